@@ -1,0 +1,52 @@
+// Where the engine's bytes come from and go to. The engine buffers by block
+// itself, so these are called once per block, never once per byte. Each has
+// one implementation over memory (here) and one over files (platform layer).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nivelo {
+
+/// A source of bytes read block by block.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Fills up to `capacity` bytes of `buffer`; returns 0 only at the end.
+  virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+};
+
+/// A sink of bytes written block by block.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  /// Writes all `size` bytes or throws a ProgramStop.
+  virtual void Write(const char* data, std::size_t size) = 0;
+};
+
+/// A source over bytes held in memory.
+class MemorySource : public ByteSource {
+ public:
+  /// Reads `bytes`, which must outlive the source.
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    std::size_t n = bytes_.size() - pos_ < capacity ? bytes_.size() - pos_ : capacity;
+    bytes_.copy(buffer, n, pos_);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+};
+
+/// A sink that collects everything in a string.
+class MemorySink : public ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override { bytes.append(data, size); }
+  std::string bytes;  ///< Everything written so far.
+};
+
+}  // namespace nivelo

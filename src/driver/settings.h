@@ -1,0 +1,35 @@
+// The settings of one run, made once at start-up and read-only afterwards.
+#pragma once
+
+#include <cstdint>
+
+namespace nivelo {
+
+/// The source dialect; its code is the position in the PASCAL choice list.
+enum class Dialect : std::uint8_t { Turbo = 1, Pascal86 = 2, CZam = 3, Zam5100 = 4, Zam286 = 5 };
+
+/// How the case conversion pass treats a class of words.
+enum class CaseMode : std::uint8_t { Lc, Uc, Own };
+
+/// The three values of INDENT.
+enum class IndentMode : std::uint8_t { On, Off, Own };
+
+/// Everything the engine needs to know about the options of a run.
+struct Settings {
+  Dialect dialect = Dialect::Turbo;       ///< PASCAL
+  bool numbersOn = false;                 ///< NUMBERS, or LIST
+  bool marksOn = false;                   ///< MARK, or LIST
+  bool keepOwnIndent = false;             ///< INDENT OWN
+  bool noIndentation = false;             ///< INDENT OFF or OWN
+  CaseMode keywordCase = CaseMode::Own;   ///< KEYWORDS
+  CaseMode identifierCase = CaseMode::Own;  ///< VARIABLE
+  bool xrayOn = false;                    ///< XRAY
+};
+
+/// Sets `keepOwnIndent` and `noIndentation` as INDENT ON, OFF or OWN asks.
+inline void SetIndentMode(Settings& settings, IndentMode mode) {
+  settings.keepOwnIndent = mode == IndentMode::Own;
+  settings.noIndentation = mode != IndentMode::On;
+}
+
+}  // namespace nivelo

@@ -1,0 +1,47 @@
+// National character tables and small text and file utilities: upper- and
+// lower-casing through 256-entry tables, a collating order, the test whether a
+// file exists, and access to the environment and the program's own path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nivelo {
+
+/// The country's upper-case form of one character above 127.
+using CaseMapFunction = unsigned char (*)(unsigned char);
+
+/// Fills the case tables; with no case map the built-in tables hold.
+void InitTextUtilities(CaseMapFunction caseMap = nullptr);
+
+/// The text with every character replaced by its upper-case table entry.
+std::string UpperCaseText(std::string_view text);
+
+/// The upper-case table entry of one character.
+unsigned char UpperCaseChar(unsigned char c);
+
+/// The text with every character replaced by its lower-case table entry.
+std::string LowerCaseText(std::string_view text);
+
+/// The lower-case table entry of one character.
+unsigned char LowerCaseChar(unsigned char c);
+
+/// Compares `count` characters from `start` (1-based) by the collating order:
+/// 0 when `a` sorts lower, 1 when equal, 2 when higher.
+int CompareCollated(std::string_view a, std::string_view b, int start, int count);
+
+/// How FileExists tries to open the file.
+enum class OpenMode { ReadOnly, ReadWrite };
+
+/// True when `name` (a DOS name or a host path) is an existing regular file
+/// that can be opened in `mode`.
+bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
+
+/// The value after the first "=" of the first environment string that begins
+/// with the upper-cased `name`; empty when there is none.
+std::string GetEnvValue(std::string_view name);
+
+/// The running program's absolute path.
+std::string ProgramPath();
+
+}  // namespace nivelo
