@@ -1,0 +1,27 @@
+// One whole re-indentation, from the finished keyword table to the end-of-run
+// messages, over any byte source and sink. The program runs it over files;
+// the tests run it over memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "driver/byte_stream.h"
+#include "driver/settings.h"
+
+namespace nivelo {
+
+/// Re-indents `in` into `out`. `console` receives what goes to standard
+/// output: the keyword listing (XRAY) and the end-of-run messages.
+void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console);
+
+/// What a run over memory produced.
+struct ReindentResult {
+  std::string output;   ///< The bytes of the output file.
+  std::string console;  ///< The standard-output text.
+};
+
+/// Re-indents a byte string.
+ReindentResult ReindentMemory(std::string_view input, const Settings& settings);
+
+}  // namespace nivelo
