@@ -1,11 +1,32 @@
-// Stand-in until the engine lands: copies the input through unchanged.
+// One whole run of the engine: the keyword table for the dialect, the scan
+// and the end-of-run messages.
 #include "driver/reindent.h"
+
+#include <memory>
+
+#include "driver/run.h"
+#include "driver/scan_loop.h"
+#include "keywords/dialects.h"
 
 namespace nivelo {
 
-void RunReindent(const Settings&, ByteSource& in, ByteSink& out, ByteSink&) {
-  char buffer[65536];
-  while (std::size_t n = in.Read(buffer, sizeof buffer)) out.Write(buffer, n);
+void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console) {
+  auto run = std::make_unique<Run>();
+  run->settings = settings;
+  run->console = &console;
+  BuildKeywordTable(run->keywords);
+  SelectDialect(run->keywords, settings.dialect);
+  FinishKeywordTable(run->keywords, settings.xrayOn ? &console : nullptr);
+  OpenLineReader(run->reader, in);
+  OpenOutputWriter(run->writer, out);
+
+  ScanSource(*run);
+
+  FlushOutput(run->writer);
+  if (run->cursor.prematureEnd) {
+    static const char kMessage[] = " ** premature end of file  \n";
+    console.Write(kMessage, sizeof kMessage - 1);
+  }
 }
 
 ReindentResult ReindentMemory(std::string_view input, const Settings& settings) {

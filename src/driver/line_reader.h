@@ -1,0 +1,69 @@
+// The line reader: turns the source bytes into prepared lines. A line is split
+// at a form feed, loses its leading blanks and tabs (unless the source's own
+// indentation is kept) and its trailing blanks, gets a sentinel blank, and has
+// the case of its words converted when asked. Lines of any length are kept
+// whole in one buffer that grows and is reused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/byte_stream.h"
+#include "driver/settings.h"
+#include "keywords/keyword_table.h"
+
+namespace nivelo {
+
+struct Run;
+
+/// The reader's state: input buffering, the current line and the case pass.
+struct LineReader {
+  ByteSource* source = nullptr;  ///< Where the source bytes come from.
+  std::vector<char> block;       ///< The input buffer.
+  std::size_t blockPos = 0;      ///< Next unread byte in `block`.
+  std::size_t blockEnd = 0;      ///< End of the valid bytes in `block`.
+  bool textEnded = false;        ///< The physical end or a Ctrl-Z was reached.
+
+  std::string raw;           ///< The raw line being prepared (reused).
+  std::string formFeedRest;  ///< What followed a form feed in the last line read.
+  bool formFeedPending = false;  ///< The current line was cut at a form feed.
+
+  /// The LineBuffer: position 0 is a blank, the text stands at 1..lineLength
+  /// and the sentinel blank at lineLength + 1.
+  std::string line;
+  std::int64_t lineLength = 0;  ///< The length of the current line's text.
+
+  bool casePassOpen = false;   ///< A comment or string is open for the case pass.
+  char casePassCloser = ' ';   ///< What closes it: ')' for "*)", '>' for "*>", '}', quote.
+
+  bool lineEndSeen = false;  ///< The first line end of the source has been read.
+  bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.
+
+  /// The character at a 1-based position; blank outside the line.
+  unsigned char At(std::int64_t pos) const {
+    return pos >= 0 && pos < static_cast<std::int64_t>(line.size())
+               ? static_cast<unsigned char>(line[static_cast<std::size_t>(pos)])
+               : ' ';
+  }
+};
+
+/// Attaches the reader to its source.
+void OpenLineReader(LineReader& reader, ByteSource& source);
+
+/// True when the text has ended: the physical end, or a Ctrl-Z next.
+bool AtEndOfText(LineReader& reader);
+
+/// Reads the next raw line, without its line end, into `out`.
+void ReadRawLine(LineReader& reader, std::string& out);
+
+/// Prepares the next line in the LineBuffer and makes it pending.
+void ReadNextLine(Run& run);
+
+/// Converts the case of the words of the current line as the settings ask.
+void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings);
+
+/// Converts the run of word characters that ends at `lastPos` to one case.
+void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos);
+
+}  // namespace nivelo

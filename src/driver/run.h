@@ -1,0 +1,40 @@
+// Everything one re-indentation needs, built fresh for every run. The
+// subsystems each own a plain struct; their operations take the Run when
+// they need another subsystem's state.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/byte_stream.h"
+#include "driver/line_reader.h"
+#include "driver/output_writer.h"
+#include "driver/settings.h"
+#include "engine/indent_stack.h"
+#include "engine/keyword_machine.h"
+#include "engine/mark_stack.h"
+#include "keywords/keyword_table.h"
+
+namespace nivelo {
+
+/// Where the scan stands in the current line.
+struct ScanCursor {
+  std::int64_t scanPos = 1;        ///< The position being examined (1-based).
+  unsigned char currentChar = ' ';  ///< The character at `scanPos`.
+  bool linePending = false;        ///< The current line has not been written yet.
+  bool prematureEnd = false;       ///< The input ended inside a skip.
+};
+
+/// The state of one run.
+struct Run {
+  Settings settings;        ///< The options of the run.
+  KeywordTable keywords;    ///< The finished table for the dialect.
+  LineReader reader;        ///< The source and the current line.
+  ScanCursor cursor;        ///< The scan of the current line.
+  IndentStack stack;        ///< The open constructs and the indentation.
+  MarkStack marks;          ///< The guide marks (MARK).
+  KeywordMachine machine;   ///< The state of the keyword state machine.
+  OutputWriter writer;      ///< The output file.
+  ByteSink* console = nullptr;  ///< Standard output.
+};
+
+}  // namespace nivelo

@@ -1,0 +1,164 @@
+// The scan loop, the character dispatch and the skip to a delimiter.
+#include "driver/scan_loop.h"
+
+#include "driver/char_class.h"
+#include "driver/run.h"
+
+namespace nivelo {
+namespace {
+
+// The position of a comment's level: 2 columns in at the start of a line,
+// otherwise just left of the opener.
+std::int64_t CommentColumn(std::int64_t scanPos) { return scanPos == 1 ? 2 : scanPos - 1; }
+
+// "(*" ... "*)" and "<*" ... "*>": skips to a "*" followed by `closer`.
+void SkipComment(Run& run, unsigned char closer) {
+  ScanCursor& cursor = run.cursor;
+  PushIndent(run.stack, BlockLevel, CommentColumn(cursor.scanPos), cursor.scanPos);
+  do {
+    SkipTo(run, '*');
+  } while (run.reader.At(cursor.scanPos + 1) != closer && !cursor.prematureEnd);
+  ++cursor.scanPos;
+  PopIndent(run.stack);
+}
+
+// Acts on a character that does not start a word.
+void DispatchChar(Run& run, unsigned char c) {
+  ScanCursor& cursor = run.cursor;
+  IndentStack& stack = run.stack;
+  const bool turbo = run.settings.dialect == Dialect::Turbo;
+  const bool inStatements = run.machine.scanState == StatementPart;
+  const unsigned char next = run.reader.At(cursor.scanPos + 1);
+  switch (c) {
+    case ';':
+      EndStatement(run);
+      break;
+    case '(':
+      if (next == '*')
+        SkipComment(run, ')');
+      else if (!inStatements)
+        PushIndent(stack, BlockLevel, cursor.scanPos, cursor.scanPos);
+      break;
+    case ')':
+      if (!inStatements) PopIndent(stack);
+      break;
+    case '<':
+      if (!turbo && next == '*')
+        SkipComment(run, '>');
+      else if (!inStatements)
+        SkipTo(run, '>');
+      break;
+    case '{':
+      if (turbo) {
+        PushIndent(stack, BlockLevel, CommentColumn(cursor.scanPos), cursor.scanPos);
+        SkipTo(run, '}');
+        PopIndent(stack);
+      }
+      break;
+    case '-':
+      if (!turbo && next == '-') {
+        // A line comment; at the start of a line it is written 2 columns in.
+        if (cursor.scanPos == 1) {
+          PushIndent(stack, BlockLevel, 2, cursor.scanPos);
+          WriteOutputLine(run);
+          PopIndent(stack);
+        }
+        cursor.scanPos = run.reader.lineLength;
+      }
+      break;
+    case '\'':
+    case '"':
+      SkipTo(run, c);
+      break;
+    case ':':
+      if (!run.machine.inWithHeader && inStatements) {
+        EndStatement(run);
+        PushIndent(stack, StatementLevel, stack.anchorPos + 2, cursor.scanPos);
+      }
+      break;
+    case '$': {
+      // A directive: the line is written at indentation 1, the rest is not scanned.
+      std::int64_t saved = stack.indentation;
+      stack.indentation = 1;
+      if (cursor.linePending) WriteOutputLine(run);
+      stack.indentation = saved;
+      cursor.scanPos = run.reader.lineLength;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+bool EndOfInput(Run& run) {
+  if (run.reader.formFeedPending) return false;
+  return AtEndOfText(run.reader);
+}
+
+void SkipTo(Run& run, unsigned char delimiter) {
+  ScanCursor& cursor = run.cursor;
+  const LineReader& reader = run.reader;
+  if (cursor.linePending) WriteOutputLine(run);
+  // A bracket met while skipping to ";" or ")" starts an inner skip to ")".
+  // The inner skips are counted here instead of recursing, so that any depth
+  // of nesting is safe.
+  std::int64_t nested = 0;
+  for (;;) {
+    if (cursor.scanPos >= reader.lineLength) {
+      if (EndOfInput(run)) {
+        cursor.prematureEnd = true;
+        return;
+      }
+      ReadNextLine(run);
+      WriteOutputLine(run);
+      cursor.scanPos = 0;
+    }
+    ++cursor.scanPos;
+    cursor.currentChar = reader.At(cursor.scanPos);
+    unsigned char wanted = nested > 0 ? ')' : delimiter;
+    if ((wanted == ';' || wanted == ')') && cursor.currentChar == '(' &&
+        reader.At(cursor.scanPos + 1) != '*') {
+      ++nested;
+      continue;
+    }
+    while (cursor.currentChar == wanted) {
+      if (nested == 0) return;
+      // An inner skip found its ")". Its caller steps past it and, when the
+      // ")" ended a "*)", skips to the next ")" again.
+      --nested;
+      ++cursor.scanPos;
+      cursor.currentChar = reader.At(cursor.scanPos);
+      if (reader.At(cursor.scanPos - 2) == '*') {
+        ++nested;
+        break;
+      }
+      wanted = nested > 0 ? ')' : delimiter;
+    }
+  }
+}
+
+void ScanSource(Run& run) {
+  ScanCursor& cursor = run.cursor;
+  while (!EndOfInput(run)) {
+    ReadNextLine(run);
+    cursor.scanPos = 1;
+    cursor.currentChar = run.reader.At(1);
+    while (cursor.scanPos <= run.reader.lineLength) {
+      unsigned char c = Fold(cursor.currentChar);
+      if (IsLetter(c)) {
+        cursor.currentChar = c;
+        HandleWord(run);
+      } else {
+        DispatchChar(run, c);
+        ++cursor.scanPos;
+        cursor.currentChar = run.reader.At(cursor.scanPos);
+      }
+      if (cursor.linePending) WriteOutputLine(run);
+    }
+    if (cursor.linePending) WriteOutputLine(run);
+  }
+}
+
+}  // namespace nivelo

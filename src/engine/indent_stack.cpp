@@ -1,0 +1,39 @@
+// Stack arithmetic. The stack saturates instead of failing: at the deepest
+// level a push replaces the innermost entry, and a pop at the bottom keeps
+// the depth at 0.
+#include "engine/indent_stack.h"
+
+namespace nivelo {
+
+void PushIndent(IndentStack& stack, int kind, std::int64_t column, std::int64_t scanPos) {
+  if (stack.depth < kMaxDepth) ++stack.depth;
+  std::int64_t step = column - stack.anchorPos;
+  stack.anchorPos = scanPos;
+  stack.indentation += step;
+  stack.entries[stack.depth] = {kind, step};
+}
+
+void PopIndent(IndentStack& stack) {
+  std::int64_t step = stack.entries[stack.depth].step;
+  if (stack.depth > 0) --stack.depth;
+  stack.indentation -= step;
+  if (stack.anchorPos > 0) stack.anchorPos -= step;
+}
+
+void PushLevel(IndentStack& stack, int kind, std::int64_t step) {
+  if (stack.depth < kMaxDepth) ++stack.depth;
+  stack.entries[stack.depth] = {kind, step};
+  stack.indentation += step;
+}
+
+void DropLevel(IndentStack& stack) {
+  stack.indentation -= stack.entries[stack.depth].step;
+  if (stack.depth > 0) --stack.depth;
+}
+
+void WidenLevel(IndentStack& stack, std::int64_t amount) {
+  stack.entries[stack.depth].step += amount;
+  stack.indentation += amount;
+}
+
+}  // namespace nivelo

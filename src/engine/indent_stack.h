@@ -1,0 +1,57 @@
+// The stack of open constructs and the running indentation. Every open
+// section, block, statement, bracket or comment is one level that remembers
+// how many columns it added, so closing it gives them back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace nivelo {
+
+/// Level kinds; a keyword closes the innermost level when its kind is lower
+/// than the keyword's `closeBelow`.
+constexpr int SectionLevel = 2;
+constexpr int BlockLevel = 4;
+constexpr int StatementLevel = 5;
+constexpr int BottomLevel = 10;
+
+/// The deepest level; a push at this depth overwrites the innermost entry.
+constexpr int kMaxDepth = 90;
+
+/// One open construct.
+struct IndentLevel {
+  int kind;           ///< SectionLevel, BlockLevel, StatementLevel or BottomLevel.
+  std::int64_t step;  ///< The columns this level added to `indentation`.
+};
+
+/// The open constructs, with the indentation and the line's anchor.
+struct IndentStack {
+  std::array<IndentLevel, kMaxDepth + 1> entries{};  ///< Entry 0 is the bottom.
+  int depth = 1;                                     ///< Index of the innermost level.
+  std::int64_t indentation = 3;  ///< Columns written before the next line.
+  std::int64_t anchorPos = 0;    ///< Line position of the last column-based push on this line.
+
+  IndentStack() {
+    entries[0] = {BottomLevel, 0};
+    entries[1] = {SectionLevel, 2};
+  }
+  /// The innermost level.
+  const IndentLevel& Top() const { return entries[depth]; }
+};
+
+/// Opens a level measured from the line: brackets, comments, colons.
+void PushIndent(IndentStack& stack, int kind, std::int64_t column, std::int64_t scanPos);
+
+/// Closes the innermost level and gives `anchorPos` back.
+void PopIndent(IndentStack& stack);
+
+/// Opens a level with a fixed step (keywords).
+void PushLevel(IndentStack& stack, int kind, std::int64_t step);
+
+/// Closes the innermost level, `anchorPos` unchanged (keywords).
+void DropLevel(IndentStack& stack);
+
+/// Adds columns to the innermost level without opening a new one.
+void WidenLevel(IndentStack& stack, std::int64_t amount);
+
+}  // namespace nivelo

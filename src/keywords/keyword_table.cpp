@@ -1,0 +1,177 @@
+// Building, trimming, finishing and searching the keyword table.
+#include "keywords/keyword_table.h"
+
+#include <cstring>
+#include <string>
+
+#include "driver/program_stop.h"
+#include "keywords/keyword_listing.h"
+
+namespace nivelo {
+namespace {
+
+struct InitialKeyword {
+  const char* name;
+  int closeBelow, openKind, indentStep;
+};
+
+// The union of the five dialects' reserved words, in ascending order.
+constexpr InitialKeyword kInitialList[kInitialKeywords] = {
+    {"ABSOLUTE", -1, 0, 0},     {"AND", -1, 0, 0},        {"ARRAY", -1, 0, 0},
+    {"AS", -1, 0, 0},           {"BEGIN", 4, 4, 2},       {"BEGINBODY", 4, 4, 2},
+    {"CASE", 0, 4, 2},          {"CHANNEL", -1, 0, 0},    {"CONST", 3, 2, 2},
+    {"CONTINUELOOP", -1, 0, 0}, {"DIV", -1, 0, 0},        {"DO", -1, 0, 0},
+    {"DOWNTO", -1, 0, 0},       {"ELSE", 6, 5, 2},        {"END", 5, 0, 0},
+    {"ENDLOOP", 5, 0, 0},       {"EXIT", -1, 0, 0},       {"EXITLOOP", -1, 0, 0},
+    {"EXPORT", -1, 0, 0},       {"EXTERNAL", 4, 0, 0},    {"FILE", -1, 0, 0},
+    {"FOR", 0, 5, 2},           {"FORWARD", 4, 0, 0},     {"FUNCTION", 0, 2, 2},
+    {"GETSWITCH", -1, 0, 0},    {"GOTO", -1, 0, 0},       {"IF", 0, 5, 2},
+    {"IMPLEMENTATION", 3, 2, 2}, {"IN", -1, 0, 0},        {"INCLUDE", -1, 0, 0},
+    {"INLINE", -1, 0, 0},       {"INSPECT", -1, 0, 0},    {"INTERFACE", -1, 0, 0},
+    {"INTERRUPT", -1, 0, 0},    {"LABEL", 3, 2, 2},       {"LOCK", 0, 5, 2},
+    {"LOCKBUF", 0, 5, 2},       {"LOCKDATA", 0, 5, 2},    {"LOCKMES", 0, 5, 2},
+    {"LOOP", 0, 4, 2},          {"MOD", -1, 0, 0},        {"MODULE", 3, 2, 2},
+    {"NIL", -1, 0, 0},          {"NOT", -1, 0, 0},        {"OF", -1, 0, 0},
+    {"OPENROUTINE", 4, 0, 0},   {"OR", -1, 0, 0},         {"OTHERWISE", 0, 5, 2},
+    {"PACKED", -1, 0, 0},       {"POOL", -1, 0, 0},       {"PREFIX", -1, 0, 0},
+    {"PRIVATE", 3, 2, 2},       {"PROCEDURE", 0, 2, 2},   {"PROCESS", 3, 2, 2},
+    {"PROGRAM", 3, 2, 2},       {"PUBLIC", 3, 2, 2},      {"RECORD", 0, 2, 3},
+    {"REGION", 0, 5, 2},        {"REPEAT", 0, 4, 2},      {"SET", -1, 0, 0},
+    {"SHARED", 3, 2, 2},        {"SHIFT", -1, 0, 0},      {"SHL", -1, 0, 0},
+    {"SHR", -1, 0, 0},          {"STRING", -1, 0, 0},     {"THEN", -1, 0, 0},
+    {"TO", -1, 0, 0},           {"TYPE", 3, 2, 2},        {"TYPESIZE", -1, 0, 0},
+    {"UNIT", 3, 2, 2},          {"UNTIL", 5, 0, 0},       {"USES", 3, 2, 2},
+    {"VAR", 3, 2, 2},           {"VARSIZE", -1, 0, 0},    {"WHILE", 0, 5, 2},
+    {"WITH", 0, 5, 2},          {"XOR", -1, 0, 0},
+};
+
+struct NamedWord {
+  const char* name;
+  KeywordId id;
+};
+
+// The words that some rule of the state machine names.
+constexpr NamedWord kNamedWords[] = {
+    {"BEGIN", KeywordId::Begin},         {"CASE", KeywordId::Case},
+    {"CONST", KeywordId::Const},         {"DO", KeywordId::Do},
+    {"END", KeywordId::End},             {"ENDLOOP", KeywordId::Endloop},
+    {"FUNCTION", KeywordId::Function},   {"IMPLEMENTATION", KeywordId::Implementation},
+    {"LOOP", KeywordId::Loop},           {"OTHERWISE", KeywordId::Otherwise},
+    {"PRIVATE", KeywordId::Private},     {"PROCEDURE", KeywordId::Procedure},
+    {"PROCESS", KeywordId::Process},     {"PROGRAM", KeywordId::Program},
+    {"PUBLIC", KeywordId::Public},       {"RECORD", KeywordId::Record},
+    {"REPEAT", KeywordId::Repeat},       {"SHARED", KeywordId::Shared},
+    {"TYPE", KeywordId::Type},           {"UNIT", KeywordId::Unit},
+    {"UNTIL", KeywordId::Until},         {"VAR", KeywordId::Var},
+    {"WITH", KeywordId::With},
+};
+
+KeywordId IdOf(const char* name) {
+  for (const NamedWord& w : kNamedWords)
+    if (std::strcmp(w.name, name) == 0) return w.id;
+  return KeywordId::Other;
+}
+
+void SetName(KeywordEntry& entry, const char* text, std::size_t length) {
+  std::memset(entry.name, ' ', kKeyLength);
+  std::memcpy(entry.name, text, length);
+  entry.nameLength = static_cast<std::uint8_t>(length);
+}
+
+// Texts compare by character codes from the left; a prefix sorts first.
+int CompareTexts(const char* a, std::size_t aLength, const char* b, std::size_t bLength) {
+  std::size_t n = aLength < bLength ? aLength : bLength;
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
+
+}  // namespace
+
+int CompareWithName(const char* word, const KeywordEntry& entry) {
+  return CompareTexts(word, kKeyLength, entry.name, entry.nameLength);
+}
+
+void AddKeyword(KeywordTable& table, const char* name, int closeBelow, int openKind,
+                int indentStep) {
+  KeywordEntry& entry = table.rows[table.nextRow];
+  std::size_t length = std::strlen(name);
+  if (length > kKeyLength) length = kKeyLength;
+  SetName(entry, name, length);
+  entry.nameLength = kKeyLength;  // stored blank-padded
+  entry.closeBelow = static_cast<std::int16_t>(closeBelow);
+  entry.openKind = static_cast<std::int16_t>(openKind);
+  entry.indentStep = static_cast<std::int16_t>(indentStep);
+  entry.id = IdOf(name);
+  table.count = table.nextRow;
+  ++table.nextRow;
+}
+
+void BuildKeywordTable(KeywordTable& table) {
+  table = KeywordTable{};
+  for (const InitialKeyword& k : kInitialList)
+    AddKeyword(table, k.name, k.closeBelow, k.openKind, k.indentStep);
+}
+
+void RemoveKeyword(KeywordTable& table, const char* name) {
+  // The table is not indexed yet, so the search runs over all of it. A blanked
+  // row sorts below every word, and the lists are removed in ascending order,
+  // so the rows blanked so far never mislead the search.
+  int low = 1, high = table.count, mid = 1;
+  do {
+    mid = (low + high) / 2;
+    int cmp = CompareWithName(name, table.rows[mid]);
+    if (cmp >= 0) low = mid + 1;
+    if (cmp <= 0) high = mid - 1;
+  } while (low <= high);
+  if (CompareWithName(name, table.rows[mid]) != 0) FatalError("Internal table error ");
+  SetName(table.rows[mid], " ", 1);
+}
+
+void FinishKeywordTable(KeywordTable& table, ByteSink* listing) {
+  int write = 0;
+  for (int read = 1; read <= table.count; ++read) {
+    if (table.rows[read].name[0] == ' ') continue;
+    ++write;
+    table.rows[write] = table.rows[read];
+    if (listing) WriteKeywordRowLine(*listing, write, table.rows[write]);
+  }
+  table.count = write;
+  SetName(table.rows[table.count + 1], "zzz", 3);
+
+  int last = 'A' - 1;
+  for (int j = 1; j <= table.count; ++j) {
+    int c = static_cast<unsigned char>(table.rows[j].name[0]);
+    if (c > last) {
+      for (int k = last + 1; k <= c && k <= '['; ++k)
+        table.firstLetterIndex[k - 'A'] = static_cast<std::int16_t>(j);
+      last = c;
+    }
+  }
+  for (int k = last + 1; k <= '['; ++k)
+    table.firstLetterIndex[k - 'A'] = static_cast<std::int16_t>(table.count + 1);
+  if (listing)
+    for (int k = 'A'; k <= '['; ++k) WriteIndexLine(*listing, k, table.firstLetterIndex[k - 'A']);
+}
+
+bool LookupKeyword(const KeywordTable& table, const char* word, int& row) {
+  auto first = static_cast<unsigned char>(word[0]);
+  if (first < 'A' || first > 'Z') return false;
+  int low = table.firstLetterIndex[first - 'A'];
+  int high = table.firstLetterIndex[first - 'A' + 1];
+  if (low == high) return false;
+  // The interval includes the first row of the next letter (or the sentinel),
+  // which sorts above every word of this letter.
+  do {
+    int mid = (low + high) / 2;
+    row = mid;
+    int cmp = CompareWithName(word, table.rows[mid]);
+    if (cmp >= 0) low = mid + 1;
+    if (cmp <= 0) high = mid - 1;
+  } while (low <= high);
+  return CompareWithName(word, table.rows[row]) == 0;
+}
+
+}  // namespace nivelo

@@ -1,0 +1,65 @@
+// The reserved words with their layout attributes, the first-letter index and
+// the lookup. The table starts with the words of all dialects; a dialect
+// blanks out the words it does not reserve, and finishing the table closes
+// the gaps, appends a sentinel row and builds the index.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "driver/byte_stream.h"
+
+namespace nivelo {
+
+/// The length of a keyword name and of a lookup key.
+constexpr int kKeyLength = 14;
+
+/// Words that the state machine treats by name, beyond their attributes.
+enum class KeywordId : std::uint8_t {
+  Other, Begin, Case, Const, Do, End, Endloop, Function, Implementation, Loop, Otherwise,
+  Private, Procedure, Process, Program, Public, Record, Repeat, Shared, Type, Unit, Until,
+  Var, With
+};
+
+/// One row of the keyword table.
+struct KeywordEntry {
+  char name[kKeyLength];         ///< Upper case, blank-padded to 14 characters.
+  std::uint8_t nameLength;       ///< 14; 1 for a removed row (" "); 3 for the sentinel ("zzz").
+  std::int16_t closeBelow;       ///< Closes the innermost level of a lower kind; -1: no layout effect.
+  std::int16_t openKind;         ///< The kind of level opened; 0: none.
+  std::int16_t indentStep;       ///< The step of the level opened.
+  KeywordId id;                  ///< Which word this is, for the rules that go by name.
+};
+
+/// The rows of the initial list, plus one for the sentinel.
+constexpr int kInitialKeywords = 77;
+
+/// The keyword table, its count and its first-letter index.
+struct KeywordTable {
+  std::array<KeywordEntry, kInitialKeywords + 2> rows{};  ///< Rows 1 to 78; row 0 is unused.
+  int count = 0;                                          ///< Rows in use, the sentinel not counted.
+  std::array<std::int16_t, 27> firstLetterIndex{};        ///< First row for "A" .. "["; see below.
+  int nextRow = 1;                                        ///< Where AddKeyword stores the next row.
+};
+
+/// Fills the table with the words of all five dialects.
+void BuildKeywordTable(KeywordTable& table);
+
+/// Stores one row at the next free place; the list must come in ascending order.
+void AddKeyword(KeywordTable& table, const char* name, int closeBelow, int openKind,
+                int indentStep);
+
+/// Blanks out `name` (14 characters); a word that is not found is a fatal error.
+void RemoveKeyword(KeywordTable& table, const char* name);
+
+/// Closes the gaps, appends the sentinel and builds the index; lists the table
+/// on `listing` when it is not null.
+void FinishKeywordTable(KeywordTable& table, ByteSink* listing);
+
+/// Looks up a 14-character upper-case key; `row` is left on the last row probed.
+bool LookupKeyword(const KeywordTable& table, const char* word, int& row);
+
+/// Compares a key of 14 characters with a row's name: <0, 0 or >0.
+int CompareWithName(const char* word, const KeywordEntry& entry);
+
+}  // namespace nivelo
