@@ -44,4 +44,11 @@ std::string GetEnvValue(std::string_view name);
 /// The running program's absolute path.
 std::string ProgramPath();
 
+/// The number of environment strings.
+int EnvCount();
+
+/// The environment string number `index` (1-based, NAME=value), or empty
+/// when there is no such string.
+std::string EnvString(int index);
+
 }  // namespace nivelo

@@ -1,0 +1,37 @@
+// Environment and executable path from Linux: the `environ` block and the
+// /proc/self/exe link.
+#include "platform/environment.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+
+extern char** environ;
+
+namespace nivelo {
+
+std::vector<std::string> EnvironmentStrings() {
+  std::vector<std::string> strings;
+  if (environ == nullptr) return strings;
+  for (char** entry = environ; *entry != nullptr; ++entry) strings.emplace_back(*entry);
+  return strings;
+}
+
+std::string ExecutablePath() {
+  // The link's target may be of any length; grow the buffer until it fits.
+  std::string buffer(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) break;
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  // Without /proc, glibc still keeps argv[0] for us.
+  return program_invocation_name != nullptr ? std::string(program_invocation_name) : std::string();
+}
+
+}  // namespace nivelo

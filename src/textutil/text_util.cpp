@@ -1,0 +1,185 @@
+// The case tables and text utilities.
+//
+// The tables are the one piece of process-wide state: InitTextUtilities
+// fills them once at program start, and from then on they are only read.
+// This platform has no country information, so without a case map of the
+// caller's own the built-in tables (code page 865) stay in force.
+#include "textutil/text_util.h"
+
+#include <array>
+
+#include "platform/environment.h"
+#include "platform/files.h"
+
+namespace nivelo {
+
+namespace {
+
+using Table = std::array<unsigned char, 256>;
+
+// A table in which every code maps to itself, except "a" to "z", which map to
+// "A" to "Z".
+constexpr Table LettersUpperCased() {
+  Table table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return table;
+}
+
+// The built-in upper-case table: ASCII letters and the national letters of
+// code page 865.
+constexpr Table BuiltInUpper() {
+  Table table = LettersUpperCased();
+  constexpr unsigned char pairs[][2] = {
+      {0x81, 0x9A}, {0x82, 0x45}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x88, 0x45}, {0x89, 0x45}, {0x8A, 0x45}, {0x8B, 0x49}, {0x8C, 0x49},
+      {0x8D, 0x49}, {0x91, 0x92}, {0x93, 0x4F}, {0x94, 0x99}, {0x95, 0x4F}, {0x96, 0x55},
+      {0x97, 0x55}, {0x98, 0x59}, {0x9B, 0x9D}, {0x9F, 0x9E}, {0xA6, 0xA7}, {0xA9, 0xAA}};
+  for (const auto& pair : pairs) table[pair[0]] = pair[1];
+  return table;
+}
+
+// The built-in lower-case table: the inverse that the derivation rule gives
+// from the built-in upper-case table.
+constexpr Table BuiltInLower() {
+  Table table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  constexpr unsigned char pairs[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x92, 0x91},
+                                        {0x99, 0x94}, {0x9A, 0x81}, {0x9D, 0x9B}, {0x9E, 0x9F},
+                                        {0xA7, 0xA6}, {0xAA, 0xA9}};
+  for (const auto& pair : pairs) table[pair[0]] = pair[1];
+  return table;
+}
+
+// The built-in collating order: a Danish-Norwegian order folded into 7 bits.
+constexpr Table BuiltInCollate() {
+  Table table = LettersUpperCased();
+  struct Weight {
+    unsigned char weight;
+    unsigned char codes[5];  // zero-terminated
+  };
+  constexpr Weight weights[] = {
+      {0x41, {0x83, 0x85, 0xA0, 0xA6}},       {0x43, {0x80, 0x87}},
+      {0x45, {0x82, 0x88, 0x89, 0x8A, 0x90}}, {0x49, {0x8B, 0x8C, 0x8D, 0xA1}},
+      {0x4E, {0xA4, 0xA5}},                   {0x4F, {0x93, 0x95, 0xA2, 0xA7}},
+      {0x53, {0xE1}},                         {0x55, {0x96, 0x97, 0xA3}},
+      {0x59, {0x81, 0x98, 0x9A}},             {0x5B, {0x84, 0x8E, 0x91, 0x92}},
+      {0x5C, {0x94, 0x99, 0x9B, 0x9D}},       {0x5D, {0x86, 0x8F}},
+      {0x28, {0x5B, 0x7B}},                   {0x29, {0x5D, 0x7D}},
+      {0x2F, {0x5C, 0x7C}},                   {0x24, {0x9C, 0x9E, 0x9F, 0xAF}},
+      {0x3F, {0xA8}},                         {0x21, {0xAD}},
+      {0x22, {0xAE}}};
+  for (const Weight& w : weights) {
+    for (int i = 0; i < 5 && w.codes[i] != 0; ++i) table[w.codes[i]] = w.weight;
+  }
+  return table;
+}
+
+// The three tables in force.
+struct TextTables {
+  Table upper = BuiltInUpper();      ///< upper-case form of each code
+  Table lower = BuiltInLower();      ///< lower-case form of each code
+  Table collate = BuiltInCollate();  ///< sort weight of each code
+};
+
+// The tables of this process; written only by InitTextUtilities.
+TextTables& ActiveTables() {
+  static TextTables tables;
+  return tables;
+}
+
+// The upper-case form of `c` as the country says: `caseMap` above 127,
+// the ASCII letters, and everything else unchanged.
+unsigned char DefaultUpperChar(unsigned char c, CaseMapFunction caseMap) {
+  if (c > 127) return caseMap(c);
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  return c;
+}
+
+}  // namespace
+
+void InitTextUtilities(CaseMapFunction caseMap) {
+  TextTables& tables = ActiveTables();
+  tables = TextTables{};
+  if (caseMap == nullptr) return;
+  for (int c = 32; c < 256; ++c) {
+    tables.upper[c] = static_cast<unsigned char>(c);
+    tables.lower[c] = static_cast<unsigned char>(c);
+  }
+  // Downwards, so that of several characters with the same upper-case form
+  // the lowest becomes its lower-case form.
+  for (int c = 255; c >= 32; --c) {
+    unsigned char u = DefaultUpperChar(static_cast<unsigned char>(c), caseMap);
+    if (u != c) {
+      tables.upper[c] = u;
+      tables.lower[u] = static_cast<unsigned char>(c);
+    }
+  }
+}
+
+std::string UpperCaseText(std::string_view text) {
+  const Table& upper = ActiveTables().upper;
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
+  return result;
+}
+
+unsigned char UpperCaseChar(unsigned char c) { return ActiveTables().upper[c]; }
+
+std::string LowerCaseText(std::string_view text) {
+  const Table& lower = ActiveTables().lower;
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+  return result;
+}
+
+unsigned char LowerCaseChar(unsigned char c) { return ActiveTables().lower[c]; }
+
+int CompareCollated(std::string_view a, std::string_view b, int start, int count) {
+  const Table& collate = ActiveTables().collate;
+  std::size_t from = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
+  int compared = 0;
+  for (std::size_t i = from; compared < count; ++i, ++compared) {
+    if (i >= a.size() || i >= b.size()) {
+      // Equal as far as both go: the longer text sorts higher.
+      if (a.size() == b.size()) return 1;
+      return a.size() < b.size() ? 0 : 2;
+    }
+    unsigned char wa = collate[static_cast<unsigned char>(a[i])];
+    unsigned char wb = collate[static_cast<unsigned char>(b[i])];
+    if (wa != wb) return wa < wb ? 0 : 2;
+  }
+  return 1;
+}
+
+bool FileExists(std::string_view name, OpenMode mode) {
+  return CanOpenRegularFile(HostPathFor(name, UpperCaseChar), mode == OpenMode::ReadWrite);
+}
+
+int EnvCount() { return static_cast<int>(EnvironmentStrings().size()); }
+
+std::string EnvString(int index) {
+  std::vector<std::string> strings = EnvironmentStrings();
+  if (index < 1 || index > static_cast<int>(strings.size())) return {};
+  return strings[static_cast<std::size_t>(index - 1)];
+}
+
+std::string GetEnvValue(std::string_view name) {
+  // The host keeps names in their own case, so the prefix is compared
+  // upper-cased on both sides.
+  std::string wanted = UpperCaseText(name);
+  for (const std::string& entry : EnvironmentStrings()) {
+    if (entry.size() < wanted.size()) continue;
+    if (UpperCaseText(std::string_view(entry).substr(0, wanted.size())) != wanted) continue;
+    std::size_t equals = entry.find('=');
+    return equals == std::string::npos ? std::string() : entry.substr(equals + 1);
+  }
+  return {};
+}
+
+std::string ProgramPath() { return ExecutablePath(); }
+
+}  // namespace nivelo
