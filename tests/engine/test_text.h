@@ -37,10 +37,12 @@ inline std::string LayoutSource(const Layout& layout) {
   return text;
 }
 
-/// The expected output of a layout case with INDENT ON.
+/// The expected output of a layout case with INDENT ON; an empty line is
+/// written as the margin blank alone.
 inline std::string LayoutOutput(const Layout& layout) {
   std::string text;
-  for (const auto& [indentation, line] : layout) text += Indented(indentation, line) + "\r\n";
+  for (const auto& [indentation, line] : layout)
+    text += (line.empty() ? std::string(" ") : Indented(indentation, line)) + "\r\n";
   return text;
 }
 
