@@ -1,0 +1,164 @@
+// The output line format: X-ray prefix and trace lines, line numbers, the
+// margin, marks, INDENT OFF and OWN, form-feed line ends and LF sources.
+#include <gtest/gtest.h>
+
+#include "engine/test_text.h"
+
+namespace nivelo::testing {
+namespace {
+
+Settings With(void (*change)(Settings&)) {
+  Settings settings;
+  change(settings);
+  return settings;
+}
+
+TEST(XrayTrace, MainBeginAfterVarSectionInOrder) {
+  Settings settings = With([](Settings& s) { s.xrayOn = s.marksOn = true; });
+  std::string source = Crlf({"VAR", "i: integer;", "BEGIN", "END."});
+  EXPECT_EQ(Reindent(source, settings),
+            Crlf({"ResW    3   2 VAR           ",
+                  "   1   0   0  10   VAR",
+                  "   3   1   2   2     i: integer;",
+                  "ResW    4   4 BEGIN         ",
+                  " New State = 2 old = 1",
+                  "   1   0   0  10   BEGIN",
+                  "M+  1  2 ",
+                  "ResW    5   0 END           ",
+                  "   1   0   0  10   END.",
+                  "M-  0 "}));
+}
+
+TEST(XrayTrace, StatementCloseLinesAndNeutralWords) {
+  Settings settings = With([](Settings& s) { s.xrayOn = true; });
+  std::string source = Crlf({"BEGIN", "IF a THEN WHILE b DO x := 1;", "END"});
+  EXPECT_EQ(Reindent(source, settings),
+            Crlf({"ResW    4   4 BEGIN         ",
+                  " New State = 2 old = 1",
+                  "   1   0   0  10   BEGIN",
+                  "ResW    0   5 IF            ",
+                  "   3   1   2   4     IF a THEN WHILE b DO x := 1;",
+                  "ResW   -1   0 THEN          ",
+                  "ResW    0   5 WHILE         ",
+                  "ResW   -1   0 DO            ",
+                  "; ->   2   2   5",  // the colon of := closes WHILE and IF
+                  "; ->   1   2   4",
+                  "; ->   1   2   4",  // the semicolon closes the colon's level
+                  "ResW    5   0 END           ",
+                  "   1   0   0  10   END"}));
+}
+
+TEST(XrayTrace, CopiedLinesGetNoPrefixAndComeBeforeTheMarkPop) {
+  Settings settings = With([](Settings& s) { s.xrayOn = s.marksOn = true; });
+  std::string out = Reindent(Crlf({"BEGIN", "END.", "  tail\t "}), settings);
+  EXPECT_NE(out.find("   1   0   0  10   END.\r\n  tail\t \r\nM-  0 \r\n"), std::string::npos)
+      << out;
+}
+
+TEST(Marks, MainBlockBarStandsInColumnTwoAndThroughEmptyLines) {
+  Settings settings = With([](Settings& s) { s.marksOn = true; });
+  EXPECT_EQ(Reindent(Crlf({"BEGIN", "x;", "", "END."}), settings),
+            Crlf({"  BEGIN", "  ! x;", "  ! ", "  END."}));
+}
+
+TEST(Marks, RecordBarStandsAboveTheR) {
+  Settings settings = With([](Settings& s) { s.marksOn = true; });
+  std::string out = Reindent(Crlf({"TYPE", "pair = RECORD", "a: integer;", "END;"}), settings);
+  EXPECT_EQ(out, Crlf({"  TYPE", "    pair = RECORD", "           !  a: integer;",
+                       "           END;"}));
+}
+
+TEST(Marks, ALowerMarkHidesLaterOnes) {
+  // ELSE closes block levels without removing their marks, so the next BEGIN
+  // pushes a mark left of an open one: it, and every mark after it, stays hidden.
+  Settings settings = With([](Settings& s) { s.marksOn = true; });
+  std::string out = Reindent(
+      Crlf({"BEGIN", "BEGIN", "ELSE;", "ELSE;", "BEGIN", "BEGIN", "BEGIN", "x;"}), settings);
+  EXPECT_EQ(out, Crlf({"  BEGIN", "  ! BEGIN", "  ! ELSE;", "  ELSE;", "  BEGIN", "  ! BEGIN",
+                       "  ! ! BEGIN", "  ! !   x;"}));
+}
+
+TEST(LineNumbers, FirstLineAndLargeNumbers) {
+  Settings settings = With([](Settings& s) { s.numbersOn = true; });
+  EXPECT_EQ(Reindent(Crlf({"a", "", "b"}), settings),
+            Crlf({"    1:     a", "    2:  ", "    3:     b"}));
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "x\r\n";
+  std::string out = Reindent(many, settings);
+  EXPECT_NE(out.find("\r\n32768:     x\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\n100000:     x\r\n"), std::string::npos);
+}
+
+TEST(IndentModes, OffAndOwnWriteNoMarginNoIndentationNoMarks) {
+  std::string source = Crlf({"BEGIN", "  \tx;   ", "\t", "END."});
+  Settings off = With([](Settings& s) {
+    SetIndentMode(s, IndentMode::Off);
+    s.marksOn = true;
+  });
+  EXPECT_EQ(Reindent(source, off), Crlf({"BEGIN", "x;", "", "END."}));
+  Settings own = With([](Settings& s) { SetIndentMode(s, IndentMode::Own); });
+  EXPECT_EQ(Reindent(source, own), Crlf({"BEGIN", "  \tx;", "\t", "END."}));
+}
+
+TEST(IndentModes, TabsInsideAndAtTheEndStay) {
+  EXPECT_EQ(Reindent(Crlf({"\t  a\tb\t"})), Crlf({"    a\tb\t"}));
+}
+
+TEST(FormFeeds, SplitLinesEndWithTheFormFeedAlone) {
+  struct Case {
+    const char* source;
+    const char* output;
+  } cases[] = {
+      {"abc\fdef\r\n", "    abc\f    def\r\n"},
+      {"\f\ftext\r\n", " \f    text\r\n"},
+      {"abc\f\r\nx\r\n", "    abc\f \r\n    x\r\n"},
+      {"\f\f\f", " \f \r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Reindent(c.source), c.output) << c.source;
+}
+
+TEST(LineEnds, LfSourceGetsLfEverywhere) {
+  Settings settings = With([](Settings& s) { s.xrayOn = true; });
+  std::string out = Reindent("BEGIN\nEND.\r\nrest\n", settings);
+  EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+  EXPECT_EQ(Reindent("a\nb\rc\r\nd"), "    a\n    b\n    c\n    d\n");
+  EXPECT_EQ(Reindent("a\rb\n"), "    a\r\n    b\r\n");
+  EXPECT_EQ(Reindent("no line end"), "    no line end\r\n");
+}
+
+TEST(LineEnds, CtrlZEndsTheText) {
+  EXPECT_EQ(Reindent("a\r\nb\x1a" "c\r\nd\r\n"), "    a\r\n    b\r\n");
+  EXPECT_EQ(Reindent("\x1a" "abc"), "");
+}
+
+TEST(CopyThrough, KeepsTheRestByteForByte) {
+  std::string tail = "  \tline one  \r\n\f{ not a comment\r\n(* nor this\r\n";
+  ReindentResult result = ReindentMemory(Crlf({"BEGIN", "END."}) + tail, Settings{});
+  EXPECT_EQ(result.output, Crlf({"  BEGIN", "  END."}) + tail);
+  EXPECT_EQ(result.console, "");
+}
+
+TEST(CopyThrough, TextAfterAFormFeedOnTheEndLineComesAfterTheCopiedLines) {
+  EXPECT_EQ(Reindent("BEGIN\r\nEND.\fafter\r\ncopied\r\n"),
+            "  BEGIN\r\n  END.\fcopied\r\n  after\r\n");
+}
+
+TEST(EndOfRun, UnclosedCommentOrStringReportsPrematureEnd) {
+  const char* sources[] = {"BEGIN\r\n(* open\r\nstill\r\n", "x := 'abc\r\n", "{ open",
+                           "PROCEDURE p(a;\r\n", "TYPE t = < x\r\n"};
+  for (const char* source : sources) {
+    ReindentResult result = ReindentMemory(source, Settings{});
+    EXPECT_EQ(result.console, " ** premature end of file  \n") << source;
+  }
+  EXPECT_EQ(Reindent("BEGIN\r\n(* open\r\nstill\r\n"), "  BEGIN\r\n      (* open\r\n      still\r\n");
+}
+
+TEST(EndOfRun, EmptyAndBlankInputs) {
+  ReindentResult empty = ReindentMemory("", Settings{});
+  EXPECT_EQ(empty.output, "");
+  EXPECT_EQ(empty.console, "");
+  EXPECT_EQ(Reindent("   \r\n"), " \r\n");
+}
+
+}  // namespace
+}  // namespace nivelo::testing
