@@ -159,6 +159,10 @@ bool FileExists(std::string_view name, OpenMode mode) {
   return CanOpenRegularFile(HostPathFor(name, UpperCaseChar), mode == OpenMode::ReadWrite);
 }
 
+bool DirectoryExists(std::string_view name) {
+  return IsDirectory(HostPathFor(name, UpperCaseChar));
+}
+
 int EnvCount() { return static_cast<int>(EnvironmentStrings().size()); }
 
 std::string EnvString(int index) {

@@ -37,6 +37,9 @@ enum class OpenMode { ReadOnly, ReadWrite };
 /// that can be opened in `mode`.
 bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
 
+/// True when `name` (a DOS name or a host path) is an existing directory.
+bool DirectoryExists(std::string_view name);
+
 /// The value after the first "=" of the first environment string that begins
 /// with the upper-cased `name`; empty when there is none.
 std::string GetEnvValue(std::string_view name);

@@ -1,0 +1,241 @@
+// The option parser: words into option text and positional values, option
+// text into named values, and the checks of every kind of value.
+#include "config/option_parser.h"
+
+#include "driver/program_stop.h"
+#include "textutil/text_util.h"
+
+namespace nivelo {
+
+namespace {
+
+// The longest option name that can match.
+constexpr std::size_t kMaxNameLength = 8;
+
+// The value of one hexadecimal digit, or -1.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// True when a word holding a "/" is meant as a host path for `row`: for an
+// input row it names an existing file (as written or with the default
+// extension), for an output row its directory part is an existing directory
+// other than the root. Such a word is not split into options.
+bool IsHostPathFor(const OptionRecord& row, const std::string& word) {
+  switch (row.kind) {
+    case OptionKind::InputFile:
+      return FileExists(word, OpenMode::ReadOnly) ||
+             FileExists(word + row.value, OpenMode::ReadOnly);
+    case OptionKind::OutputFile: {
+      std::string directory = word.substr(0, word.find_last_of('/') + 1);
+      while (!directory.empty() && directory.back() == '/') directory.pop_back();
+      return !directory.empty() && DirectoryExists(directory);
+    }
+    default:
+      return false;
+  }
+}
+
+// Stores the positional value `word` in `row`.
+void StorePositional(const OptionParser& parser, OptionRecord& row, const std::string& word) {
+  switch (row.kind) {
+    case OptionKind::Switch:
+      row.value = UpperCaseText(word);
+      if (row.value != "OFF" && row.value != "ON") {
+        ReportOptionError(parser, "Illegal ON/OFF parameter: " + word);
+      }
+      row.given = true;
+      return;
+    case OptionKind::Numeric:
+      row.value = word;
+      row.given = ParseNumber(word, row.number);
+      if (!row.given) ReportOptionError(parser, "Illegal numeric parameter: " + word);
+      return;
+    case OptionKind::Choice:
+      row.value = word;
+      row.given = true;
+      return;
+    case OptionKind::OutputFile:
+      row.value = UpperCaseText(word);
+      row.given = true;
+      return;
+    case OptionKind::InputFile:
+      // Without a "." the row's current value is the default extension.
+      row.value = word.find('.') != std::string::npos ? UpperCaseText(word)
+                                                      : UpperCaseText(word) + row.value;
+      row.given = FileExists(row.value, OpenMode::ReadOnly);
+      if (!row.given) ReportOptionError(parser, "File not known, parameter: " + word);
+      return;
+  }
+  ReportOptionError(parser, "Illegal syntax, option: " + row.name);
+}
+
+// Stores the named value `value` in `row`.
+void StoreNamed(const OptionParser& parser, OptionRecord& row, const std::string& value) {
+  switch (row.kind) {
+    case OptionKind::Switch:
+      if (value.empty()) {
+        row.value = "ON";
+        row.given = true;
+        return;
+      }
+      row.value = UpperCaseText(value);
+      if (row.value != "OFF" && row.value != "ON") {
+        ReportOptionError(parser, "Illegal ON/OFF option: /" + row.name + ":" + value);
+      }
+      row.given = true;
+      return;
+    case OptionKind::Numeric:
+      row.value = value;
+      row.given = ParseNumber(value, row.number);
+      if (!row.given) {
+        ReportOptionError(parser, "Illegal numeric option: /" + row.name + ":" + value);
+      }
+      return;
+    case OptionKind::Choice:
+      row.value = value;
+      row.given = true;
+      return;
+    case OptionKind::OutputFile:
+      row.value = UpperCaseText(value);
+      row.given = true;
+      return;
+    case OptionKind::InputFile:
+      row.value = value.find('.') != std::string::npos ? UpperCaseText(value)
+                                                       : UpperCaseText(value) + row.value;
+      row.given = FileExists(row.value, OpenMode::ReadOnly);
+      if (!row.given) {
+        ReportOptionError(parser, "File not known, option: /" + row.name + ":" + value);
+      }
+      return;
+  }
+  ReportOptionError(parser, "Illegal syntax, option: " + row.name);
+}
+
+}  // namespace
+
+void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
+                      OptionTable& named) {
+  OptionParser parser;
+  parser.messagePrefix = "Parameters: ";
+  std::string optionText;
+  std::size_t counter = 0;
+  for (const std::string& argument : words) {
+    if (argument.empty()) continue;
+    std::string word = argument;
+    bool wholePath = word.find('/') != std::string::npos && counter < positional.size() &&
+                     IsHostPathFor(positional[counter], word);
+    if (!wholePath) {
+      if (word.front() == '/') {
+        optionText += word;
+        continue;
+      }
+      std::size_t slash = word.find('/');
+      if (slash != std::string::npos) {
+        optionText += word.substr(slash);
+        word.erase(slash);
+      }
+    }
+    ++counter;
+    if (counter > positional.size()) ReportOptionError(parser, "Too many parameters");
+    StorePositional(parser, positional[counter - 1], word);
+  }
+  ParseOptionText(parser, optionText, named);
+}
+
+void ParseOptionText(OptionParser& parser, std::string_view optionText, OptionTable& named) {
+  std::string rest(optionText);
+  while (rest.find('/') != std::string::npos) {
+    // One item: the text between this slash and the next one.
+    std::string item = rest.substr(1);
+    std::size_t slash = item.find('/');
+    if (slash == std::string::npos) {
+      rest.clear();
+    } else {
+      rest.erase(0, slash + 1);
+      item.erase(slash);
+    }
+    std::size_t colon = item.find(':');
+    std::string name = item.substr(0, colon);
+    std::string value = colon == std::string::npos ? std::string() : item.substr(colon + 1);
+    if (name.empty()) ReportOptionError(parser, " Option must be specifyed: /");
+    int row = FindOption(name, named);
+    if (row == -1) ReportOptionError(parser, " Option not unique:  /" + name);
+    if (row == 0) ReportOptionError(parser, " Option not found:  /" + name);
+    StoreNamed(parser, named[static_cast<std::size_t>(row - 1)], value);
+  }
+}
+
+int FindOption(std::string_view name, const OptionTable& named) {
+  std::string wanted = UpperCaseText(name);
+  int result = 0;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    const std::string& full = named[i].name;
+    if (wanted.size() <= kMaxNameLength && full.compare(0, wanted.size(), wanted) == 0) {
+      result = result == 0 ? static_cast<int>(i + 1) : -1;
+    }
+  }
+  return result;
+}
+
+int MatchChoice(std::string_view value, int width, std::string_view choices) {
+  if (width <= 0) return 0;
+  std::string wanted = UpperCaseText(value);
+  std::size_t fieldWidth = static_cast<std::size_t>(width);
+  std::size_t fields = choices.size() / fieldWidth;
+  int result = 0;
+  for (std::size_t i = 0; i < fields; ++i) {
+    std::string_view field = choices.substr(i * fieldWidth, fieldWidth);
+    if (wanted.size() <= fieldWidth && field.compare(0, wanted.size(), wanted) == 0) {
+      result = result == 0 ? static_cast<int>(i + 1) : -1;
+    }
+  }
+  return result;
+}
+
+bool ParseNumber(std::string_view text, std::int32_t& number) {
+  number = 0;
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  std::uint64_t magnitude = 0;
+  std::size_t firstDigit;
+  if (i < text.size() && text[i] == '$') {
+    // Hexadecimal: any 32-bit pattern.
+    firstDigit = ++i;
+    for (; i < text.size(); ++i) {
+      int digit = HexDigit(text[i]);
+      if (digit < 0) return false;
+      magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
+      if (magnitude > 0xFFFFFFFFu) return false;
+    }
+  } else {
+    firstDigit = i;
+    for (; i < text.size(); ++i) {
+      if (text[i] < '0' || text[i] > '9') return false;
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+      if (magnitude > 2147483647u) return false;
+    }
+  }
+  if (i == firstDigit) return false;
+  std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+  if (negative) bits = 0u - bits;
+  number = static_cast<std::int32_t>(bits);
+  return true;
+}
+
+void ReportOptionError(const OptionParser& parser, std::string_view message) {
+  std::string text = parser.messagePrefix;
+  text += message;
+  text += '\n';
+  throw ProgramStop{std::move(text), 1};
+}
+
+}  // namespace nivelo

@@ -1,0 +1,67 @@
+// A table-driven command-line parser. The caller describes what it accepts in
+// two tables: positional parameters, filled in the order in which plain words
+// appear, and named options, found by name (or an abbreviation of it) after a
+// "/". Each row says what kind of value it takes; the parser checks the value,
+// stores it in the row and marks the row as given. The first error stops the
+// run with a one-line message. The parser knows nothing of the program's own
+// options.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nivelo {
+
+/// What kind of value a row takes. Codes outside 0 to 4 are table faults.
+enum class OptionKind : std::uint8_t {
+  Switch = 0,      ///< nothing, ON or OFF
+  Numeric = 1,     ///< a signed 32-bit number, decimal or "$" hexadecimal
+  Choice = 2,      ///< any text, kept as written, decoded later by MatchChoice
+  OutputFile = 3,  ///< any text, upper-cased
+  InputFile = 4,   ///< the name of an existing file, upper-cased
+};
+
+/// One row of an option table.
+struct OptionRecord {
+  OptionKind kind = OptionKind::Switch;  ///< The kind of value the row takes.
+  bool given = false;                    ///< A valid value has been stored.
+  std::string name;                      ///< The full name, upper case, at most 8 characters.
+  std::int32_t number = 0;               ///< The value of a Numeric row.
+  std::string value;                     ///< The default before parsing, the value after; for an
+                                         ///< InputFile row the default is the default extension.
+};
+
+/// A table of rows; row numbers count from 1.
+using OptionTable = std::vector<OptionRecord>;
+
+/// The parser's own state: what goes in front of every message.
+struct OptionParser {
+  std::string messagePrefix = "Environment: ";  ///< Written before every error message.
+};
+
+/// Fills both tables from the command-line words, positional values first,
+/// then the named options, or stops the run at the first error.
+void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
+                      OptionTable& named);
+
+/// Fills the named rows from the collected option text ("/NAME:VALUE/..."),
+/// or stops the run at the first error.
+void ParseOptionText(OptionParser& parser, std::string_view optionText, OptionTable& named);
+
+/// The row number (1-based) that the name or abbreviation `name` selects;
+/// 0 when it selects none, -1 when it fits more than one.
+int FindOption(std::string_view name, const OptionTable& named);
+
+/// The 1-based field of `choices` (fields of `width` characters, blank-padded)
+/// that the upper-cased `value` begins; 0 when none, -1 when more than one.
+int MatchChoice(std::string_view value, int width, std::string_view choices);
+
+/// Reads a Numeric value into `number`; false (and 0) when it is not one.
+bool ParseNumber(std::string_view text, std::int32_t& number);
+
+/// Stops the run with the parser's prefix and `message` on one line.
+[[noreturn]] void ReportOptionError(const OptionParser& parser, std::string_view message);
+
+}  // namespace nivelo
