@@ -8,8 +8,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <random>
 
 #include "driver/program_stop.h"
 
@@ -142,6 +147,146 @@ void FileError(int dosError, std::string_view displayName) {
   std::string text = "I/O error " + std::to_string(dosError) + " (" + DosErrorText(dosError) +
                      "): " + std::string(displayName) + "\n";
   throw ProgramStop{std::move(text), dosError};
+}
+
+// ---------------------------------------------------------------------------
+// The input file.
+
+InputFile::InputFile(std::string hostPath, std::string displayName)
+    : hostPath_(std::move(hostPath)), displayName_(std::move(displayName)) {
+  fd_ = open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) FileError(DosErrorNumber(errno, FileOperation::Open, hostPath_), displayName_);
+  struct stat info;
+  int error = fstat(fd_, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR
+                                             : !S_ISREG(info.st_mode) ? EACCES
+                                                                      : 0;
+  if (error != 0) {
+    close(fd_);
+    fd_ = -1;
+    FileError(DosErrorNumber(error, FileOperation::Open, hostPath_), displayName_);
+  }
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
+  for (;;) {
+    ssize_t n = read(fd_, buffer, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) {
+      FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
+    }
+  }
+}
+
+void InputFile::Close() {
+  int fd = fd_;
+  fd_ = -1;
+  if (fd >= 0 && close(fd) != 0 && errno != EINTR) {
+    FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The output file.
+
+namespace {
+
+// A fresh temporary name beside `target`: the target's name with ".tmp" and
+// six random characters, or a short name of our own when that is too long.
+std::string TemporaryNameFor(const std::string& target, bool shortForm, std::mt19937& random) {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += kChars[random() % (sizeof kChars - 1)];
+  if (!shortForm) return target + ".tmp" + suffix;
+  std::size_t slash = target.find_last_of('/');
+  std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  return directory + "nivelo.tmp" + suffix;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string hostPath, std::string displayName)
+    : targetPath_(std::move(hostPath)), displayName_(std::move(displayName)) {
+  // A size limit must show as a failed write, not end the process.
+  signal(SIGXFSZ, SIG_IGN);
+
+  // Writing through a link replaces the file it points to, not the link.
+  struct stat info;
+  if (lstat(targetPath_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (char* resolved = realpath(targetPath_.c_str(), nullptr)) {
+      targetPath_ = resolved;
+      free(resolved);
+    }
+  }
+
+  bool replacing = false;
+  mode_t mode = 0;
+  if (stat(targetPath_.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) Fail(EISDIR, FileOperation::Create);
+    if (!S_ISREG(info.st_mode)) Fail(EACCES, FileOperation::Create);
+    // The target would be rewritten in place on DOS: it must be writable.
+    int probe = open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) Fail(errno, FileOperation::Create);
+    close(probe);
+    replacing = true;
+    mode = info.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    Fail(errno, FileOperation::Create);
+  }
+
+  std::mt19937 random(std::random_device{}());
+  bool shortForm = false;
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    std::string candidate = TemporaryNameFor(targetPath_, shortForm, random);
+    // Created with 0666 so that a new file gets the usual umask bits.
+    fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ >= 0) {
+      temporaryPath_ = candidate;
+    } else if (errno == ENAMETOOLONG && !shortForm) {
+      shortForm = true;
+    } else if (errno != EEXIST || attempt > 100) {
+      Fail(errno, FileOperation::Create);
+    }
+  }
+  if (replacing && fchmod(fd_, mode) != 0) Fail(errno, FileOperation::Create);
+}
+
+OutputFile::~OutputFile() { Discard(); }
+
+void OutputFile::Write(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd_, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno, FileOperation::Write);
+    }
+    if (n == 0) Fail(ENOSPC, FileOperation::Write);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void OutputFile::Commit() {
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && errno != EINTR) Fail(errno, FileOperation::Close);
+  if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) Fail(errno, FileOperation::Close);
+  temporaryPath_.clear();
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  temporaryPath_.clear();
+}
+
+void OutputFile::Fail(int error, FileOperation operation) {
+  Discard();
+  FileError(DosErrorNumber(error, operation, targetPath_), displayName_);
 }
 
 }  // namespace nivelo

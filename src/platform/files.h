@@ -44,4 +44,54 @@ int DosErrorNumber(int error, FileOperation operation, const std::string& hostPa
 /// and the DOS error number, which is also the exit code.
 [[noreturn]] void FileError(int dosError, std::string_view displayName);
 
+/// An existing regular file opened for reading, read in large blocks. Every
+/// failure stops the run with its DOS error number.
+class InputFile : public ByteSource {
+ public:
+  /// Opens `hostPath`; `displayName` names it in an error message.
+  InputFile(std::string hostPath, std::string displayName);
+  ~InputFile() override;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+  /// Closes the file; a failure stops the run.
+  void Close();
+
+ private:
+  std::string hostPath_;     ///< The file on the host.
+  std::string displayName_;  ///< The name in error messages.
+  int fd_ = -1;              ///< The open file, or -1.
+};
+
+/// The output file. Everything is written to a new temporary file in the
+/// target's directory; Commit closes it and renames it over the target, with
+/// an existing target's permission bits. Until then the target is untouched,
+/// and on any failure, or when the object goes away uncommitted, the
+/// temporary file is removed. An existing target that is a directory, not a
+/// regular file, or not writable is refused (access denied).
+class OutputFile : public ByteSink {
+ public:
+  /// Prepares writing `hostPath`; `displayName` names it in error messages.
+  OutputFile(std::string hostPath, std::string displayName);
+  ~OutputFile() override;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  void Write(const char* data, std::size_t size) override;
+  /// Closes the temporary file and puts it in the target's place.
+  void Commit();
+  /// The temporary file's host path (empty once committed or discarded).
+  const std::string& TemporaryPath() const { return temporaryPath_; }
+
+ private:
+  /// Closes and removes the temporary file.
+  void Discard();
+  /// Discards the temporary file and stops the run for `error` of `operation`.
+  [[noreturn]] void Fail(int error, FileOperation operation);
+
+  std::string targetPath_;     ///< The file to replace or create.
+  std::string displayName_;    ///< The name in error messages.
+  std::string temporaryPath_;  ///< The file being written.
+  int fd_ = -1;                ///< The temporary file, or -1.
+};
+
 }  // namespace nivelo

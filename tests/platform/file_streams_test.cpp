@@ -1,0 +1,207 @@
+// The input and output files: block reads, the temporary file and its
+// rename, permission bits, and the DOS error numbers of failures.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "driver/program_stop.h"
+#include "platform/files.h"
+#include "scratch_dir.h"
+
+namespace nivelo {
+namespace {
+
+using testing::ScratchDir;
+
+// The names in `dir`, to show that nothing was left behind.
+std::set<std::string> Listing(const ScratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// The permission bits of `path`.
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Runs `action` and returns the stop it ends with.
+template <typename Action>
+ProgramStop StopOf(Action action) {
+  try {
+    action();
+  } catch (const ProgramStop& stop) {
+    return stop;
+  }
+  return {"", 0};
+}
+
+TEST(InputFile, ReadsEverythingInBlocks) {
+  ScratchDir dir;
+  std::string bytes(300000, 'x');
+  bytes[12345] = '\0';
+  bytes.back() = '\x1a';
+  dir.Write("in.zam", bytes);
+  InputFile in(dir / "in.zam", "IN.ZAM");
+  std::string read;
+  char block[65536];
+  while (std::size_t n = in.Read(block, sizeof block)) read.append(block, n);
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(in.Read(block, sizeof block), 0u);
+  in.Close();
+}
+
+TEST(InputFile, OpenFailuresAreNumbered) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("plain", "");
+  struct Case {
+    std::string path;
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {dir / "missing.zam", 2, "I/O error 2 (file not found): NAME\n"},
+      {dir / "nodir/x.zam", 3, "I/O error 3 (path not found): NAME\n"},
+      {dir / "plain/x.zam", 3, "I/O error 3 (path not found): NAME\n"},
+      {dir / "sub", 5, "I/O error 5 (access denied): NAME\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramStop stop = StopOf([&] { InputFile in(c.path, "NAME"); });
+    EXPECT_EQ(stop.exitCode, c.code) << c.path;
+    EXPECT_EQ(stop.text, c.text) << c.path;
+  }
+}
+
+TEST(OutputFile, NewFileAppearsOnlyWhenCommitted) {
+  ScratchDir dir;
+  dir.Write("probe", "");
+  {
+    OutputFile out(dir / "NEW.IND", "NEW.IND");
+    out.Write("abc", 3);
+    out.Write("", 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.IND"));
+    EXPECT_TRUE(std::filesystem::exists(out.TemporaryPath()));
+    out.Commit();
+  }
+  EXPECT_EQ(dir.Read("NEW.IND"), "abc");
+  EXPECT_EQ(ModeOf(dir / "NEW.IND"), ModeOf(dir / "probe")) << "the usual bits for a new file";
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"NEW.IND", "probe"}));
+}
+
+TEST(OutputFile, ReplacesAnExistingFileKeepingItsPermissions) {
+  ScratchDir dir;
+  dir.Write("OLD.IND", "old contents");
+  chmod((dir / "OLD.IND").c_str(), 0751);
+  OutputFile out(dir / "OLD.IND", "OLD.IND");
+  out.Write("new", 3);
+  EXPECT_EQ(dir.Read("OLD.IND"), "old contents") << "untouched until the commit";
+  out.Commit();
+  EXPECT_EQ(dir.Read("OLD.IND"), "new");
+  EXPECT_EQ(ModeOf(dir / "OLD.IND"), 0751u);
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"OLD.IND"}));
+}
+
+TEST(OutputFile, AnUncommittedFileLeavesNothingBehind) {
+  ScratchDir dir;
+  dir.Write("OLD.IND", "old contents");
+  {
+    OutputFile out(dir / "OLD.IND", "OLD.IND");
+    out.Write("partial", 7);
+  }
+  EXPECT_EQ(dir.Read("OLD.IND"), "old contents");
+  EXPECT_EQ(Listing(dir), (std::set<std::string>{"OLD.IND"}));
+}
+
+TEST(OutputFile, WritesThroughALink) {
+  ScratchDir dir;
+  dir.Write("real/target.ind", "old");
+  std::filesystem::create_symlink(dir / "real/target.ind", dir / "LINK.IND");
+  OutputFile out(dir / "LINK.IND", "LINK.IND");
+  out.Write("new", 3);
+  out.Commit();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.IND"));
+  EXPECT_EQ(dir.Read("real/target.ind"), "new");
+}
+
+TEST(OutputFile, RefusedTargetsAreNumbered) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("plain", "");
+  mkfifo((dir / "fifo").c_str(), 0666);
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {
+      {dir / "sub", 5},          // a directory
+      {dir / "fifo", 5},         // not a regular file
+      {dir / "nodir/x.ind", 3},  // no such directory
+      {dir / "plain/x.ind", 3},  // a file where a directory should be
+  };
+  std::set<std::string> before = Listing(dir);
+  for (const Case& c : cases) {
+    ProgramStop stop = StopOf([&] { OutputFile out(c.path, "X.IND"); });
+    EXPECT_EQ(stop.exitCode, c.code) << c.path;
+    EXPECT_NE(stop.text.find("error " + std::to_string(c.code)), std::string::npos) << stop.text;
+    EXPECT_NE(stop.text.find("X.IND"), std::string::npos) << stop.text;
+  }
+  EXPECT_EQ(Listing(dir), before);
+}
+
+TEST(OutputFile, WriteProtectedTargetOrDirectoryIsAccessDenied) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write anything";
+  ScratchDir dir;
+  dir.Write("LOCKED.IND", "keep");
+  chmod((dir / "LOCKED.IND").c_str(), 0444);
+  EXPECT_EQ(StopOf([&] { OutputFile out(dir / "LOCKED.IND", "LOCKED.IND"); }).exitCode, 5);
+  EXPECT_EQ(dir.Read("LOCKED.IND"), "keep");
+  std::filesystem::create_directory(dir / "ro");
+  chmod((dir / "ro").c_str(), 0555);
+  EXPECT_EQ(StopOf([&] { OutputFile out(dir / "ro/NEW.IND", "NEW.IND"); }).exitCode, 5);
+}
+
+// Lowers the file-size limit for one test, as a full disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+TEST(OutputFile, AFailedWriteKeepsTheEarlierFile) {
+  ScratchDir dir;
+  dir.Write("OLD.IND", "old contents");
+  std::set<std::string> before = Listing(dir);
+  ProgramStop stop;
+  {
+    FileSizeLimit limit(4096);
+    stop = StopOf([&] {
+      OutputFile out(dir / "OLD.IND", "OLD.IND");
+      std::string block(10000, 'x');
+      out.Write(block.data(), block.size());
+      out.Commit();
+    });
+  }
+  EXPECT_EQ(stop.exitCode, 101);
+  EXPECT_EQ(stop.text, "I/O error 101 (write failure): OLD.IND\n");
+  EXPECT_EQ(dir.Read("OLD.IND"), "old contents");
+  EXPECT_EQ(Listing(dir), before);
+}
+
+}  // namespace
+}  // namespace nivelo
