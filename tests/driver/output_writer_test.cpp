@@ -153,6 +153,21 @@ TEST(EndOfRun, UnclosedCommentOrStringReportsPrematureEnd) {
   EXPECT_EQ(Reindent("BEGIN\r\n(* open\r\nstill\r\n"), "  BEGIN\r\n      (* open\r\n      still\r\n");
 }
 
+TEST(EndOfRun, CommentAfterTheFinalEndMeetsTheEndOfInput) {
+  ReindentResult result = ReindentMemory("BEGIN\r\nEND. (* x\r\nrest\r\n", Settings{});
+  EXPECT_EQ(result.output, "  BEGIN\r\n  END. (* x\r\nrest\r\n");
+  EXPECT_EQ(result.console, " ** premature end of file  \n");
+}
+
+TEST(Marks, BeginBodyEndRemovesTheEnclosingMark) {
+  Settings settings = With([](Settings& s) {
+    s.marksOn = true;
+    s.dialect = Dialect::Zam5100;
+  });
+  EXPECT_EQ(Reindent(Crlf({"BEGIN", "BEGINBODY", "x;", "END;", "y;", "END"}), settings),
+            Crlf({"  BEGIN", "  ! BEGINBODY", "  !   x;", "  ! END;", "    y;", "  END"}));
+}
+
 TEST(EndOfRun, EmptyAndBlankInputs) {
   ReindentResult empty = ReindentMemory("", Settings{});
   EXPECT_EQ(empty.output, "");
