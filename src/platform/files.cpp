@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
 #include <random>
 
 #include "driver/program_stop.h"
@@ -66,12 +68,18 @@ std::string ParentOf(const std::string& hostPath) {
 // The usual DOS wording of an error number.
 const char* DosErrorText(int dosError) {
   switch (dosError) {
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 4: return "too many open files";
-    case 5: return "access denied";
-    case 100: return "read failure";
-    default: return "write failure";
+    case 2:
+      return "file not found";
+    case 3:
+      return "path not found";
+    case 4:
+      return "too many open files";
+    case 5:
+      return "access denied";
+    case 100:
+      return "read failure";
+    default:
+      return "write failure";
   }
 }
 
@@ -157,9 +165,10 @@ InputFile::InputFile(std::string hostPath, std::string displayName)
   fd_ = open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd_ < 0) FileError(DosErrorNumber(errno, FileOperation::Open, hostPath_), displayName_);
   struct stat info;
-  int error = fstat(fd_, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR
-                                             : !S_ISREG(info.st_mode) ? EACCES
-                                                                      : 0;
+  int error = fstat(fd_, &info) != 0   ? errno
+              : S_ISDIR(info.st_mode)  ? EISDIR
+              : !S_ISREG(info.st_mode) ? EACCES
+                                       : 0;
   if (error != 0) {
     close(fd_);
     fd_ = -1;
@@ -193,6 +202,64 @@ void InputFile::Close() {
 // The output file.
 
 namespace {
+
+// The temporary files being written, so that a signal that ends the process
+// can still remove them. A signal can come at any moment, so this is the one
+// piece of state that lives in static storage; each slot points at the path
+// of a live OutputFile while its temporary file exists.
+constexpr int kTemporarySlots = 64;
+std::atomic<const char*> temporaryFiles[kTemporarySlots];
+
+// The signals that end a process from the terminal or from outside.
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+// Removes the temporary files, then lets the signal end the process.
+void RemoveTemporaryFilesOnSignal(int signal) {
+  for (auto& slot : temporaryFiles) {
+    if (const char* path = slot.load()) unlink(path);
+  }
+  ::signal(signal, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, signal);
+  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  raise(signal);
+}
+
+// Installs the removing handler once, for every ending signal that is not
+// ignored (an ignored signal stays ignored).
+void InstallRemovingHandlers() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (int signal : kEndingSignals) {
+      struct sigaction previous {};
+      sigaction(signal, nullptr, &previous);
+      if (previous.sa_handler == SIG_IGN) continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveTemporaryFilesOnSignal;
+      sigemptyset(&action.sa_mask);
+      sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+// Records `path` as a temporary file to remove on a signal; false when all
+// slots are taken (the file is then only removed on the normal ways out).
+bool RegisterTemporaryFile(const char* path) {
+  for (auto& slot : temporaryFiles) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, path)) return true;
+  }
+  return false;
+}
+
+// Forgets `path` again.
+void UnregisterTemporaryFile(const char* path) {
+  for (auto& slot : temporaryFiles) {
+    const char* expected = path;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
+}
 
 // A fresh temporary name beside `target`: the target's name with ".tmp" and
 // six random characters, or a short name of our own when that is too long.
@@ -237,6 +304,7 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
     Fail(errno, FileOperation::Create);
   }
 
+  InstallRemovingHandlers();
   std::mt19937 random(std::random_device{}());
   bool shortForm = false;
   for (int attempt = 0; fd_ < 0; ++attempt) {
@@ -245,6 +313,7 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
     fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ >= 0) {
       temporaryPath_ = candidate;
+      registered_ = RegisterTemporaryFile(temporaryPath_.c_str());
     } else if (errno == ENAMETOOLONG && !shortForm) {
       shortForm = true;
     } else if (errno != EEXIST || attempt > 100) {
@@ -254,7 +323,9 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
   if (replacing && fchmod(fd_, mode) != 0) Fail(errno, FileOperation::Create);
 }
 
-OutputFile::~OutputFile() { Discard(); }
+OutputFile::~OutputFile() {
+  Discard();
+}
 
 void OutputFile::Write(const char* data, std::size_t size) {
   while (size > 0) {
@@ -274,13 +345,19 @@ void OutputFile::Commit() {
   fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) Fail(errno, FileOperation::Close);
   if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) Fail(errno, FileOperation::Close);
-  temporaryPath_.clear();
+  Forget();
 }
 
 void OutputFile::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+  Forget();
+}
+
+void OutputFile::Forget() {
+  if (registered_) UnregisterTemporaryFile(temporaryPath_.c_str());
+  registered_ = false;
   temporaryPath_.clear();
 }
 

@@ -67,7 +67,8 @@ class InputFile : public ByteSource {
 /// target's directory; Commit closes it and renames it over the target, with
 /// an existing target's permission bits. Until then the target is untouched,
 /// and on any failure, or when the object goes away uncommitted, the
-/// temporary file is removed. An existing target that is a directory, not a
+/// temporary file is removed; a signal that ends the process (Ctrl-C, say)
+/// removes it too. An existing target that is a directory, not a
 /// regular file, or not writable is refused (access denied).
 class OutputFile : public ByteSink {
  public:
@@ -85,6 +86,8 @@ class OutputFile : public ByteSink {
  private:
   /// Closes and removes the temporary file.
   void Discard();
+  /// Stops tracking the temporary file (it is gone or renamed).
+  void Forget();
   /// Discards the temporary file and stops the run for `error` of `operation`.
   [[noreturn]] void Fail(int error, FileOperation operation);
 
@@ -92,6 +95,7 @@ class OutputFile : public ByteSink {
   std::string displayName_;    ///< The name in error messages.
   std::string temporaryPath_;  ///< The file being written.
   int fd_ = -1;                ///< The temporary file, or -1.
+  bool registered_ = false;    ///< A signal would remove the temporary file.
 };
 
 }  // namespace nivelo

@@ -5,11 +5,16 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/files.h"
 
 namespace nivelo {
+
+StandardOutput::StandardOutput() {
+  signal(SIGPIPE, SIG_IGN);
+}
 
 void StandardOutput::Write(const char* data, std::size_t size) {
   if (!WriteStandardOutput(std::string_view(data, size))) FileError(101, "standard output");

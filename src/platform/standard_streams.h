@@ -11,9 +11,12 @@ namespace nivelo {
 
 /// Standard output as a sink, written at once (nothing is held back, so the
 /// question is on the screen before its answer is read). A failed write
-/// stops the run with the write-failure number.
+/// stops the run with the write-failure number; a closed pipe counts as a
+/// failed write rather than ending the process, so that the run can still
+/// clean up.
 class StandardOutput : public ByteSink {
  public:
+  StandardOutput();
   void Write(const char* data, std::size_t size) override;
 };
 

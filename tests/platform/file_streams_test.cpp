@@ -1,8 +1,10 @@
 // The input and output files: block reads, the temporary file and its
 // rename, permission bits, and the DOS error numbers of failures.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -201,6 +203,25 @@ TEST(OutputFile, AFailedWriteKeepsTheEarlierFile) {
   EXPECT_EQ(stop.text, "I/O error 101 (write failure): OLD.IND\n");
   EXPECT_EQ(dir.Read("OLD.IND"), "old contents");
   EXPECT_EQ(Listing(dir), before);
+}
+
+TEST(OutputFile, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
+  ScratchDir dir;
+  dir.Write("OLD.IND", "old contents");
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    pid_t child = fork();
+    if (child == 0) {
+      OutputFile out(dir / "OLD.IND", "OLD.IND");
+      out.Write("partial", 7);
+      kill(getpid(), signal);
+      _exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    EXPECT_EQ(dir.Read("OLD.IND"), "old contents");
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"OLD.IND"})) << "signal " << signal;
+  }
 }
 
 }  // namespace

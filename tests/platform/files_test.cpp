@@ -29,18 +29,18 @@ TEST(HostPathFor, MapsDosNamesToTheFilesTheyMean) {
     const char* expected;  // the host path under the scratch directory
   };
   const Case cases[] = {
-      {"PROG.ZAM", "prog.zam"},                    // letter case does not matter
-      {"SRC\\PROG.ZAM", "src/prog.zam"},           // "\" between directories
+      {"PROG.ZAM", "prog.zam"},           // letter case does not matter
+      {"SRC\\PROG.ZAM", "src/prog.zam"},  // "\" between directories
       {"SRC\\DEEP\\UNIT.PAS", "src/deep/unit.pas"},
-      {"SRC/PROG.ZAM", "src/prog.zam"},            // host separators work too
+      {"SRC/PROG.ZAM", "src/prog.zam"},  // host separators work too
       {"src//deep/UNIT.pas", "src/deep/unit.pas"},
-      {"SRC\\PROG.IND", "src/PROG.IND"},           // a new file keeps the formed name
-      {"NODIR\\PROG.IND", "NODIR\\PROG.IND"},      // no such directory: taken literally
-      {"PLAIN\\X", "PLAIN\\X"},                    // a file is no directory
-      {"BOTH/PROG.ZAM", "both/PROG.ZAM"},          // an exact match wins
+      {"SRC\\PROG.IND", "src/PROG.IND"},       // a new file keeps the formed name
+      {"NODIR\\PROG.IND", "NODIR\\PROG.IND"},  // no such directory: taken literally
+      {"PLAIN\\X", "PLAIN\\X"},                // a file is no directory
+      {"BOTH/PROG.ZAM", "both/PROG.ZAM"},      // an exact match wins
       {"BOTH/prog.Zam", "both/prog.Zam"},
-      {"BOTH/Prog.ZAM", "both/PROG.ZAM"},          // otherwise the lowest match
-      {"CAF\xc3\xaa.ZAM", "caf\xc3\xa9.zam"},      // folded with the national table
+      {"BOTH/Prog.ZAM", "both/PROG.ZAM"},      // otherwise the lowest match
+      {"CAF\xc3\xaa.ZAM", "caf\xc3\xa9.zam"},  // folded with the national table
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
