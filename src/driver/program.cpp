@@ -1,37 +1,43 @@
-// Temporary command line: nivelo INPUT OUTPUT with the default settings.
+// The program's entry: start-up, one re-indentation from the input file to
+// the output file, and the exit code. Every controlled stop arrives here as
+// a ProgramStop; its text goes to standard output and its code is returned.
 #include "driver/program.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <sstream>
+#include <exception>
+#include <string>
+#include <vector>
 
+#include "config/start_up.h"
 #include "driver/program_stop.h"
 #include "driver/reindent.h"
+#include "platform/files.h"
+#include "platform/standard_streams.h"
+#include "textutil/text_util.h"
 
 namespace nivelo {
 
 int RunProgram(int argc, char** argv) {
-  if (argc != 3) {
-    std::cout << "usage: nivelo INPUT OUTPUT\n";
-    return 1;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::cout << argv[1] << ": cannot open\n";
-    return 2;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
+  StandardOutput console;
   try {
-    ReindentResult result = ReindentMemory(text.str(), Settings{});
-    std::ofstream out(argv[2], std::ios::binary);
-    out << result.output;
-    std::cout << result.console;
-    return out ? 0 : 101;
+    InitTextUtilities();
+    std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    RunPlan plan = StartUp(words, console, ReadStandardInputByte);
+    // The input is opened first, so that a missing input never touches an
+    // existing output file.
+    InputFile in(HostPathFor(plan.inputName, UpperCaseChar), plan.inputName);
+    OutputFile out(HostPathFor(plan.outputName, UpperCaseChar), plan.outputName);
+    RunReindent(plan.settings, in, out, console);
+    in.Close();
+    out.Commit();
+    return 0;
   } catch (const ProgramStop& stop) {
-    std::cout << stop.text;
+    WriteStandardOutput(stop.text);
     return stop.exitCode;
+  } catch (const std::exception& failure) {
+    // Not a stop of our own (out of memory, say): still leave no temporary
+    // file behind, which the unwinding to here has seen to.
+    WriteStandardOutput(std::string("\n*** NIVELO ERROR *** ") + failure.what() + "\n");
+    return 1;
   }
 }
 

@@ -61,17 +61,25 @@ constexpr Table BuiltInCollate() {
     unsigned char weight;
     unsigned char codes[5];  // zero-terminated
   };
-  constexpr Weight weights[] = {
-      {0x41, {0x83, 0x85, 0xA0, 0xA6}},       {0x43, {0x80, 0x87}},
-      {0x45, {0x82, 0x88, 0x89, 0x8A, 0x90}}, {0x49, {0x8B, 0x8C, 0x8D, 0xA1}},
-      {0x4E, {0xA4, 0xA5}},                   {0x4F, {0x93, 0x95, 0xA2, 0xA7}},
-      {0x53, {0xE1}},                         {0x55, {0x96, 0x97, 0xA3}},
-      {0x59, {0x81, 0x98, 0x9A}},             {0x5B, {0x84, 0x8E, 0x91, 0x92}},
-      {0x5C, {0x94, 0x99, 0x9B, 0x9D}},       {0x5D, {0x86, 0x8F}},
-      {0x28, {0x5B, 0x7B}},                   {0x29, {0x5D, 0x7D}},
-      {0x2F, {0x5C, 0x7C}},                   {0x24, {0x9C, 0x9E, 0x9F, 0xAF}},
-      {0x3F, {0xA8}},                         {0x21, {0xAD}},
-      {0x22, {0xAE}}};
+  constexpr Weight weights[] = {{0x41, {0x83, 0x85, 0xA0, 0xA6}},
+                                {0x43, {0x80, 0x87}},
+                                {0x45, {0x82, 0x88, 0x89, 0x8A, 0x90}},
+                                {0x49, {0x8B, 0x8C, 0x8D, 0xA1}},
+                                {0x4E, {0xA4, 0xA5}},
+                                {0x4F, {0x93, 0x95, 0xA2, 0xA7}},
+                                {0x53, {0xE1}},
+                                {0x55, {0x96, 0x97, 0xA3}},
+                                {0x59, {0x81, 0x98, 0x9A}},
+                                {0x5B, {0x84, 0x8E, 0x91, 0x92}},
+                                {0x5C, {0x94, 0x99, 0x9B, 0x9D}},
+                                {0x5D, {0x86, 0x8F}},
+                                {0x28, {0x5B, 0x7B}},
+                                {0x29, {0x5D, 0x7D}},
+                                {0x2F, {0x5C, 0x7C}},
+                                {0x24, {0x9C, 0x9E, 0x9F, 0xAF}},
+                                {0x3F, {0xA8}},
+                                {0x21, {0xAD}},
+                                {0x22, {0xAE}}};
   for (const Weight& w : weights) {
     for (int i = 0; i < 5 && w.codes[i] != 0; ++i) table[w.codes[i]] = w.weight;
   }
@@ -127,7 +135,9 @@ std::string UpperCaseText(std::string_view text) {
   return result;
 }
 
-unsigned char UpperCaseChar(unsigned char c) { return ActiveTables().upper[c]; }
+unsigned char UpperCaseChar(unsigned char c) {
+  return ActiveTables().upper[c];
+}
 
 std::string LowerCaseText(std::string_view text) {
   const Table& lower = ActiveTables().lower;
@@ -136,7 +146,9 @@ std::string LowerCaseText(std::string_view text) {
   return result;
 }
 
-unsigned char LowerCaseChar(unsigned char c) { return ActiveTables().lower[c]; }
+unsigned char LowerCaseChar(unsigned char c) {
+  return ActiveTables().lower[c];
+}
 
 int CompareCollated(std::string_view a, std::string_view b, int start, int count) {
   const Table& collate = ActiveTables().collate;
@@ -163,7 +175,9 @@ bool DirectoryExists(std::string_view name) {
   return IsDirectory(HostPathFor(name, UpperCaseChar));
 }
 
-int EnvCount() { return static_cast<int>(EnvironmentStrings().size()); }
+int EnvCount() {
+  return static_cast<int>(EnvironmentStrings().size());
+}
 
 std::string EnvString(int index) {
   std::vector<std::string> strings = EnvironmentStrings();
@@ -184,6 +198,8 @@ std::string GetEnvValue(std::string_view name) {
   return {};
 }
 
-std::string ProgramPath() { return ExecutablePath(); }
+std::string ProgramPath() {
+  return ExecutablePath();
+}
 
 }  // namespace nivelo

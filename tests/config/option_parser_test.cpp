@@ -155,9 +155,9 @@ TEST_F(OptionParsing, PositionalKindsAndTheirMessages) {
 }
 
 TEST_F(OptionParsing, NamedValuesAreStoredByKind) {
-  ASSERT_EQ(Stop({"/NUMBERS", "/numeral:$FFFFFFFF", "/PASCAL:zam286", "/out:c:\\x.ind",
-                  "/src:UNIT"}),
-            "");
+  ASSERT_EQ(
+      Stop({"/NUMBERS", "/numeral:$FFFFFFFF", "/PASCAL:zam286", "/out:c:\\x.ind", "/src:UNIT"}),
+      "");
   EXPECT_EQ(named[0].value, "ON");
   EXPECT_EQ(named[1].number, -1);
   EXPECT_EQ(named[1].value, "$FFFFFFFF");
@@ -173,8 +173,10 @@ TEST_F(OptionParsing, SwitchValues) {
     std::vector<std::string> words;
     const char* value;
   };
-  const Case cases[] = {{{"/NUMBERS"}, "ON"},           {{"/NUMBERS:"}, "ON"},
-                        {{"/numbers:off"}, "OFF"},      {{"/Numb:On"}, "ON"},
+  const Case cases[] = {{{"/NUMBERS"}, "ON"},
+                        {{"/NUMBERS:"}, "ON"},
+                        {{"/numbers:off"}, "OFF"},
+                        {{"/Numb:On"}, "ON"},
                         {{"/NUMBERS:OFF", "/NUMBERS"}, "ON"}};  // the last one wins
   for (const Case& c : cases) {
     ASSERT_EQ(Stop(c.words), "");
@@ -219,7 +221,7 @@ TEST_F(OptionParsing, InputNamesAndTheDefaultExtension) {
       {"PROG", "PROG.ZAM"},
       {"prog.zam", "PROG.ZAM"},
       {"SRC\\PROG", "SRC\\PROG.ZAM"},
-      {"src/prog", "SRC/PROG.ZAM"},          // a host path is taken whole
+      {"src/prog", "SRC/PROG.ZAM"},  // a host path is taken whole
       {"src/prog.zam", "SRC/PROG.ZAM"},
       {"./src/prog.zam", "./SRC/PROG.ZAM"},
       {"unit.pas", "UNIT.PAS"},
@@ -274,9 +276,10 @@ TEST(FindOption, PrefixesSelectUniqueRows) {
     int expected;
   };
   const Case cases[] = {
-      {"NUMBERS", 1}, {"numb", 1},  {"NUMERAL", 2}, {"NUME", 2}, {"NUM", -1}, {"N", -1},
-      {"p", 3},       {"PASCALX", 0}, {"O", -1},    {"OU", 4},   {"ODD", 6},  {"Q", 0},
-      {"VERYLONG", 7}, {"VERYLONGN", 0},  // a name longer than 8 never matches
+      {"NUMBERS", 1}, {"numb", 1}, {"NUMERAL", 2},  {"NUME", 2},      {"NUM", -1},
+      {"N", -1},      {"p", 3},    {"PASCALX", 0},  {"O", -1},        {"OU", 4},
+      {"ODD", 6},     {"Q", 0},    {"VERYLONG", 7}, {"VERYLONGN", 0},  // a name longer than 8 never
+                                                                       // matches
   };
   for (const Case& c : cases) EXPECT_EQ(FindOption(c.name, named), c.expected) << c.name;
 }
@@ -291,17 +294,27 @@ TEST(MatchChoice, FieldsArePrefixMatched) {
     int expected;
   };
   const Case cases[] = {
-      {"T", 9, dialects, 1},         {"turbo", 9, dialects, 1},
-      {"TURBO    ", 9, dialects, 1}, {"TURBO     ", 9, dialects, 0},  // longer than a field
-      {"TURBOX", 9, dialects, 0},    {"Pa", 9, dialects, 2},
-      {"pascal86", 9, dialects, 2},  {"c", 9, dialects, 3},
-      {"ZAM5", 9, dialects, 4},      {"zam2", 9, dialects, 5},
-      {"ZAM", 9, dialects, -1},      {"Z", 9, dialects, -1},
-      {"", 9, dialects, -1},         {"O", 4, indent, -1},
-      {"OF", 4, indent, 2},          {"ow", 4, indent, 3},
-      {"ON", 4, indent, 1},          {"OFF ", 4, indent, 2},
-      {"X", 4, indent, 0},           {"", 4, "ONE ", 1},
-      {"OF", 4, "ON  OF", 0},        // a short tail is no field
+      {"T", 9, dialects, 1},
+      {"turbo", 9, dialects, 1},
+      {"TURBO    ", 9, dialects, 1},
+      {"TURBO     ", 9, dialects, 0},  // longer than a field
+      {"TURBOX", 9, dialects, 0},
+      {"Pa", 9, dialects, 2},
+      {"pascal86", 9, dialects, 2},
+      {"c", 9, dialects, 3},
+      {"ZAM5", 9, dialects, 4},
+      {"zam2", 9, dialects, 5},
+      {"ZAM", 9, dialects, -1},
+      {"Z", 9, dialects, -1},
+      {"", 9, dialects, -1},
+      {"O", 4, indent, -1},
+      {"OF", 4, indent, 2},
+      {"ow", 4, indent, 3},
+      {"ON", 4, indent, 1},
+      {"OFF ", 4, indent, 2},
+      {"X", 4, indent, 0},
+      {"", 4, "ONE ", 1},
+      {"OF", 4, "ON  OF", 0},  // a short tail is no field
       {"A", 0, "A", 0},
   };
   for (const Case& c : cases) {

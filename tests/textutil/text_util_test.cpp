@@ -43,11 +43,16 @@ TEST_F(TextTables, BuiltInLowerCaseIsTheDerivedInverse) {
   std::vector<int> expected(256);
   for (int c = 0; c < 256; ++c) expected[c] = c;
   for (int c = 'A'; c <= 'Z'; ++c) expected[c] = c + 32;
-  for (auto [from, to] : std::vector<std::pair<int, int>>{{0x80, 0x87}, {0x8E, 0x84},
-                                                          {0x8F, 0x86}, {0x92, 0x91},
-                                                          {0x99, 0x94}, {0x9A, 0x81},
-                                                          {0x9D, 0x9B}, {0x9E, 0x9F},
-                                                          {0xA7, 0xA6}, {0xAA, 0xA9}}) {
+  for (auto [from, to] : std::vector<std::pair<int, int>>{{0x80, 0x87},
+                                                          {0x8E, 0x84},
+                                                          {0x8F, 0x86},
+                                                          {0x92, 0x91},
+                                                          {0x99, 0x94},
+                                                          {0x9A, 0x81},
+                                                          {0x9D, 0x9B},
+                                                          {0x9E, 0x9F},
+                                                          {0xA7, 0xA6},
+                                                          {0xAA, 0xA9}}) {
     expected[from] = to;
   }
   for (int c = 0; c < 256; ++c) {
@@ -67,15 +72,20 @@ TEST_F(TextTables, TextConversionKeepsLengthAndControlCodes) {
 unsigned char TestCaseMap(unsigned char c) {
   switch (c) {
     case 0xE0:
-    case 0xE8: return 0xC0;
-    case 0xE9: return 'E';
-    default: return c;
+    case 0xE8:
+      return 0xC0;
+    case 0xE9:
+      return 'E';
+    default:
+      return c;
   }
 }
 
 // A map that sends a code below 32's partner to a control code, to show that
 // only entries 32 and up are rebuilt.
-unsigned char MapToControl(unsigned char c) { return c == 0xF0 ? 0x05 : c; }
+unsigned char MapToControl(unsigned char c) {
+  return c == 0xF0 ? 0x05 : c;
+}
 
 TEST_F(TextTables, DerivationRuleUsesTheCaseMapAndKeepsTheLowestLowerCase) {
   InitTextUtilities(TestCaseMap);
@@ -114,17 +124,16 @@ TEST_F(TextTables, CollatingOrder) {
     int start, count, expected;
   };
   const Case cases[] = {
-      {"abc", "ABC", 1, 3, 1},           // letters sort without case
-      {"Z", "\x92", 1, 1, 0},            // AE sorts after Z
-      {"\x92", "\x99", 1, 1, 0},         // then O-slash-like letters
-      {"\x99", "\x8f", 1, 1, 0},         // then A-ring last
-      {"\x82", "e", 1, 1, 1},            // accented E weighs as E
-      {"[", "(", 1, 1, 1},               // brackets sort with parentheses
-      {"ab", "abc", 1, 5, 0},            // equal as far as both go: longer is higher
-      {"abc", "ab", 1, 5, 2},
-      {"ab", "ab", 1, 5, 1},
-      {"abX", "abY", 1, 2, 1},           // only `count` characters are compared
-      {"Xab", "Yab", 2, 2, 1},           // from `start` on
+      {"abc", "ABC", 1, 3, 1},    // letters sort without case
+      {"Z", "\x92", 1, 1, 0},     // AE sorts after Z
+      {"\x92", "\x99", 1, 1, 0},  // then O-slash-like letters
+      {"\x99", "\x8f", 1, 1, 0},  // then A-ring last
+      {"\x82", "e", 1, 1, 1},     // accented E weighs as E
+      {"[", "(", 1, 1, 1},        // brackets sort with parentheses
+      {"ab", "abc", 1, 5, 0},     // equal as far as both go: longer is higher
+      {"abc", "ab", 1, 5, 2},    {"ab", "ab", 1, 5, 1},
+      {"abX", "abY", 1, 2, 1},  // only `count` characters are compared
+      {"Xab", "Yab", 2, 2, 1},  // from `start` on
       {"xa", "xb", 2, 1, 0},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,140 @@
+// Start-up: from the command-line words to the settings and file names of
+// one run.
+#include "config/start_up.h"
+
+#include "driver/program_stop.h"
+#include "help/help_viewer.h"
+#include "textutil/text_util.h"
+
+namespace nivelo {
+
+namespace {
+
+// Rows of the option table, in table order.
+enum OptionRow : std::size_t {
+  kNumbers,
+  kMark,
+  kList,
+  kIndent,
+  kKeywords,
+  kVariable,
+  kPascal,
+  kXray
+};
+
+// Rows of the parameter table.
+enum ParameterRow : std::size_t { kInput, kOutput };
+
+// The choice lists, in fields of 4 and 9 characters.
+constexpr char kIndentChoices[] = "ON  OFF OWN ";
+constexpr char kCaseChoices[] = "LC  UC  OWN ";
+constexpr char kDialectChoices[] = "TURBO    PASCAL86 C-ZAM    ZAM5100  ZAM286   ";
+
+// The field that `value` selects from `choices`; an ambiguous or unknown
+// value stops the run.
+int ChooseOrStop(const std::string& value, int width, std::string_view choices) {
+  int choice = MatchChoice(value, width, choices);
+  if (choice == -1) FatalError(" Option not unique ");
+  if (choice == 0) FatalError(" Option not valid ");
+  return choice;
+}
+
+// The case mode of field 1 (LC), 2 (UC) or 3 (OWN).
+CaseMode CaseModeOf(int choice) {
+  return choice == 1 ? CaseMode::Lc : choice == 2 ? CaseMode::Uc : CaseMode::Own;
+}
+
+// Writes `text` on the console.
+void Say(ByteSink& console, std::string_view text) {
+  console.Write(text.data(), text.size());
+}
+
+}  // namespace
+
+OptionTable ProgramParameters() {
+  return {{OptionKind::InputFile, false, "I", 0, ".ZAM"},
+          {OptionKind::OutputFile, false, "O", 0, ""}};
+}
+
+OptionTable ProgramOptions() {
+  return {{OptionKind::Switch, false, "NUMBERS", 0, "OFF"},
+          {OptionKind::Switch, false, "MARK", 0, "OFF"},
+          {OptionKind::Switch, false, "LIST", 0, "OFF"},
+          {OptionKind::Choice, false, "INDENT", 0, "ON"},
+          {OptionKind::Choice, false, "KEYWORDS", 0, "OWN"},
+          {OptionKind::Choice, false, "VARIABLE", 0, "OWN"},
+          {OptionKind::Choice, false, "PASCAL", 0, "TURBO"},
+          {OptionKind::Switch, false, "XRAY", 0, "OFF"}};
+}
+
+Settings SettingsFromOptions(const OptionTable& options) {
+  Settings settings;
+  settings.numbersOn = options[kNumbers].value == "ON";
+  settings.marksOn = options[kMark].value == "ON";
+  if (options[kList].value == "ON") {
+    settings.numbersOn = true;
+    settings.marksOn = true;
+  }
+  // The choices are checked in this order, so only the first bad one shows.
+  int indent = ChooseOrStop(options[kIndent].value, 4, kIndentChoices);
+  SetIndentMode(settings, indent == 1   ? IndentMode::On
+                          : indent == 2 ? IndentMode::Off
+                                        : IndentMode::Own);
+  settings.keywordCase = CaseModeOf(ChooseOrStop(options[kKeywords].value, 4, kCaseChoices));
+  settings.identifierCase = CaseModeOf(ChooseOrStop(options[kVariable].value, 4, kCaseChoices));
+  settings.dialect = static_cast<Dialect>(ChooseOrStop(options[kPascal].value, 9, kDialectChoices));
+  settings.xrayOn = options[kXray].value == "ON";
+  return settings;
+}
+
+std::string DeriveOutputName(std::string_view inputName) {
+  // Directory part up to the last separator; base name up to the first "."
+  // of the file-name part; the extension from there on.
+  std::size_t cut = inputName.find_last_of("\\:/");
+  std::size_t fileStart = cut == std::string_view::npos ? 0 : cut + 1;
+  std::string_view directory = inputName.substr(0, fileStart);
+  std::string_view file = inputName.substr(fileStart);
+  std::size_t dot = file.find('.');
+  std::string_view base = file.substr(0, dot);
+  std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : file.substr(dot);
+  if (UpperCaseText(extension) == ".IND") FatalError(" FileName Clash");
+  std::string outputName(directory);
+  outputName += base;
+  outputName += ".IND";
+  return outputName;
+}
+
+RunPlan StartUp(const std::vector<std::string>& words, ByteSink& console,
+                const AnswerReader& readAnswer) {
+  // Empty arguments count as absent, like the blanks of a DOS command tail.
+  std::vector<std::string> given;
+  for (const std::string& word : words) {
+    if (!word.empty()) given.push_back(word);
+  }
+  if (given.empty() || given.front() == "?") {
+    ShowHelp();
+    throw ProgramStop{"", 0};
+  }
+
+  Say(console, std::string(" NIVELO (v.") + kVersionText + ")\n");
+
+  OptionTable parameters = ProgramParameters();
+  OptionTable options = ProgramOptions();
+  ParseCommandLine(given, parameters, options);
+
+  RunPlan plan;
+  plan.settings = SettingsFromOptions(options);
+  plan.inputName = parameters[kInput].value;
+  plan.outputName =
+      parameters[kOutput].given ? parameters[kOutput].value : DeriveOutputName(plan.inputName);
+
+  if (FileExists(plan.outputName)) {
+    Say(console, plan.outputName + ", already exists, OVERWRITE (Y/N)?");
+    int answer = readAnswer();
+    if (answer != 'y' && answer != 'Y') throw ProgramStop{"", 0};
+  }
+  return plan;
+}
+
+}  // namespace nivelo

@@ -1,0 +1,55 @@
+// The program's own command line and start-up: its two option tables (the
+// positional I and O, the eight named options), the settings they make, the
+// output name, and the overwrite question. Start-up either settles a run or
+// stops the program.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/option_parser.h"
+#include "driver/byte_stream.h"
+#include "driver/settings.h"
+
+namespace nivelo {
+
+/// The version text that the banner shows.
+inline constexpr char kVersionText[] = "1.2";
+
+/// The positional parameters: the input file I (default extension ".ZAM")
+/// and the output file O.
+OptionTable ProgramParameters();
+
+/// The named options NUMBERS, MARK, LIST, INDENT, KEYWORDS, VARIABLE, PASCAL
+/// and XRAY, in this order, with their defaults.
+OptionTable ProgramOptions();
+
+/// The settings that the parsed options make; a choice value that fits no
+/// choice, or more than one, stops the run.
+Settings SettingsFromOptions(const OptionTable& options);
+
+/// The output name for `inputName`: its directory and base name with ".IND".
+/// An input that already ends in ".IND" stops the run (" FileName Clash").
+std::string DeriveOutputName(std::string_view inputName);
+
+/// What start-up has settled for one run.
+struct RunPlan {
+  Settings settings;       ///< The options of the run.
+  std::string inputName;   ///< The source file, as the program names it.
+  std::string outputName;  ///< The output file, as the program names it.
+};
+
+/// Reads the one-character answer to the overwrite question: a byte, or -1
+/// at the end of the input.
+using AnswerReader = std::function<int()>;
+
+/// Start-up: the help (when asked for), the banner, the options, the
+/// settings, the file names and the overwrite question. `console` receives
+/// the standard-output text. Returns the plan of the run, or stops the
+/// program (a ProgramStop with exit code 0 after the help or a "no").
+RunPlan StartUp(const std::vector<std::string>& words, ByteSink& console,
+                const AnswerReader& readAnswer);
+
+}  // namespace nivelo

@@ -1,0 +1,228 @@
+// The program's options and start-up: the settings each option makes, the
+// output name, the order of the checks and the overwrite question.
+#include "config/start_up.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "../platform/scratch_dir.h"
+#include "driver/program_stop.h"
+
+namespace nivelo {
+namespace {
+
+using testing::ScratchDir;
+
+// The settings that the named options `words` make.
+Settings SettingsFor(const std::vector<std::string>& words) {
+  OptionTable parameters = ProgramParameters();
+  OptionTable options = ProgramOptions();
+  ParseCommandLine(words, parameters, options);
+  return SettingsFromOptions(options);
+}
+
+// The text of the stop that `action` ends with, or "" when it ends normally.
+template <typename Action>
+std::string StopText(Action action) {
+  try {
+    action();
+  } catch (const ProgramStop& stop) {
+    return stop.text;
+  }
+  return {};
+}
+
+TEST(ProgramTables, EveryOptionIsSelectedByItsFirstLetter) {
+  OptionTable options = ProgramOptions();
+  ASSERT_EQ(options.size(), 8u);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    EXPECT_EQ(FindOption(options[i].name.substr(0, 1), options), static_cast<int>(i + 1))
+        << options[i].name;
+  }
+}
+
+TEST(SettingsFromOptions, EachOptionMakesItsSetting) {
+  struct Case {
+    std::vector<std::string> words;
+    bool numbers, marks, keepOwn, noIndent;
+    CaseMode keywords, identifiers;
+    Dialect dialect;
+    bool xray;
+  };
+  const CaseMode own = CaseMode::Own, lc = CaseMode::Lc, uc = CaseMode::Uc;
+  const Case cases[] = {
+      {{}, false, false, false, false, own, own, Dialect::Turbo, false},
+      {{"/NUMBERS"}, true, false, false, false, own, own, Dialect::Turbo, false},
+      {{"/MARK"}, false, true, false, false, own, own, Dialect::Turbo, false},
+      {{"/LIST"}, true, true, false, false, own, own, Dialect::Turbo, false},
+      {{"/LIST", "/NUMBERS:OFF", "/MARK:OFF"},
+       true,
+       true,
+       false,
+       false,
+       own,
+       own,
+       Dialect::Turbo,
+       false},
+      {{"/LIST:OFF", "/NUMBERS"}, true, false, false, false, own, own, Dialect::Turbo, false},
+      {{"/INDENT:OFF"}, false, false, false, true, own, own, Dialect::Turbo, false},
+      {{"/I:ow"}, false, false, true, true, own, own, Dialect::Turbo, false},
+      {{"/I:on"}, false, false, false, false, own, own, Dialect::Turbo, false},
+      {{"/K:L", "/V:u"}, false, false, false, false, lc, uc, Dialect::Turbo, false},
+      {{"/KEYWORDS:UC", "/VARIABLE:LC"}, false, false, false, false, uc, lc, Dialect::Turbo, false},
+      {{"/K:O", "/V:O"}, false, false, false, false, own, own, Dialect::Turbo, false},
+      {{"/P:pascal86"}, false, false, false, false, own, own, Dialect::Pascal86, false},
+      {{"/P:Pa"}, false, false, false, false, own, own, Dialect::Pascal86, false},
+      {{"/P:c"}, false, false, false, false, own, own, Dialect::CZam, false},
+      {{"/P:ZAM5"}, false, false, false, false, own, own, Dialect::Zam5100, false},
+      {{"/P:zam286"}, false, false, false, false, own, own, Dialect::Zam286, false},
+      {{"/XRAY"}, false, false, false, false, own, own, Dialect::Turbo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    Settings s = SettingsFor(c.words);
+    EXPECT_EQ(s.numbersOn, c.numbers);
+    EXPECT_EQ(s.marksOn, c.marks);
+    EXPECT_EQ(s.keepOwnIndent, c.keepOwn);
+    EXPECT_EQ(s.noIndentation, c.noIndent);
+    EXPECT_EQ(s.keywordCase, c.keywords);
+    EXPECT_EQ(s.identifierCase, c.identifiers);
+    EXPECT_EQ(s.dialect, c.dialect);
+    EXPECT_EQ(s.xrayOn, c.xray);
+  }
+}
+
+TEST(SettingsFromOptions, BadChoicesStopInTheirOrder) {
+  const std::string notValid = "\n*** NIVELO ERROR *** Option not valid \n";
+  const std::string notUnique = "\n*** NIVELO ERROR *** Option not unique \n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"/INDENT:X"}, notValid},
+      {{"/I:O"}, notUnique},
+      {{"/INDENT"}, notUnique},
+      {{"/K:X"}, notValid},
+      {{"/V:"}, notUnique},
+      {{"/PASCAL:ZAM"}, notUnique},
+      {{"/PASCAL:Z"}, notUnique},
+      {{"/PASCAL"}, notUnique},
+      {{"/PASCAL:MODULA"}, notValid},
+      // INDENT is checked first, then KEYWORDS, VARIABLE and PASCAL.
+      {{"/PASCAL:ZAM", "/INDENT:X"}, notValid},
+      {{"/PASCAL:X", "/V:X", "/K:"}, notUnique},
+      {{"/PASCAL:", "/VARIABLE:X"}, notValid},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StopText([&] { SettingsFor(c.words); }), c.expected)
+        << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(DeriveOutputName, KeepsDirectoryAndBaseName) {
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"PROG.ZAM", "PROG.IND"},
+      {"SRC\\PROG.ZAM", "SRC\\PROG.IND"},
+      {"C:PROG.ZAM", "C:PROG.IND"},
+      {"SRC/PROG.PAS", "SRC/PROG.IND"},
+      {"/ABS/PATH/PROG.PAS", "/ABS/PATH/PROG.IND"},
+      {"A.B.C", "A.IND"},                   // the base name ends at the first "."
+      {"DIR.X\\PROG.", "DIR.X\\PROG.IND"},  // a "." in the directory does not count
+      {"./SRC/PROG.ZAM", "./SRC/PROG.IND"},
+      {"LONGBASENAME.PASCAL", "LONGBASENAME.IND"},  // no 8.3 cuts
+      {"PROG.INDX", "PROG.IND"},
+      {"PROG", "PROG.IND"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DeriveOutputName(c.input), c.output) << c.input;
+  for (const char* clash : {"PROG.IND", "prog.ind", "SRC\\PROG.Ind", "A/.IND"}) {
+    EXPECT_EQ(StopText([&] { DeriveOutputName(clash); }), "\n*** NIVELO ERROR *** FileName Clash\n")
+        << clash;
+  }
+}
+
+// Runs start-up in a scratch working directory.
+class StartUpRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("prog.zam", "BEGIN END.\r\n");
+    char* cwd = getcwd(nullptr, 0);
+    oldDir_ = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
+
+  // Start-up with `words`, answering the question with `answers` (then end
+  // of input); the plan is kept in `plan`, the stop text returned.
+  std::string Run(const std::vector<std::string>& words, const std::string& answers = "") {
+    console.bytes.clear();
+    questionsRead = 0;
+    return StopText([&] {
+      plan = StartUp(words, console, [&]() -> int {
+        return questionsRead < answers.size() ? static_cast<unsigned char>(answers[questionsRead++])
+                                              : -1;
+      });
+    });
+  }
+
+  ScratchDir dir_;
+  MemorySink console;             ///< What start-up wrote on standard output.
+  RunPlan plan;                   ///< The plan of the last run.
+  std::size_t questionsRead = 0;  ///< How many answer bytes were taken.
+
+ private:
+  std::string oldDir_;
+};
+
+TEST_F(StartUpRun, BannerThenThePlan) {
+  ASSERT_EQ(Run({"prog", "/NUMBERS"}), "");
+  EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
+  EXPECT_EQ(plan.inputName, "PROG.ZAM");
+  EXPECT_EQ(plan.outputName, "PROG.IND");
+  EXPECT_TRUE(plan.settings.numbersOn);
+  ASSERT_EQ(Run({"prog", "other.txt"}), "");
+  EXPECT_EQ(plan.outputName, "OTHER.TXT");
+}
+
+TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
+  dir_.Write("PROG.IND", "old");
+  const std::string question = " NIVELO (v.1.2)\nPROG.IND, already exists, OVERWRITE (Y/N)?";
+  for (const char* yes : {"y", "Y", "yes\n"}) {
+    ASSERT_EQ(Run({"prog"}, yes), "") << yes;
+    EXPECT_EQ(console.bytes, question);
+    EXPECT_EQ(questionsRead, 1u) << "the rest of the line is not read";
+  }
+  for (const char* no : {"n", "N", "\n", "", " y"}) {
+    ProgramStop stop{"x", 99};
+    try {
+      StartUp({"prog"}, console, [&] { return *no ? static_cast<unsigned char>(*no) : -1; });
+    } catch (const ProgramStop& caught) {
+      stop = caught;
+    }
+    EXPECT_EQ(stop.exitCode, 0) << '"' << no << '"';
+    EXPECT_EQ(stop.text, "") << '"' << no << '"';
+  }
+  EXPECT_EQ(dir_.Read("PROG.IND"), "old");
+}
+
+TEST_F(StartUpRun, NoQuestionWithoutAnExistingFile) {
+  dir_.Write("PROG.IND/inside", "a directory is not a file");
+  ASSERT_EQ(Run({"prog"}, "n"), "");
+  EXPECT_EQ(questionsRead, 0u);
+}
+
+TEST_F(StartUpRun, ParserErrorsComeAfterTheBanner) {
+  EXPECT_EQ(Run({"prog", "/Q"}), "Parameters:  Option not found:  /Q\n");
+  EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
+  EXPECT_EQ(Run({"prog.ind"}), "Parameters: File not known, parameter: prog.ind\n");
+  dir_.Write("prog.ind", "");
+  EXPECT_EQ(Run({"prog.ind"}), "\n*** NIVELO ERROR *** FileName Clash\n");
+}
+
+}  // namespace
+}  // namespace nivelo
