@@ -1,0 +1,164 @@
+// Golden command-line cases: the real binary runs in a scratch directory, and
+// its standard output, exit code and the files it leaves are compared byte for
+// byte with what the case expects.
+//
+// Each folder under tests/golden/cli is one case:
+//   args       the command-line words, one per line; "@DIR@" stands for the
+//              scratch directory's absolute path (also in the standard output)
+//   args.2 ... further command lines that must give exactly the same results
+//   wrapper    optional: words run in front of the binary (prlimit --fsize=N)
+//   stdin      optional: the bytes on standard input; without it the input is
+//              empty, so the overwrite question meets its end at once
+//   files/     optional: the scratch directory's contents before the run
+//   setup      optional: a shell script run in the scratch directory first
+//   stdout     the expected standard output
+//   exit-code  the expected exit code
+//   expected/  every regular file in the scratch directory after the run
+//
+// With NIVELO_UPDATE_GOLDEN=1 the runner writes the actual results of `args`
+// into stdout, exit-code and expected/ instead of comparing them. Read every
+// such change before committing it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "../platform/scratch_dir.h"
+#include "cli_runner.h"
+
+namespace nivelo {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nivelo::testing;
+
+// The folder that holds the cases.
+fs::path GoldenRoot() {
+  return fs::path(NIVELO_SOURCE_DIR) / "tests/golden/cli";
+}
+
+// The results of one command line of a case.
+struct Results {
+  Outcome outcome;                           ///< Exit code and output streams.
+  std::map<std::string, std::string> files;  ///< The scratch directory afterwards.
+};
+
+// Sets up a fresh scratch directory for `caseDir` and runs `argsFile` in it.
+Results RunCase(const fs::path& caseDir, const fs::path& argsFile) {
+  ScratchDir scratch;
+  fs::path work = scratch / "work";
+  fs::path capture = scratch / "capture";
+  fs::create_directories(work);
+  fs::create_directories(capture);
+  if (fs::exists(caseDir / "files")) fs::copy(caseDir / "files", work, fs::copy_options::recursive);
+  if (fs::exists(caseDir / "setup")) {
+    Outcome setup = RunChild({"/bin/sh", (caseDir / "setup").string()}, work, "/dev/null", capture);
+    EXPECT_EQ(setup.exitCode, 0) << "setup failed: " << setup.err;
+  }
+  std::vector<std::string> argv;
+  if (fs::exists(caseDir / "wrapper")) argv = ReadWords(caseDir / "wrapper");
+  argv.push_back(NIVELO_BINARY);
+  for (const std::string& word : ReadWords(argsFile)) {
+    argv.push_back(ReplaceAll(word, "@DIR@", work.string()));
+  }
+  fs::path stdinPath = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path("/dev/null");
+  Results results;
+  results.outcome = RunChild(argv, work, stdinPath, capture);
+  results.outcome.out = ReplaceAll(results.outcome.out, work.string(), "@DIR@");
+  results.files = FileTree(work);
+  return results;
+}
+
+// Bytes made readable for a failure message.
+std::string Visible(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c == '\n') {
+      shown += "\\n\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c < 32 || c > 126) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
+// The names of all cases.
+std::vector<std::string> CaseNames() {
+  std::vector<std::string> names;
+  if (!fs::exists(GoldenRoot())) return names;
+  for (const auto& entry : fs::directory_iterator(GoldenRoot())) {
+    if (entry.is_directory()) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class CliGolden : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CliGolden, MatchesExpectedResults) {
+  fs::path caseDir = GoldenRoot() / GetParam();
+  std::vector<fs::path> argsFiles;
+  for (const auto& entry : fs::directory_iterator(caseDir)) {
+    std::string name = entry.path().filename().string();
+    if (name == "args" || name.rfind("args.", 0) == 0) argsFiles.push_back(entry.path());
+  }
+  std::sort(argsFiles.begin(), argsFiles.end());
+  ASSERT_FALSE(argsFiles.empty()) << "no args in " << caseDir;
+
+  const char* update = std::getenv("NIVELO_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    Results actual = RunCase(caseDir, caseDir / "args");
+    WriteBytes(caseDir / "stdout", actual.outcome.out);
+    WriteBytes(caseDir / "exit-code", std::to_string(actual.outcome.exitCode) + "\n");
+    fs::remove_all(caseDir / "expected");
+    fs::create_directories(caseDir / "expected");
+    for (const auto& [name, bytes] : actual.files) WriteBytes(caseDir / "expected" / name, bytes);
+  }
+
+  std::string expectedOut = ReadBytes(caseDir / "stdout");
+  int expectedCode = std::atoi(ReadBytes(caseDir / "exit-code").c_str());
+  std::map<std::string, std::string> expectedFiles = FileTree(caseDir / "expected");
+  for (const fs::path& argsFile : argsFiles) {
+    SCOPED_TRACE(argsFile.filename().string() + ": " + Visible(ReadBytes(argsFile)));
+    Results actual = RunCase(caseDir, argsFile);
+    EXPECT_EQ(actual.outcome.exitCode, expectedCode);
+    EXPECT_EQ(actual.outcome.out, expectedOut) << "actual:\n"
+                                               << Visible(actual.outcome.out) << "expected:\n"
+                                               << Visible(expectedOut);
+    EXPECT_EQ(actual.outcome.err, "") << "nothing goes to standard error";
+    for (const auto& [name, bytes] : expectedFiles) {
+      auto found = actual.files.find(name);
+      if (found == actual.files.end()) {
+        ADD_FAILURE() << "missing file " << name;
+      } else {
+        EXPECT_EQ(found->second, bytes) << name << " actual:\n"
+                                        << Visible(found->second) << "expected:\n"
+                                        << Visible(bytes);
+      }
+    }
+    for (const auto& [name, bytes] : actual.files) {
+      EXPECT_TRUE(expectedFiles.count(name)) << "unexpected file " << name << ":\n"
+                                             << Visible(bytes);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliGolden, ::testing::ValuesIn(CaseNames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CliGolden);
+
+}  // namespace
+}  // namespace nivelo
