@@ -163,7 +163,7 @@ TEST(HelpPage, BreakLinesAreNeverShown) {
 TEST(HelpPage, PromptAlternatesIntensity) {
   PagerRun run("x\r\n", {});
   ScreenModel& m = run.model;
-  // Esc-free end of input leaves the cursor below the prompt, so it moved up.
+  // End of input counts as Esc, whose line end moved the screen up by one row.
   EXPECT_EQ(m.Row(24), kPrompt);
   EXPECT_EQ(m.BrightMask(24),
             "........######...............######...............#####");
