@@ -291,6 +291,8 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
 
   bool replacing = false;
   mode_t mode = 0;
+  uid_t owner = 0;
+  gid_t group = 0;
   if (stat(targetPath_.c_str(), &info) == 0) {
     if (S_ISDIR(info.st_mode)) Fail(EISDIR, FileOperation::Create);
     if (!S_ISREG(info.st_mode)) Fail(EACCES, FileOperation::Create);
@@ -300,6 +302,8 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
     close(probe);
     replacing = true;
     mode = info.st_mode & 07777;
+    owner = info.st_uid;
+    group = info.st_gid;
   } else if (errno != ENOENT) {
     Fail(errno, FileOperation::Create);
   }
@@ -320,7 +324,14 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
       Fail(errno, FileOperation::Create);
     }
   }
-  if (replacing && fchmod(fd_, mode) != 0) Fail(errno, FileOperation::Create);
+  if (replacing) {
+    // The owner first (best effort: only root may give a file away), as a
+    // change of owner clears the set-id bits that the mode then restores.
+    if (fchown(fd_, owner, group) != 0) {
+      // Kept by whoever runs the program; the permission bits still hold.
+    }
+    if (fchmod(fd_, mode) != 0) Fail(errno, FileOperation::Create);
+  }
 }
 
 OutputFile::~OutputFile() {

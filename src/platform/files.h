@@ -65,7 +65,8 @@ class InputFile : public ByteSource {
 
 /// The output file. Everything is written to a new temporary file in the
 /// target's directory; Commit closes it and renames it over the target, with
-/// an existing target's permission bits. Until then the target is untouched,
+/// an existing target's permission bits (and its owner, where that is
+/// allowed). Until then the target is untouched,
 /// and on any failure, or when the object goes away uncommitted, the
 /// temporary file is removed; a signal that ends the process (Ctrl-C, say)
 /// removes it too. An existing target that is a directory, not a

@@ -111,6 +111,20 @@ TEST(OutputFile, ReplacesAnExistingFileKeepingItsPermissions) {
   EXPECT_EQ(Listing(dir), (std::set<std::string>{"OLD.IND"}));
 }
 
+TEST(OutputFile, RootKeepsTheOwnerOfAReplacedFile) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  ScratchDir dir;
+  dir.Write("USER.IND", "old");
+  ASSERT_EQ(chown((dir / "USER.IND").c_str(), 65534, 65534), 0);
+  OutputFile out(dir / "USER.IND", "USER.IND");
+  out.Write("new", 3);
+  out.Commit();
+  struct stat info;
+  ASSERT_EQ(stat((dir / "USER.IND").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST(OutputFile, AnUncommittedFileLeavesNothingBehind) {
   ScratchDir dir;
   dir.Write("OLD.IND", "old contents");
