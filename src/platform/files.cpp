@@ -325,11 +325,11 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
     }
   }
   if (replacing) {
-    // The owner first (best effort: only root may give a file away), as a
-    // change of owner clears the set-id bits that the mode then restores.
-    if (fchown(fd_, owner, group) != 0) {
-      // Kept by whoever runs the program; the permission bits still hold.
-    }
+    // The owner first, as a change of owner clears the set-id bits that the
+    // mode then restores. Only root may give a file away; for anyone else a
+    // refusal just leaves the new file with its writer, which is harmless.
+    bool ownerKept = fchown(fd_, owner, group) == 0;
+    static_cast<void>(ownerKept);
     if (fchmod(fd_, mode) != 0) Fail(errno, FileOperation::Create);
   }
 }

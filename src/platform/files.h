@@ -50,9 +50,11 @@ class InputFile : public ByteSource {
  public:
   /// Opens `hostPath`; `displayName` names it in an error message.
   InputFile(std::string hostPath, std::string displayName);
+  /// Closes the file if it is still open.
   ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
+  /// Reads the next block of up to `capacity` bytes; 0 at the end.
   std::size_t Read(char* buffer, std::size_t capacity) override;
   /// Closes the file; a failure stops the run.
   void Close();
@@ -75,9 +77,11 @@ class OutputFile : public ByteSink {
  public:
   /// Prepares writing `hostPath`; `displayName` names it in error messages.
   OutputFile(std::string hostPath, std::string displayName);
+  /// Removes the temporary file unless it was committed.
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  /// Writes the whole block to the temporary file.
   void Write(const char* data, std::size_t size) override;
   /// Closes the temporary file and puts it in the target's place.
   void Commit();

@@ -16,7 +16,9 @@ namespace nivelo {
 /// clean up.
 class StandardOutput : public ByteSink {
  public:
+  /// Makes a closed pipe show as a failed write.
   StandardOutput();
+  /// Writes the whole block at once.
   void Write(const char* data, std::size_t size) override;
 };
 
