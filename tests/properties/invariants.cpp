@@ -1,0 +1,673 @@
+// The invariant checker. It knows the line reader's rules and the layout of
+// an output line, but nothing of the indentation engine: it never predicts an
+// indentation, it only demands that whatever stands in front of a line's
+// text is made of the fields the options allow.
+#include "properties/invariants.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include "driver/program_stop.h"
+#include "driver/reindent.h"
+
+namespace nivelo {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr std::string_view kPrematureEnd = " ** premature end of file  \n";
+
+// --- the source, as the line reader must see it ---------------------------
+
+// One line the scan must process: a stretch of a raw line, up to a form feed
+// or the line's end.
+struct Piece {
+  std::string_view text;  // before blanks are stripped
+  bool formFeedEnd;       // cut at a form feed: its output line ends with one
+  std::size_t raw;        // the raw line it belongs to
+};
+
+struct SourceModel {
+  std::vector<std::string_view> rawLines;  // up to a Ctrl-Z, without line ends
+  std::vector<Piece> pieces;
+  std::vector<std::size_t> pieceEnd;  // per raw line: one past its last piece
+  bool lfMode = false;                // the first line end is a lone LF
+};
+
+SourceModel SplitSource(std::string_view src) {
+  SourceModel model;
+  bool lineEndSeen = false;
+  std::size_t pos = 0;
+  const std::size_t n = src.size();
+  while (pos < n && src[pos] != kCtrlZ) {
+    std::size_t stop = pos;
+    while (stop < n && src[stop] != '\r' && src[stop] != '\n' && src[stop] != kCtrlZ) ++stop;
+    model.rawLines.push_back(src.substr(pos, stop - pos));
+    if (stop == n || src[stop] == kCtrlZ) break;
+    if (!lineEndSeen) {
+      lineEndSeen = true;
+      model.lfMode = src[stop] == '\n';
+    }
+    pos = stop + 1;
+    if (src[stop] == '\r' && pos < n && src[pos] == '\n') ++pos;
+  }
+  // A form feed cuts a line; the run of form feeds goes, and what follows it
+  // is a line of its own (possibly empty), cut again at its own form feeds.
+  for (std::size_t r = 0; r < model.rawLines.size(); ++r) {
+    std::string_view rest = model.rawLines[r];
+    for (;;) {
+      std::size_t ff = rest.find('\f');
+      if (ff == std::string_view::npos) {
+        model.pieces.push_back({rest, false, r});
+        break;
+      }
+      model.pieces.push_back({rest.substr(0, ff), true, r});
+      while (ff < rest.size() && rest[ff] == '\f') ++ff;
+      rest.remove_prefix(ff);
+    }
+    model.pieceEnd.push_back(model.pieces.size());
+  }
+  return model;
+}
+
+// The text the reader keeps of a piece.
+std::string_view Prepare(std::string_view text, const Settings& settings) {
+  std::size_t start = 0;
+  if (!settings.keepOwnIndent)
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+  std::size_t end = text.size();
+  while (end > start && text[end - 1] == ' ') --end;
+  return text.substr(start, end - start);
+}
+
+unsigned char FoldAscii(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+bool IsAsciiLetter(unsigned char c) { return FoldAscii(c) >= 'A' && FoldAscii(c) <= 'Z'; }
+bool IsDigitChar(unsigned char c) { return c >= '0' && c <= '9'; }
+bool IsWordCharFolded(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || IsDigitChar(c) || c == '_';
+}
+
+// True when the text holds "END." in any letter case: the copy-through may
+// begin after this line. A superset of the real condition is enough here.
+bool MayStartCopy(std::string_view text) {
+  for (std::size_t i = 0; i + 3 < text.size(); ++i)
+    if (FoldAscii(text[i]) == 'E' && FoldAscii(text[i + 1]) == 'N' &&
+        FoldAscii(text[i + 2]) == 'D' && text[i + 3] == '.')
+      return true;
+  return false;
+}
+
+// Which characters of a line the case conversion pass leaves alone: those of
+// strings and comments, as the pass itself delimits them, and the rest of a
+// line after "--" outside TURBO. Its open comment or string carries over from
+// one line to the next.
+struct CaseShield {
+  bool open = false;
+  char closer = ' ';
+
+  void Scan(std::string_view text, bool turbo, std::vector<char>& shielded) {
+    const auto n = static_cast<std::int64_t>(text.size());
+    auto at = [&](std::int64_t i) -> unsigned char {
+      return i >= 1 && i <= n ? static_cast<unsigned char>(text[static_cast<std::size_t>(i - 1)])
+                              : ' ';
+    };
+    auto shield = [&](std::int64_t i) {
+      if (i >= 1 && i <= n) shielded[static_cast<std::size_t>(i - 1)] = 1;
+    };
+    shielded.assign(text.size(), 0);
+    for (std::int64_t i = 1; i <= n; ++i) {
+      unsigned char c = FoldAscii(at(i));
+      if (open) {
+        shield(i);
+        if (closer == ')' || closer == '>') {
+          if (c == '*' && at(i + 1) == static_cast<unsigned char>(closer)) open = false;
+        } else if (c == static_cast<unsigned char>(closer)) {
+          open = false;
+        }
+        continue;
+      }
+      if (c >= 'A' && c <= 'Z') {
+        std::int64_t j = i;
+        while (IsWordCharFolded(FoldAscii(at(j)))) ++j;
+        i = j - 1;
+        continue;
+      }
+      if (IsDigitChar(c)) {
+        // The pass steps over the character after a run of digits unseen, so
+        // a quote or brace there opens nothing.
+        std::int64_t j = i;
+        while (IsDigitChar(at(j))) ++j;
+        i = at(j) == '(' ? j - 1 : j;
+        continue;
+      }
+      if ((c == '(' && at(i + 1) == '*') || (c == '<' && !turbo && at(i + 1) == '*')) {
+        open = true;
+        closer = c == '(' ? ')' : '>';
+        shield(i);
+        shield(++i);
+      } else if (c == '\'' || c == '"' || (c == '{' && turbo)) {
+        open = true;
+        closer = c == '{' ? '}' : static_cast<char>(c);
+        shield(i);
+      } else if (c == '-' && !turbo && at(i + 1) == '-') {
+        for (std::int64_t k = i; k <= n; ++k) shield(k);
+        i = n;
+      }
+    }
+  }
+};
+
+// --- fields of the output lines ------------------------------------------
+
+// A decimal number right-aligned in `width`: exactly `width` characters
+// with leading blanks, or a wider number with none.
+bool ParseField(std::string_view s, int width, long long& value) {
+  std::size_t i = 0;
+  if (static_cast<int>(s.size()) == width)
+    while (i < s.size() && s[i] == ' ') ++i;
+  else if (static_cast<int>(s.size()) < width)
+    return false;
+  std::string_view number = s.substr(i);
+  bool negative = !number.empty() && number[0] == '-';
+  std::string_view digits = number.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > 18) return false;
+  if (digits.size() > 1 && digits[0] == '0') return false;
+  if (negative && digits == "0") return false;
+  long long v = 0;
+  for (char d : digits) {
+    if (!IsDigitChar(static_cast<unsigned char>(d))) return false;
+    v = v * 10 + (d - '0');
+  }
+  value = negative ? -v : v;
+  return true;
+}
+
+using FieldsAccept = std::function<bool(const std::vector<long long>&, std::string_view)>;
+
+// Parses `count` right-aligned fields from the front of `s`, trying every
+// split (a wide number makes the split ambiguous), until `accept` takes the
+// numbers and the rest of the text.
+bool ParseFields(std::string_view s, int count, int width, std::vector<long long>& values,
+                 const FieldsAccept& accept) {
+  if (count == 0) return accept(values, s);
+  for (std::size_t len = static_cast<std::size_t>(width); len <= s.size() && len <= 20; ++len) {
+    long long v = 0;
+    if (!ParseField(s.substr(0, len), width, v)) continue;
+    values.push_back(v);
+    if (ParseFields(s.substr(len), count - 1, width, values, accept)) return true;
+    values.pop_back();
+  }
+  return false;
+}
+
+bool ParseFields(std::string_view s, int count, int width, const FieldsAccept& accept) {
+  std::vector<long long> values;
+  return ParseFields(s, count, width, values, accept);
+}
+
+// True when `s` holds only blanks, and "!" too when `marks` is set. Compared
+// block by block: indentations can be very wide.
+bool OnlyBlanksAndMarks(std::string_view s, bool marks) {
+  static const std::string kBlanks(4096, ' ');
+  while (!s.empty()) {
+    std::size_t n = std::min(s.size(), kBlanks.size());
+    if (std::memcmp(s.data(), kBlanks.data(), n) != 0) {
+      for (std::size_t i = 0; i < n; ++i)
+        if (s[i] != ' ' && !(marks && s[i] == '!')) return false;
+    }
+    s.remove_prefix(n);
+  }
+  return true;
+}
+
+bool IsLevelKind(long long k) { return k == 2 || k == 4 || k == 5 || k == 10; }
+bool IsDepth(long long d) { return d >= 0 && d <= 90; }
+
+std::string RightAligned(long long value, int width) {
+  std::string digits = std::to_string(value);
+  return std::string(digits.size() < static_cast<std::size_t>(width)
+                         ? static_cast<std::size_t>(width) - digits.size()
+                         : 0,
+                     ' ') +
+         digits;
+}
+
+// One X-ray trace line (without its line end) as the engine writes it.
+bool IsTraceLine(std::string_view line) {
+  auto starts = [&](std::string_view tag) { return line.substr(0, tag.size()) == tag; };
+  if (starts("ResW ")) {
+    return ParseFields(line.substr(5), 2, 4, [](const std::vector<long long>& v, std::string_view rest) {
+      static const long long kClose[] = {-1, 0, 3, 4, 5, 6};
+      static const long long kOpen[] = {0, 2, 4, 5};
+      if (std::find(std::begin(kClose), std::end(kClose), v[0]) == std::end(kClose)) return false;
+      if (std::find(std::begin(kOpen), std::end(kOpen), v[1]) == std::end(kOpen)) return false;
+      if (rest.size() != 15 || rest[0] != ' ') return false;
+      std::string_view word = rest.substr(1);
+      std::size_t letters = word.find_last_not_of(' ') + 1;
+      if (letters < 2 || word[0] < 'A' || word[0] > 'Z') return false;
+      for (std::size_t i = 0; i < letters; ++i)
+        if (!IsWordCharFolded(static_cast<unsigned char>(word[i]))) return false;
+      return true;
+    });
+  }
+  if (starts(" New State = ")) {
+    if (line.size() != 22 || line.substr(14, 7) != " old = ") return false;
+    char now = line[13], before = line[21];
+    return now >= '0' && now <= '2' && before >= '0' && before <= '2' && now != before;
+  }
+  if (starts("; ->")) {
+    return ParseFields(line.substr(4), 3, 4, [](const std::vector<long long>& v, std::string_view rest) {
+      return rest.empty() && IsDepth(v[0]) && IsLevelKind(v[2]);
+    });
+  }
+  if (starts("M+")) {
+    return ParseFields(line.substr(2), 2, 3, [](const std::vector<long long>& v, std::string_view rest) {
+      return rest == " " && v[0] >= 1 && v[0] <= 240;
+    });
+  }
+  if (starts("M-")) {
+    return ParseFields(line.substr(2), 1, 3, [](const std::vector<long long>& v, std::string_view rest) {
+      return rest == " " && v[0] >= 0 && v[0] <= 239;
+    });
+  }
+  return false;
+}
+
+bool HasTraceTag(std::string_view s) {
+  for (std::string_view tag : {"ResW ", " New State = ", "; ->", "M+", "M-"})
+    if (s.substr(0, tag.size()) == tag) return true;
+  return false;
+}
+
+// Shows a piece of output or source in a failure message.
+std::string Show(std::string_view s) {
+  std::string out = "\"";
+  std::size_t shown = 0;
+  for (unsigned char c : s) {
+    if (++shown > 120) {
+      out += "...";
+      break;
+    }
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out + "\" (" + std::to_string(s.size()) + " bytes)";
+}
+
+// --- walking the output ---------------------------------------------------
+
+struct MatchState {
+  std::size_t pos = 0;       // in the output
+  std::size_t piece = 0;     // next piece to match
+  std::size_t pieceEnd = 0;  // one past the last piece still to come
+  long long lineNumber = 1;  // the next NUMBERS value
+  CaseShield shield;
+  bool copied = false;
+  bool heldBack = false;
+  bool formFeedsJoin = false;
+};
+
+class OutputMatcher {
+ public:
+  OutputMatcher(const SourceModel& model, const Settings& settings, std::string_view out)
+      : model_(model),
+        settings_(settings),
+        out_(out),
+        lineEnd_(model.lfMode ? "\n" : "\r\n"),
+        caseChange_(settings.keywordCase != CaseMode::Own ||
+                    settings.identifierCase != CaseMode::Own) {}
+
+  // Matches the whole output; on success `done` holds the final state.
+  bool Match(MatchState st, MatchState& done, std::string& error) {
+    while (st.piece < st.pieceEnd) {
+      if (!SkipTrace(st.pos, error)) return false;
+      const Piece& piece = model_.pieces[st.piece];
+      if (!MatchLine(st, piece, error)) return false;
+      ++st.piece;
+      if (st.copied || piece.raw + 1 >= model_.rawLines.size()) continue;
+      if (!MayStartCopy(Prepare(piece.text, settings_))) continue;
+      // The copy-through may start here, after any trace lines of the END.
+      std::size_t q = st.pos;
+      for (;;) {
+        std::size_t after = 0;
+        if (CopyMatches(q, piece.raw + 1, after)) {
+          MatchState alt = st;
+          alt.pos = after;
+          alt.copied = true;
+          alt.pieceEnd = model_.pieceEnd[piece.raw];
+          alt.heldBack = alt.piece < alt.pieceEnd;
+          std::string altError;
+          if (Match(alt, done, altError)) return true;
+        }
+        std::size_t next = 0;
+        if (!settings_.xrayOn || !NextTraceLine(q, next)) break;
+        q = next;
+      }
+    }
+    if (!SkipTrace(st.pos, error)) return false;
+    if (st.pos != out_.size()) {
+      error = "output goes on after the last source line: " + Show(out_.substr(st.pos));
+      return false;
+    }
+    done = st;
+    return true;
+  }
+
+ private:
+  // The end of the output line that starts at `pos`: its first CR, LF or FF.
+  // Each search is bounded by the one before, so a far-away form feed is
+  // never searched for again and again.
+  std::size_t LineStop(std::size_t pos) const {
+    std::size_t e = out_.size();
+    for (char c : {'\n', '\r', '\f'}) {
+      const void* hit = std::memchr(out_.data() + pos, c, e - pos);
+      if (hit) e = static_cast<std::size_t>(static_cast<const char*>(hit) - out_.data());
+    }
+    return e;
+  }
+
+  // When a well-formed trace line starts at `pos`, sets `next` after it.
+  bool NextTraceLine(std::size_t pos, std::size_t& next) const {
+    if (!HasTraceTag(out_.substr(pos))) return false;
+    std::size_t e = LineStop(pos);
+    if (out_.substr(e, lineEnd_.size()) != lineEnd_) return false;
+    if (!IsTraceLine(out_.substr(pos, e - pos))) return false;
+    next = e + lineEnd_.size();
+    return true;
+  }
+
+  bool SkipTrace(std::size_t& pos, std::string& error) const {
+    if (!settings_.xrayOn) return true;
+    while (pos < out_.size() && HasTraceTag(out_.substr(pos))) {
+      std::size_t next = 0;
+      if (!NextTraceLine(pos, next)) {
+        error = "malformed trace line at output byte " + std::to_string(pos) + ": " +
+                Show(out_.substr(pos, LineStop(pos) - pos));
+        return false;
+      }
+      pos = next;
+    }
+    return true;
+  }
+
+  // True when the raw lines from `firstRaw` on stand at `pos`, each with the
+  // run's line end; `after` is then where they end.
+  bool CopyMatches(std::size_t pos, std::size_t firstRaw, std::size_t& after) const {
+    for (std::size_t r = firstRaw; r < model_.rawLines.size(); ++r) {
+      std::string_view line = model_.rawLines[r];
+      if (out_.substr(pos, line.size()) != line) return false;
+      pos += line.size();
+      if (out_.substr(pos, lineEnd_.size()) != lineEnd_) return false;
+      pos += lineEnd_.size();
+    }
+    after = pos;
+    return true;
+  }
+
+  std::string Where(const MatchState& st, const Piece& piece) const {
+    return "source line " + std::to_string(piece.raw + 1) + " (piece " +
+           std::to_string(st.piece + 1) + "), output byte " + std::to_string(st.pos);
+  }
+
+  bool MatchLine(MatchState& st, const Piece& piece, std::string& error) {
+    std::string_view text = Prepare(piece.text, settings_);
+    std::size_t e = LineStop(st.pos);
+    std::string_view content = out_.substr(st.pos, e - st.pos);
+    auto fail = [&](const std::string& what) {
+      error = Where(st, piece) + ": " + what + "\n  source text: " + Show(text) +
+              "\n  output line: " + Show(content);
+      return false;
+    };
+    if (e == out_.size()) return fail("the output ends within or before this line");
+    std::size_t next = 0;
+    if (piece.formFeedEnd) {
+      if (out_[e] != '\f') return fail("a line cut at a form feed must end with one");
+      next = e + 1;
+    } else {
+      if (out_.substr(e, lineEnd_.size()) != lineEnd_)
+        return fail(std::string("wrong line end, expected ") + (model_.lfMode ? "LF" : "CR LF"));
+      next = e + lineEnd_.size();
+    }
+    if (content.size() < text.size()) return fail("the text is missing or cut");
+    std::string_view textOut = content.substr(content.size() - text.size());
+    std::string_view head = content.substr(0, content.size() - text.size());
+
+    // The text itself: unchanged, or changed only in ASCII letter case
+    // outside strings and comments.
+    if (caseChange_) {
+      st.shield.Scan(text, settings_.dialect == Dialect::Turbo, shielded_);
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(textOut[i]);
+        if (a == b) continue;
+        if (shielded_[i])
+          return fail("letter case changed inside a string or comment at text position " +
+                      std::to_string(i + 1));
+        if (!IsAsciiLetter(a) || FoldAscii(a) != FoldAscii(b))
+          return fail("text changed beyond letter case at text position " + std::to_string(i + 1));
+      }
+    } else if (textOut != text) {
+      return fail("the text differs from the source");
+    }
+
+    if (!HeadIsValid(head, text.empty(), st.lineNumber))
+      return fail("what precedes the text is not made of the fields the options allow");
+    // An empty line cut at a form feed, written with nothing before its form
+    // feed right after another form feed: a second pass reads the two as one
+    // run of form feeds.
+    if (piece.formFeedEnd && content.empty() && st.pos > 0 && out_[st.pos - 1] == '\f')
+      st.formFeedsJoin = true;
+    if (settings_.numbersOn) ++st.lineNumber;
+    st.pos = next;
+    return true;
+  }
+
+  // The fields before the text: X-ray prefix, line number, margin and
+  // indentation columns.
+  bool HeadIsValid(std::string_view head, bool emptyText, long long lineNumber) const {
+    std::string number = settings_.numbersOn ? RightAligned(lineNumber, 5) + ": " : "";
+    const bool columnsWritten = !settings_.noIndentation && (!emptyText || settings_.marksOn);
+    // What follows the X-ray prefix; with XRAY the prefix's first field
+    // tells how many indentation columns must follow.
+    auto restIsValid = [&](std::string_view rest, std::optional<long long> indentation) {
+      if (rest.substr(0, number.size()) != number) return false;
+      rest.remove_prefix(number.size());
+      if (settings_.noIndentation) return rest.empty();
+      if (rest.empty() || rest[0] != ' ') return false;
+      rest.remove_prefix(1);
+      if (!columnsWritten) return rest.empty();
+      if (!OnlyBlanksAndMarks(rest, settings_.marksOn)) return false;
+      return !indentation || static_cast<long long>(rest.size()) == std::max(0LL, *indentation);
+    };
+    if (!settings_.xrayOn) return restIsValid(head, std::nullopt);
+    return ParseFields(head, 4, 4, [&](const std::vector<long long>& v, std::string_view rest) {
+      if (!IsDepth(v[1]) || !IsLevelKind(v[3])) return false;
+      if (rest.empty() || rest[0] != ' ') return false;
+      return restIsValid(rest.substr(1), v[0]);
+    });
+  }
+
+  const SourceModel& model_;
+  const Settings& settings_;
+  std::string_view out_;
+  std::string lineEnd_;
+  bool caseChange_;
+  std::vector<char> shielded_;
+};
+
+// A sink that compares what is written with an expected text instead of
+// keeping it, and keeps only a little of it for the message.
+class CompareSink : public ByteSink {
+ public:
+  explicit CompareSink(std::string_view expected) : expected_(expected) {}
+  void Write(const char* data, std::size_t size) override {
+    std::string_view chunk(data, size);
+    if (difference_ == std::string_view::npos) {
+      std::string_view want = expected_.substr(std::min(written_, expected_.size()), size);
+      if (want != chunk) {
+        std::size_t i = 0;
+        while (i < want.size() && want[i] == chunk[i]) ++i;
+        difference_ = written_ + i;
+      }
+    }
+    // Keep the written bytes near the first difference for the message.
+    if (difference_ != std::string_view::npos && kept_.size() < 4096) {
+      std::size_t from = difference_ > 400 ? difference_ - 400 : 0;
+      if (written_ + size > from) {
+        std::size_t skip = from > written_ ? from - written_ : 0;
+        if (kept_.empty()) keptFrom_ = written_ + skip;
+        kept_.append(chunk.substr(skip, 4096));
+      }
+    }
+    written_ += size;
+  }
+  /// True when exactly the expected text was written.
+  bool Same() const { return difference_ == std::string_view::npos && written_ == expected_.size(); }
+  /// Where the written text first differs (its length when it stopped short).
+  std::size_t FirstDifference() const {
+    return difference_ != std::string_view::npos ? difference_ : std::min(written_, expected_.size());
+  }
+  /// Some of the written text from `pos` (or the first byte kept) on.
+  std::string_view Around(std::size_t pos) const {
+    pos = std::max(pos, keptFrom_);
+    if (pos - keptFrom_ >= kept_.size()) return {};
+    return std::string_view(kept_).substr(pos - keptFrom_, 200);
+  }
+
+ private:
+  std::string_view expected_;
+  std::size_t written_ = 0;
+  std::size_t difference_ = std::string_view::npos;
+  std::string kept_;
+  std::size_t keptFrom_ = 0;
+};
+
+}  // namespace
+
+const char* DialectName(Dialect dialect) {
+  switch (dialect) {
+    case Dialect::Turbo: return "TURBO";
+    case Dialect::Pascal86: return "PASCAL86";
+    case Dialect::CZam: return "C-ZAM";
+    case Dialect::Zam5100: return "ZAM5100";
+    case Dialect::Zam286: return "ZAM286";
+  }
+  return "?";
+}
+
+std::vector<OptionSet> InvariantOptionSets(Dialect dialect) {
+  std::vector<OptionSet> sets;
+  Settings base;
+  base.dialect = dialect;
+  sets.push_back({"default", base});
+  Settings s = base;
+  s.marksOn = true;
+  sets.push_back({"MARK", s});
+  s.numbersOn = true;
+  sets.push_back({"LIST", s});
+  s = base;
+  s.xrayOn = true;
+  sets.push_back({"XRAY", s});
+  s = base;
+  SetIndentMode(s, IndentMode::Off);
+  sets.push_back({"INDENT OFF", s});
+  s = base;
+  SetIndentMode(s, IndentMode::Own);
+  sets.push_back({"INDENT OWN", s});
+  s = base;
+  s.keywordCase = CaseMode::Uc;
+  s.identifierCase = CaseMode::Lc;
+  sets.push_back({"KEYWORDS UC VARIABLE LC", s});
+  return sets;
+}
+
+std::string DescribeSettings(const Settings& s) {
+  auto mode = [](CaseMode m) { return m == CaseMode::Lc ? "LC" : m == CaseMode::Uc ? "UC" : "OWN"; };
+  std::string text = std::string("PASCAL ") + DialectName(s.dialect);
+  text += s.keepOwnIndent ? ", INDENT OWN" : s.noIndentation ? ", INDENT OFF" : "";
+  if (s.numbersOn) text += ", NUMBERS";
+  if (s.marksOn) text += ", MARK";
+  if (s.xrayOn) text += ", XRAY";
+  if (s.keywordCase != CaseMode::Own) text += std::string(", KEYWORDS ") + mode(s.keywordCase);
+  if (s.identifierCase != CaseMode::Own) text += std::string(", VARIABLE ") + mode(s.identifierCase);
+  return text;
+}
+
+OutputCheck CheckReindentOutput(std::string_view source, const Settings& settings,
+                                std::string_view output, std::string_view console) {
+  OutputCheck check;
+  if (!settings.xrayOn && !console.empty() && console != kPrematureEnd) {
+    check.error = "unexpected standard output: " + Show(console);
+    return check;
+  }
+  SourceModel model = SplitSource(source);
+  OutputMatcher matcher(model, settings, output);
+  MatchState start, done;
+  start.pieceEnd = model.pieces.size();
+  if (!matcher.Match(start, done, check.error)) return check;
+  check.copiedThrough = done.copied;
+  check.heldBackAfterCopy = done.heldBack;
+  check.formFeedsJoin = done.formFeedsJoin;
+  return check;
+}
+
+bool ReindentIsIdempotent(const Settings& settings) {
+  return !settings.marksOn && !settings.numbersOn && !settings.xrayOn;
+}
+
+std::string CheckReindentProperties(std::string_view source, const Settings& settings) {
+  // Runs the engine; "" or why it did not complete.
+  auto run = [&](std::string_view input, ByteSink& out, ByteSink& console) -> std::string {
+    try {
+      MemorySource in(input);
+      RunReindent(settings, in, out, console);
+      return "";
+    } catch (const ProgramStop& stop) {
+      return "the run stopped: " + stop.text;
+    } catch (const std::exception& e) {
+      return std::string("the run threw: ") + e.what();
+    }
+  };
+  MemorySink output, console;
+  std::string error = run(source, output, console);
+  if (!error.empty()) return DescribeSettings(settings) + ": " + error;
+  OutputCheck check = CheckReindentOutput(source, settings, output.bytes, console.bytes);
+  if (!check.error.empty()) return DescribeSettings(settings) + ": " + check.error;
+  // Two outputs are not stable by definition: text held back after a form
+  // feed on the final END line, and form feeds that the output writes side
+  // by side (see OutputCheck). No other output may change.
+  if (!ReindentIsIdempotent(settings) || check.heldBackAfterCopy || check.formFeedsJoin) return "";
+  // The second pass is compared as it is written, so that a huge output is
+  // never held twice.
+  CompareSink again(output.bytes);
+  MemorySink console2;
+  error = run(output.bytes, again, console2);
+  if (!error.empty()) return DescribeSettings(settings) + ", second pass: " + error;
+  if (again.Same() && console2.bytes == console.bytes) return "";
+  std::string_view first = output.bytes;
+  std::size_t at = again.FirstDifference();
+  std::size_t lineStart = at == 0 ? std::string_view::npos : first.rfind('\n', at - 1);
+  lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+  auto line = static_cast<std::size_t>(
+                  std::count(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(lineStart), '\n')) +
+              1;
+  return DescribeSettings(settings) + ": re-indenting the output changes it, from output line " +
+         std::to_string(line) + ", byte " + std::to_string(at) + "\n  first pass:  " +
+         Show(first.substr(lineStart, 200)) + "\n  second pass: " + Show(again.Around(lineStart)) +
+         "\n  standard output: " + Show(console.bytes) + " / " + Show(console2.bytes);
+}
+
+}  // namespace nivelo

@@ -1,0 +1,190 @@
+// The invariant checker itself: it must accept what the engine writes and
+// reject outputs that lose, change or add text. The places where the
+// specified behaviour departs from the plain invariants are pinned here too.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+#include "driver/reindent.h"
+#include "properties/invariants.h"
+
+namespace nivelo {
+namespace {
+
+std::string SampleProgram() {
+  std::ifstream in(std::string(NIVELO_SOURCE_DIR) + "/samples/demo.pas", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A source that reaches most of the rules: headings, records with a variant
+// part, comments of every kind, strings, brackets, a directive, form feeds,
+// a case label, and a copy-through after the final END.
+const char kMixedSource[] =
+    "PROGRAM Mixed(input, output);\r\n"
+    "{ a brace comment } (* a star comment\r\n"
+    "   over two lines *)\r\n"
+    "TYPE\r\n"
+    "  Shape = (circle,\r\n"
+    "           square);\r\n"
+    "  Rec = RECORD\r\n"
+    "    CASE k: integer OF\r\n"
+    "      1: (a: char);\r\n"
+    "  END;\r\n"
+    "<* angle *> -- dash comment\r\n"
+    "PROCEDURE Show(VAR x: integer;\r\n"
+    "               y: char);\r\n"
+    "BEGIN\r\n"
+    "  {$I inc.pas}\r\n"
+    "  $DIRECTIVE\r\n"
+    "  CASE x OF\r\n"
+    "    1: writeln('It''s ; here: (');\f  x := \"dq\";\r\n"
+    "  ELSE x := 2 END;\r\n"
+    "  WITH p DO a := 1;\r\n"
+    "  REPEAT LOOP ENDLOOP UNTIL x\tDIV 2 = 0;   \r\n"
+    "END;\r\n"
+    "BEGIN\r\n"
+    "END.\r\n"
+    "  copied   as it stands  \r\n"
+    "\f\ttoo\r\n";
+
+TEST(InvariantChecker, AcceptsTheEngineOutputForEveryDialectAndOptionSet) {
+  for (const std::string& source : {SampleProgram(), std::string(kMixedSource)}) {
+    ASSERT_FALSE(source.empty());
+    for (Dialect dialect : kAllDialects)
+      for (const OptionSet& set : InvariantOptionSets(dialect))
+        EXPECT_EQ(CheckReindentProperties(source, set.settings), "") << set.name;
+  }
+}
+
+// One wrong output: the real output of `source`, with `from` replaced by
+// `to` at its first occurrence (or at the end when `from` is empty).
+struct BrokenCase {
+  const char* name;
+  std::string source;
+  std::function<void(Settings&)> options;
+  std::string from, to;
+};
+
+TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
+  const std::string program = "PROGRAM p;\r\nBEGIN\r\n  x := 1; { Comment }\r\nEND.\r\nrest\r\n";
+  auto none = [](Settings&) {};
+  auto marks = [](Settings& s) { s.marksOn = true; };
+  auto xray = [](Settings& s) { s.xrayOn = true; };
+  auto numbers = [](Settings& s) { s.numbersOn = true; };
+  auto caseChange = [](Settings& s) {
+    s.keywordCase = CaseMode::Uc;
+    s.identifierCase = CaseMode::Lc;
+  };
+  auto own = [](Settings& s) { SetIndentMode(s, IndentMode::Own); };
+  const BrokenCase cases[] = {
+      {"a character lost", program, none, "x := 1;", "x := ;"},
+      {"a character changed", program, none, "x := 1;", "x := 2;"},
+      {"a blank added inside the text", program, none, "x := 1;", "x :=  1;"},
+      {"letter case changed without the option", program, none, "Comment", "comment"},
+      {"letter case changed inside a comment", program, caseChange, "Comment", "COMMENT"},
+      {"a non-letter changed by the case pass", program, caseChange, ":=", "=="},
+      {"a line end changed", program, none, "BEGIN\r\n", "BEGIN\n"},
+      {"a line lost", program, none, "   x := 1; { Comment }\r\n", ""},
+      {"a line added", program, none, "", "   extra\r\n"},
+      {"a mark without MARK", program, none, "   x := 1;", "  !x := 1;"},
+      {"a letter in the indentation", program, marks, "  ! x := 1;", "  # x := 1;"},
+      {"the copy-through changed", program, none, "rest\r\n", "rust\r\n"},
+      {"the copy-through lost", program, none, "rest\r\n", ""},
+      {"a wrong line number", program, numbers, "    2: ", "    3: "},
+      {"a malformed trace line", program, xray, "ResW ", "ResW   99"},
+      {"a trace line without XRAY", program, none, "", "ResW   -1   0 DO            \r\n"},
+      {"an X-ray prefix that disagrees with the indentation", program, xray, "   3   1   2   4  ",
+       "   4   1   2   4  "},
+      {"a form feed turned into a line end", "a\fb\r\n", none, "\f", "\r\n"},
+      {"trailing blanks kept", "a   \r\n", none, "a\r\n", "a  \r\n"},
+      {"own indentation lost", "\t  a\r\n", own, "\t  a", "a"},
+  };
+  for (const BrokenCase& c : cases) {
+    Settings settings;
+    c.options(settings);
+    ReindentResult good = ReindentMemory(c.source, settings);
+    ASSERT_EQ(CheckReindentOutput(c.source, settings, good.output, good.console).error, "")
+        << c.name;
+    std::string bad = good.output;
+    if (c.from.empty()) {
+      bad += c.to;
+    } else {
+      std::size_t at = bad.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.name << ": " << good.output;
+      bad.replace(at, c.from.size(), c.to);
+    }
+    EXPECT_NE(CheckReindentOutput(c.source, settings, bad, good.console).error, "") << c.name;
+  }
+}
+
+TEST(InvariantChecker, RejectsUnexpectedStandardOutput) {
+  ReindentResult good = ReindentMemory("x\r\n", Settings{});
+  EXPECT_NE(CheckReindentOutput("x\r\n", Settings{}, good.output, "1 lines truncated\n").error, "");
+}
+
+// After a run of digits the case pass steps over the next character unseen,
+// so a quote or brace there opens no string or comment for it: with
+// VARIABLE UC the letters of 1'abc' are converted, and the closing quote
+// opens a string that shields the next line. This is the specified pass;
+// the checker delimits strings and comments exactly as the pass does.
+TEST(InvariantChecker, StringsAreThoseThePassSees) {
+  Settings settings;
+  settings.identifierCase = CaseMode::Uc;
+  const std::string source = "x := 1'abc';\r\ny := 'q';\r\n";
+  ReindentResult result = ReindentMemory(source, settings);
+  EXPECT_EQ(result.output, "    X := 1'ABC';\r\n    y := 'Q';\r\n");
+  EXPECT_EQ(CheckReindentProperties(source, settings), "");
+}
+
+// Text held back after a form feed on the final END line is processed after
+// the copied lines. A second pass then sees that text on the END line and
+// copies it, so the output of such a source is not stable under a second
+// re-indentation; every other output is.
+TEST(InvariantChecker, FormFeedAfterTheFinalEndIsTheOneUnstableCopy) {
+  const std::string source = "BEGIN\r\nEND.\fX\r\nY\r\n";
+  ReindentResult first = ReindentMemory(source, Settings{});
+  EXPECT_EQ(first.output, "  BEGIN\r\n  END.\fY\r\n  X\r\n");
+  ReindentResult second = ReindentMemory(first.output, Settings{});
+  EXPECT_EQ(second.output, "  BEGIN\r\n  END.\f  X\r\n  Y\r\n");
+  OutputCheck check = CheckReindentOutput(source, Settings{}, first.output, first.console);
+  EXPECT_EQ(check.error, "");
+  EXPECT_TRUE(check.heldBackAfterCopy);
+  EXPECT_EQ(CheckReindentProperties(source, Settings{}), "");
+}
+
+// With INDENT OFF or OWN an empty line cut at a form feed is written as its
+// form feed alone. Right after another form feed the two stand side by side,
+// and a second pass reads them as one run: the empty line goes.
+TEST(InvariantChecker, FormFeedsSideBySideAreOneRunOnTheSecondPass) {
+  Settings settings;
+  SetIndentMode(settings, IndentMode::Off);
+  const std::string source = "g\f \fh\r\n";
+  ReindentResult first = ReindentMemory(source, settings);
+  EXPECT_EQ(first.output, "g\f\fh\r\n");
+  EXPECT_EQ(ReindentMemory(first.output, settings).output, "g\fh\r\n");
+  OutputCheck check = CheckReindentOutput(source, settings, first.output, first.console);
+  EXPECT_EQ(check.error, "");
+  EXPECT_TRUE(check.formFeedsJoin);
+  EXPECT_EQ(CheckReindentProperties(source, settings), "");
+  // With INDENT ON the margin blank keeps them apart.
+  EXPECT_EQ(ReindentMemory(source, Settings{}).output, "    g\f \f    h\r\n");
+  EXPECT_EQ(CheckReindentProperties(source, Settings{}), "");
+}
+
+// The "!" bars of MARK (and LIST) stand where a second pass reads text, so
+// re-indenting such an output keeps them as text.
+TEST(InvariantChecker, MarkedOutputIsNotInputAgain) {
+  Settings settings;
+  settings.marksOn = true;
+  EXPECT_FALSE(ReindentIsIdempotent(settings));
+  const std::string source = "BEGIN\r\nx;\r\nEND;\r\n";
+  ReindentResult first = ReindentMemory(source, settings);
+  EXPECT_EQ(first.output, "  BEGIN\r\n  ! x;\r\n  END;\r\n");
+  EXPECT_NE(ReindentMemory(first.output, settings).output, first.output);
+}
+
+}  // namespace
+}  // namespace nivelo
