@@ -1,0 +1,26 @@
+// Fuzz target: the whole engine on arbitrary bytes. The first two bytes
+// choose the settings (see tests/properties/fuzz_input.h); the rest is the
+// source. Every run must keep the invariants of the re-indentation, not just
+// survive: a violation aborts, which libFuzzer reports as a finding.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "properties/fuzz_input.h"
+#include "properties/invariants.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  nivelo::Settings settings;
+  std::string_view source;
+  if (!nivelo::DecodeFuzzInput(std::string_view(reinterpret_cast<const char*>(data), size),
+                               settings, source))
+    return 0;
+  std::string problem = nivelo::CheckReindentProperties(source, settings);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
+    std::abort();
+  }
+  return 0;
+}
