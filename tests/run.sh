@@ -14,3 +14,10 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNIVELO_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# Fuzzing: each libFuzzer target runs for about a minute from the stored
+# seeds and past findings; any crash, leak, hang or broken invariant fails.
+cmake -S . -B build-fuzz -G Ninja -DNIVELO_FUZZ=ON -DNIVELO_TESTS=OFF \
+  -DCMAKE_CXX_COMPILER=clang++
+cmake --build build-fuzz -j "$jobs"
+bash fuzz/run_fuzzers.sh build-fuzz 60
