@@ -1,0 +1,121 @@
+// A bare driver of the engine for profiling and for comparing builds: it
+// re-indents one file into another with settings given as short flags, with
+// no start-up, no messages and no overwrite question. The bytes go through
+// the engine's own block-wise source and sink interfaces, over stdio files,
+// so that a profile shows the engine and not the command line.
+//
+//   nivelo_engine_run [-n] [-m] [-x] [-k lc|uc] [-v lc|uc] [-i on|off|own] [-d 1..5] IN OUT
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver/byte_stream.h"
+#include "driver/program_stop.h"
+#include "driver/reindent.h"
+#include "driver/settings.h"
+
+namespace {
+
+// Reads a file block by block.
+class StdioSource : public nivelo::ByteSource {
+ public:
+  explicit StdioSource(std::FILE* file) : file_(file) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    return std::fread(buffer, 1, capacity, file_);
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Writes a file block by block.
+class StdioSink : public nivelo::ByteSink {
+ public:
+  explicit StdioSink(std::FILE* file) : file_(file) {}
+  void Write(const char* data, std::size_t size) override {
+    if (std::fwrite(data, 1, size, file_) != size) throw nivelo::ProgramStop{"write failed\n", 101};
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Sends everything to standard output.
+class StdoutSink : public nivelo::ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override { std::fwrite(data, 1, size, stdout); }
+};
+
+bool ParseCase(const char* text, nivelo::CaseMode& mode) {
+  if (std::strcmp(text, "lc") == 0) mode = nivelo::CaseMode::Lc;
+  else if (std::strcmp(text, "uc") == 0) mode = nivelo::CaseMode::Uc;
+  else if (std::strcmp(text, "own") == 0) mode = nivelo::CaseMode::Own;
+  else return false;
+  return true;
+}
+
+int Usage() {
+  std::fputs("usage: nivelo_engine_run [-n] [-m] [-x] [-k lc|uc|own] [-v lc|uc|own] "
+             "[-i on|off|own] [-d 1..5] IN OUT\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  nivelo::Settings settings;
+  int arg = 1;
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
+    const char* flag = argv[arg];
+    const char* value = arg + 1 < argc ? argv[arg + 1] : nullptr;
+    if (std::strcmp(flag, "-n") == 0) {
+      settings.numbersOn = true;
+    } else if (std::strcmp(flag, "-m") == 0) {
+      settings.marksOn = true;
+    } else if (std::strcmp(flag, "-x") == 0) {
+      settings.xrayOn = true;
+    } else if (std::strcmp(flag, "-k") == 0 && value && ParseCase(value, settings.keywordCase)) {
+      ++arg;
+    } else if (std::strcmp(flag, "-v") == 0 && value &&
+               ParseCase(value, settings.identifierCase)) {
+      ++arg;
+    } else if (std::strcmp(flag, "-i") == 0 && value) {
+      ++arg;
+      if (std::strcmp(value, "on") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::On);
+      else if (std::strcmp(value, "off") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::Off);
+      else if (std::strcmp(value, "own") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::Own);
+      else return Usage();
+    } else if (std::strcmp(flag, "-d") == 0 && value && value[0] >= '1' && value[0] <= '5' &&
+               value[1] == '\0') {
+      ++arg;
+      settings.dialect = static_cast<nivelo::Dialect>(value[0] - '0');
+    } else {
+      return Usage();
+    }
+  }
+  if (argc - arg != 2) return Usage();
+  std::FILE* in = std::fopen(argv[arg], "rb");
+  if (!in) {
+    std::perror(argv[arg]);
+    return 2;
+  }
+  std::FILE* out = std::fopen(argv[arg + 1], "wb");
+  if (!out) {
+    std::perror(argv[arg + 1]);
+    return 2;
+  }
+  // The engine does its own buffering; stdio only passes the blocks on.
+  std::setvbuf(in, nullptr, _IONBF, 0);
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  StdioSource source(in);
+  StdioSink sink(out);
+  StdoutSink console;
+  try {
+    nivelo::RunReindent(settings, source, sink, console);
+  } catch (const nivelo::ProgramStop& stop) {
+    std::fputs(stop.text.c_str(), stdout);
+    return stop.exitCode;
+  }
+  std::fclose(in);
+  return std::fclose(out) == 0 ? 0 : 101;
+}
