@@ -4,7 +4,15 @@
 // the engine's own block-wise source and sink interfaces, over stdio files,
 // so that a profile shows the engine and not the command line.
 //
-//   nivelo_engine_run [-n] [-m] [-x] [-k lc|uc] [-v lc|uc] [-i on|off|own] [-d 1..5] IN OUT
+//   nivelo_engine_run [FLAGS] IN OUT
+//   nivelo_engine_run [FLAGS] --digest FILE...
+//
+// FLAGS: -n numbers, -m marks, -x X-ray, -k lc|uc|own keyword case,
+// -v lc|uc|own identifier case, -i on|off|own indentation, -d 1..5 dialect.
+// With --digest each file is re-indented on its own and one line is printed
+// per file: a 64-bit FNV-1a digest of the output, one of the standard-output
+// text, the output size and the file name. Two builds that print the same
+// lines produced the same bytes.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +48,20 @@ class StdioSink : public nivelo::ByteSink {
   std::FILE* file_;
 };
 
+// Keeps a digest of everything it gets.
+class DigestSink : public nivelo::ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override {
+    for (std::size_t i = 0; i < size; ++i) {
+      digest ^= static_cast<unsigned char>(data[i]);
+      digest *= 0x100000001b3ull;
+    }
+    bytes += size;
+  }
+  unsigned long long digest = 0xcbf29ce484222325ull;  ///< FNV-1a so far.
+  unsigned long long bytes = 0;                       ///< Bytes received.
+};
+
 // Sends everything to standard output.
 class StdoutSink : public nivelo::ByteSink {
  public:
@@ -56,7 +78,7 @@ bool ParseCase(const char* text, nivelo::CaseMode& mode) {
 
 int Usage() {
   std::fputs("usage: nivelo_engine_run [-n] [-m] [-x] [-k lc|uc|own] [-v lc|uc|own] "
-             "[-i on|off|own] [-d 1..5] IN OUT\n", stderr);
+             "[-i on|off|own] [-d 1..5] (IN OUT | --digest FILE...)\n", stderr);
   return 2;
 }
 
@@ -65,7 +87,8 @@ int Usage() {
 int main(int argc, char** argv) {
   nivelo::Settings settings;
   int arg = 1;
-  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; ++arg) {
+  for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '-' && argv[arg][1] != '\0';
+       ++arg) {
     const char* flag = argv[arg];
     const char* value = arg + 1 < argc ? argv[arg + 1] : nullptr;
     if (std::strcmp(flag, "-n") == 0) {
@@ -92,6 +115,26 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
+  }
+  if (arg < argc && std::strcmp(argv[arg], "--digest") == 0) {
+    for (++arg; arg < argc; ++arg) {
+      std::FILE* in = std::fopen(argv[arg], "rb");
+      if (!in) {
+        std::perror(argv[arg]);
+        return 2;
+      }
+      StdioSource source(in);
+      DigestSink output, console;
+      try {
+        nivelo::RunReindent(settings, source, output, console);
+      } catch (const nivelo::ProgramStop& stop) {
+        console.Write(stop.text.data(), stop.text.size());
+      }
+      std::fclose(in);
+      std::printf("%016llx %016llx %llu %s\n", output.digest, console.digest, output.bytes,
+                  argv[arg]);
+    }
+    return 0;
   }
   if (argc - arg != 2) return Usage();
   std::FILE* in = std::fopen(argv[arg], "rb");

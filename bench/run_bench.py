@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Runs NIVELO against cat, sed and Free Pascal's ptop on the benchmark
+corpus and prints the figures as Markdown tables.
+
+    bench/make_corpus.py                 # once: builds bench/corpus/
+    bench/run_bench.py [--nivelo build/nivelo] [--runs 5]
+
+Every tool works on the same input files: the 100 MB corpus with LF line ends
+and the same with CR LF line ends. The tools take turns, one run each per
+round, in an order that rotates from round to round, so that a slow moment of
+the machine falls on all of them alike. For each tool and file the tables show
+the median wall time, the throughput in MB/s (10^6 bytes of input per second)
+and the peak memory (maximum resident set size from /usr/bin/time -v), then
+NIVELO's throughput as ratios to cat's and to ptop's from the same run. A last
+table sets the peak memory for the 10 MB and the 100 MB input side by side.
+
+The tools:
+  cat       cat FILE > /dev/null: copying the file, the physical limit
+  cat>file  cat FILE > OUT: the same, writing the copy to a file as the
+            re-indenters do
+  sed       sed 's/^[ \\t]*//' FILE > /dev/null: the simplest line rewrite
+  ptop      ptop FILE OUT: Free Pascal's formatter, the peer
+  nivelo    nivelo FILE OUT with the default options, with
+            /LIST /KEYWORDS:UC /VARIABLE:LC, and with /XRAY
+
+With --driver the NIVELO rows run the bare engine driver of bench/
+(nivelo_engine_run) instead of the program, with the same settings.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MB = 1_000_000
+
+# The option sets: name, words for the program, flags for the engine driver.
+OPTION_SETS = [
+    ("default", [], []),
+    ("LIST KW:UC VAR:LC", ["/LIST", "/KEYWORDS:UC", "/VARIABLE:LC"],
+     ["-n", "-m", "-k", "uc", "-v", "lc"]),
+    ("XRAY", ["/XRAY"], ["-x"]),
+]
+
+
+class Tool:
+    """One command to time: `argv(input, output)` gives its words; `stdout`
+    is "null" or "output" (the output file receives standard output)."""
+
+    def __init__(self, name, argv, stdout="null", writes_file=True):
+        self.name = name
+        self.argv = argv
+        self.stdout = stdout
+        self.writes_file = writes_file
+
+
+def make_tools(args):
+    tools = [
+        Tool("cat", lambda i, o: ["cat", i], writes_file=False),
+        Tool("cat>file", lambda i, o: ["cat", i], stdout="output"),
+        Tool("sed", lambda i, o: ["sed", "s/^[ \t]*//", i], writes_file=False),
+    ]
+    if not args.no_ptop:
+        tools.append(Tool("ptop", lambda i, o: ["ptop", i, o]))
+    for name, words, flags in OPTION_SETS:
+        if args.driver:
+            tools.append(Tool(f"nivelo {name}", lambda i, o, f=flags: [args.driver, *f, i, o]))
+        else:
+            tools.append(Tool(f"nivelo {name}", lambda i, o, w=words: [args.nivelo, i, o, *w]))
+    return tools
+
+
+def run_once(tool, infile, scratch):
+    """Runs `tool` once; returns (wall seconds, peak resident KB)."""
+    outfile = os.path.join(scratch, "out.pas")
+    report = os.path.join(scratch, "time.txt")
+    if os.path.exists(outfile):
+        os.remove(outfile)
+    argv = ["/usr/bin/time", "-v", "-o", report, *tool.argv(infile, outfile)]
+    out = open(outfile, "wb") if tool.stdout == "output" else subprocess.DEVNULL
+    try:
+        start = time.perf_counter()
+        done = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=out,
+                              stderr=subprocess.PIPE)
+        wall = time.perf_counter() - start
+    finally:
+        if out is not subprocess.DEVNULL:
+            out.close()
+    if done.returncode != 0:
+        sys.exit(f"{tool.name} failed on {infile} (exit {done.returncode}): "
+                 f"{done.stderr.decode(errors='replace')[-500:]}")
+    if tool.writes_file and (not os.path.exists(outfile) or os.path.getsize(outfile) == 0):
+        sys.exit(f"{tool.name} wrote no output for {infile}")
+    peak = None
+    with open(report) as f:
+        for line in f:
+            if "Maximum resident set size" in line:
+                peak = int(line.rsplit(":", 1)[1])
+    if os.path.exists(outfile):
+        os.remove(outfile)
+    return wall, peak
+
+
+def measure(tools, infile, runs, ptop_runs, scratch, label):
+    """Runs every tool `runs` times in rotating order (ptop `ptop_runs`
+    times); returns {name: (median seconds, median peak KB)}."""
+    walls = {t.name: [] for t in tools}
+    peaks = {t.name: [] for t in tools}
+    subprocess.run(["cat", infile], stdout=subprocess.DEVNULL, check=True)  # warm the cache
+    for r in range(runs):
+        order = tools[r % len(tools):] + tools[:r % len(tools)]
+        for tool in order:
+            if tool.name == "ptop" and r >= ptop_runs:
+                continue
+            wall, peak = run_once(tool, infile, scratch)
+            walls[tool.name].append(wall)
+            peaks[tool.name].append(peak)
+        print(f"  {label}: round {r + 1}/{runs} done", file=sys.stderr)
+    return {n: (statistics.median(walls[n]), statistics.median(peaks[n])) for n in walls}
+
+
+def mbps(size, seconds):
+    return size / MB / seconds
+
+
+def print_speed_table(results, sizes, files):
+    names = list(results[files[0]].keys())
+    head = "| tool |" + "".join(f" {f}: s | MB/s | peak MB |" for f in files)
+    print(head)
+    print("|---|" + "---:|---:|---:|" * len(files))
+    for n in names:
+        row = f"| {n} |"
+        for f in files:
+            sec, peak = results[f][n]
+            row += f" {sec:.3f} | {mbps(sizes[f], sec):,.1f} | {peak / 1024:.1f} |"
+        print(row)
+    print()
+
+
+def print_ratio_table(results, files):
+    have_ptop = "ptop" in results[files[0]]
+    print("| NIVELO options |" + "".join(f" {f}: % of cat |" + (" x ptop |" if have_ptop else "")
+                                         + " % of default |" for f in files))
+    print("|---|" + ("---:|" * (3 if have_ptop else 2)) * len(files))
+    for name, _, _ in OPTION_SETS:
+        row = f"| {name} |"
+        for f in files:
+            r = results[f]
+            sec = r[f"nivelo {name}"][0]
+            row += f" {100 * r['cat'][0] / sec:.1f}% |"
+            if have_ptop:
+                row += f" {r['ptop'][0] / sec:,.0f}x |"
+            row += f" {100 * r['nivelo default'][0] / sec:.0f}% |"
+        print(row)
+    print()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--nivelo", default=os.path.join(HERE, "..", "build", "nivelo"))
+    parser.add_argument("--driver", help="time this engine driver instead of the program")
+    parser.add_argument("--corpus", default=os.path.join(HERE, "corpus"))
+    parser.add_argument("--runs", type=int, default=5, help="runs of each tool per file")
+    parser.add_argument("--ptop-runs", type=int, help="runs of ptop (default: --runs)")
+    parser.add_argument("--no-ptop", action="store_true", help="leave ptop out")
+    parser.add_argument("--memory-runs", type=int, default=3, help="runs for the 10 MB input")
+    args = parser.parse_args()
+    ptop_runs = args.ptop_runs if args.ptop_runs is not None else args.runs
+
+    files = ["corpus-lf.pas", "corpus-crlf.pas"]
+    small = "corpus-10mb.pas"
+    for f in files + [small]:
+        if not os.path.exists(os.path.join(args.corpus, f)):
+            sys.exit(f"{f} missing in {args.corpus}: run bench/make_corpus.py first")
+    program = args.driver or args.nivelo
+    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
+        sys.exit(f"no NIVELO binary at {program}: build it first")
+    if not args.no_ptop and shutil.which("ptop") is None:
+        sys.exit("ptop not found (Debian package fpc); use --no-ptop to leave it out")
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("/usr/bin/time not found (Debian package time)")
+
+    tools = make_tools(args)
+    sizes = {f: os.path.getsize(os.path.join(args.corpus, f)) for f in files + [small]}
+    scratch = tempfile.mkdtemp(prefix="run-", dir=args.corpus)
+    try:
+        results = {}
+        for f in files:
+            results[f] = measure(tools, os.path.join(args.corpus, f), args.runs, ptop_runs,
+                                 scratch, f)
+        memory = measure(tools, os.path.join(args.corpus, small), args.memory_runs,
+                         args.memory_runs, scratch, small)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    print(f"NIVELO: {os.path.realpath(program)}; {args.runs} runs per tool and file "
+          f"(ptop {0 if args.no_ptop else ptop_runs}), medians.")
+    print(f"Input: {', '.join(f'{f} {sizes[f] / MB:.1f} MB' for f in files)}.")
+    print()
+    print_speed_table(results, sizes, files)
+    print_ratio_table(results, files)
+    print(f"| tool | peak MB, {small} ({sizes[small] / MB:.0f} MB) |"
+          f" peak MB, {files[0]} ({sizes[files[0]] / MB:.0f} MB) |")
+    print("|---|---:|---:|")
+    for name in results[files[0]]:
+        print(f"| {name} | {memory[name][1] / 1024:.1f} | {results[files[0]][name][1] / 1024:.1f} |")
+
+
+if __name__ == "__main__":
+    main()
