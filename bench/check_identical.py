@@ -11,6 +11,7 @@ so that checking a series of changes runs the reference only once.
 """
 
 import argparse
+import concurrent.futures
 import hashlib
 import os
 import subprocess
@@ -32,10 +33,14 @@ OPTION_SETS = [
 ]
 
 
-def inputs(args):
-    files = [os.path.join(args.corpus, f)
-             for f in ("corpus-lf.pas", "corpus-crlf.pas", "corpus-10mb.pas")]
-    files = [f for f in files if os.path.exists(f)]
+def inputs(args, flags):
+    """The corpus files (made for TURBO, so only for that dialect) and, unless
+    --no-files, every source file of Free Pascal on its own."""
+    files = []
+    if "-d" not in flags:
+        files = [os.path.join(args.corpus, f)
+                 for f in ("corpus-lf.pas", "corpus-crlf.pas", "corpus-10mb.pas")]
+        files = [f for f in files if os.path.exists(f)]
     if not args.no_files:
         for root, _, names in os.walk(args.source):
             for name in names:
@@ -61,11 +66,11 @@ def main():
     parser.add_argument("--source", default="/usr/share/fpcsrc/3.2.2")
     parser.add_argument("--no-files", action="store_true", help="only the corpus files")
     args = parser.parse_args()
-    files = inputs(args)
     with open(args.reference, "rb") as f:
         ref_id = hashlib.sha256(f.read()).hexdigest()[:16]
-    failed = 0
-    for flags in OPTION_SETS:
+
+    def check(flags):
+        files = inputs(args, flags)
         key = hashlib.sha256(repr((ref_id, flags, files)).encode()).hexdigest()[:16]
         cache = f"{args.reference}.digests-{key}"
         if os.path.exists(cache):
@@ -79,11 +84,16 @@ def main():
         differ = [(a, b) for a, b in zip(ref, new) if a != b]
         if len(ref) != len(new):
             differ.append(("count", f"{len(ref)} != {len(new)}"))
-        status = "same" if not differ else f"{len(differ)} DIFFER"
-        print(f"{' '.join(flags) or '(default)':40} {len(files)} files: {status}")
-        for a, b in differ[:5]:
-            print(f"    ref {a}\n    new {b}")
-        failed += bool(differ)
+        return len(files), differ
+
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=len(OPTION_SETS)) as pool:
+        for flags, (count, differ) in zip(OPTION_SETS, pool.map(check, OPTION_SETS)):
+            status = "same" if not differ else f"{len(differ)} DIFFER"
+            print(f"{' '.join(flags) or '(default)':40} {count} files: {status}")
+            for a, b in differ[:5]:
+                print(f"    ref {a}\n    new {b}")
+            failed += bool(differ)
     sys.exit(1 if failed else 0)
 
 

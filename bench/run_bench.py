@@ -77,7 +77,8 @@ def make_tools(args):
 
 def run_once(tool, infile, scratch):
     """Runs `tool` once; returns (wall seconds, peak resident KB)."""
-    outfile = os.path.join(scratch, "out.pas")
+    # Upper case: the program upper-cases the names it is given, as DOS did.
+    outfile = os.path.join(scratch, "OUT.IND")
     report = os.path.join(scratch, "time.txt")
     if os.path.exists(outfile):
         os.remove(outfile)
