@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "driver/byte_scan.h"
 #include "driver/char_class.h"
 #include "driver/run.h"
 
@@ -45,8 +46,7 @@ void ReadRawLine(LineReader& reader, std::string& out) {
   while (!reader.textEnded && FillBlock(reader)) {
     const char* begin = reader.block.data() + reader.blockPos;
     const char* end = reader.block.data() + reader.blockEnd;
-    const char* stop = begin;
-    while (stop < end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
+    const char* stop = FindLineEnd(begin, end);
     out.append(begin, static_cast<std::size_t>(stop - begin));
     reader.blockPos += static_cast<std::size_t>(stop - begin);
     if (stop == end) continue;

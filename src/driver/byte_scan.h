@@ -1,0 +1,36 @@
+// Fast searches over a run of bytes, for the places that look at every byte
+// of the source: finding the end of a line. Sixteen bytes are compared at a
+// time where the processor has SSE2 (every x86-64 does); elsewhere a plain
+// loop gives the same answer.
+#pragma once
+
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace nivelo {
+
+/// The first byte in [begin, end) that is CR, LF or Ctrl-Z (code 26), or
+/// `end` when there is none.
+inline const char* FindLineEnd(const char* begin, const char* end) {
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i ctrlZ = _mm_set1_epi8(26);
+  while (end - p >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                               _mm_cmpeq_epi8(bytes, ctrlZ));
+    int mask = _mm_movemask_epi8(hit);
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n' && *p != 26) ++p;
+  return p;
+}
+
+}  // namespace nivelo
