@@ -32,7 +32,8 @@ bool FillBlock(LineReader& reader) {
 void OpenLineReader(LineReader& reader, ByteSource& source) {
   reader.source = &source;
   reader.block.resize(kBlockSize);
-  reader.line.assign(2, ' ');
+  reader.line.assign(3, ' ');
+  reader.line[2] = '\0';
 }
 
 bool AtEndOfText(LineReader& reader) {
@@ -66,43 +67,90 @@ void ReadRawLine(LineReader& reader, std::string& out) {
   }
 }
 
+namespace {
+
+// Takes the next line straight from the block when the block holds all of it
+// and its line end, and the line has no form feed: the common case, with no
+// copy. Anything else is left to ReadRawLine, and nothing is consumed then.
+bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
+  if (reader.textEnded || reader.blockPos >= reader.blockEnd) return false;
+  const char* begin = reader.block.data() + reader.blockPos;
+  const char* end = reader.block.data() + reader.blockEnd;
+  const char* stop = FindLineEndOrFormFeed(begin, end);
+  if (stop == end || *stop == '\f') return false;
+  std::size_t used = static_cast<std::size_t>(stop - begin);
+  if (*stop == kCtrlZ) {
+    reader.textEnded = true;
+  } else if (*stop == '\n') {
+    ++used;
+  } else {
+    // A CR: whether an LF follows must be seen without reading a new block.
+    if (stop + 1 == end) return false;
+    used += stop[1] == '\n' ? 2 : 1;
+  }
+  if (*stop != kCtrlZ && !reader.lineEndSeen) {
+    reader.lineEndSeen = true;
+    reader.lfMode = *stop == '\n';
+  }
+  text = begin;
+  size = static_cast<std::size_t>(stop - begin);
+  reader.blockPos += used;
+  return true;
+}
+
+}  // namespace
+
 void ReadNextLine(Run& run) {
   LineReader& reader = run.reader;
   reader.lineLength = 0;
   run.stack.anchorPos = 0;
   run.cursor.linePending = true;
 
+  const char* text = nullptr;
+  std::size_t size = 0;
+  bool mayHoldFormFeed = true;
   if (reader.formFeedPending) {
     reader.raw.swap(reader.formFeedRest);
     reader.formFeedPending = false;
+    text = reader.raw.data();
+    size = reader.raw.size();
+  } else if (TakeLineInBlock(reader, text, size)) {
+    mayHoldFormFeed = false;
   } else {
     ReadRawLine(reader, reader.raw);
+    text = reader.raw.data();
+    size = reader.raw.size();
   }
 
   // A form feed cuts the line; the text after the run of form feeds is the
-  // next line.
-  std::size_t size = reader.raw.size();
-  if (const void* ff = std::memchr(reader.raw.data(), '\f', size)) {
-    std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(ff) - reader.raw.data());
+  // next line. The rest is copied before anything else is read.
+  if (const void* ff = mayHoldFormFeed ? std::memchr(text, '\f', size) : nullptr) {
+    std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(ff) - text);
     std::size_t rest = cut;
-    while (rest < size && reader.raw[rest] == '\f') ++rest;
-    reader.formFeedRest.assign(reader.raw, rest, std::string::npos);
+    while (rest < size && text[rest] == '\f') ++rest;
+    if (text == reader.raw.data()) {
+      reader.formFeedRest.assign(reader.raw, rest, std::string::npos);
+    } else {
+      reader.formFeedRest.assign(text + rest, size - rest);
+    }
     reader.formFeedPending = true;
     size = cut;
   }
 
-  const char* text = reader.raw.data();
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
     while (start < size && (text[start] == ' ' || text[start] == '\t')) ++start;
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
 
+  // The buffer only grows: a long line leaves room for the ones after it.
   std::size_t length = end - start;
-  reader.line.resize(length + 2);
-  reader.line[0] = ' ';
-  if (length > 0) std::memcpy(&reader.line[1], text + start, length);
-  reader.line[length + 1] = ' ';
+  if (reader.line.size() < length + 3) reader.line.resize(length + 3);
+  char* line = &reader.line[0];
+  line[0] = ' ';
+  if (length > 0) std::memcpy(line + 1, text + start, length);
+  line[length + 1] = ' ';
+  line[length + 2] = '\0';
   reader.lineLength = static_cast<std::int64_t>(length);
 
   if (run.settings.keywordCase != CaseMode::Own || run.settings.identifierCase != CaseMode::Own)

@@ -29,8 +29,10 @@ struct LineReader {
   std::string formFeedRest;  ///< What followed a form feed in the last line read.
   bool formFeedPending = false;  ///< The current line was cut at a form feed.
 
-  /// The LineBuffer: position 0 is a blank, the text stands at 1..lineLength
-  /// and the sentinel blank at lineLength + 1.
+  /// The LineBuffer: position 0 is a blank, the text stands at 1..lineLength,
+  /// the sentinel blank at lineLength + 1 and a zero byte at lineLength + 2,
+  /// where the scanners' fast loops stop. It only grows; what lies beyond
+  /// lineLength + 2 is left over from earlier lines.
   std::string line;
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
 
@@ -40,9 +42,10 @@ struct LineReader {
   bool lineEndSeen = false;  ///< The first line end of the source has been read.
   bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.
 
-  /// The character at a 1-based position; blank outside the line.
+  /// The character at a 1-based position; blank outside the line and its
+  /// sentinel.
   unsigned char At(std::int64_t pos) const {
-    return pos >= 0 && pos < static_cast<std::int64_t>(line.size())
+    return pos >= 0 && pos <= lineLength + 1
                ? static_cast<unsigned char>(line[static_cast<std::size_t>(pos)])
                : ' ';
   }
