@@ -150,6 +150,14 @@ void ScanSource(Run& run) {
       if (IsLetter(c)) {
         cursor.currentChar = c;
         HandleWord(run);
+      } else if (kScanClass[c] == PlainChar) {
+        // Plain characters change nothing, so a whole run of them is one
+        // step. The zero byte after the sentinel ends the run at the latest.
+        const auto* text = reinterpret_cast<const unsigned char*>(run.reader.line.data());
+        std::int64_t pos = cursor.scanPos + 1;
+        while (kScanClass[text[pos]] == PlainChar) ++pos;
+        cursor.scanPos = pos <= run.reader.lineLength ? pos : run.reader.lineLength + 1;
+        cursor.currentChar = run.reader.At(cursor.scanPos);
       } else {
         DispatchChar(run, c);
         ++cursor.scanPos;
