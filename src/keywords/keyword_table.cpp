@@ -88,10 +88,29 @@ int CompareTexts(const char* a, std::size_t aLength, const char* b, std::size_t 
   return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
 }
 
+// Eight bytes as a number that orders like the bytes read as a text.
+std::uint64_t LoadInTextOrder(const char* bytes) {
+  std::uint64_t value;
+  std::memcpy(&value, bytes, sizeof value);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  value = __builtin_bswap64(value);
+#endif
+  return value;
+}
+
 }  // namespace
 
 int CompareWithName(const char* word, const KeywordEntry& entry) {
-  return CompareTexts(word, kKeyLength, entry.name, entry.nameLength);
+  if (entry.nameLength != kKeyLength)
+    return CompareTexts(word, kKeyLength, entry.name, entry.nameLength);
+  // Two 14-character texts: bytes 0 to 7, then bytes 6 to 13 (6 and 7 are
+  // equal by then), each compared as one number.
+  std::uint64_t a = LoadInTextOrder(word), b = LoadInTextOrder(entry.name);
+  if (a == b) {
+    a = LoadInTextOrder(word + kKeyLength - 8);
+    b = LoadInTextOrder(entry.name + kKeyLength - 8);
+  }
+  return (a > b) - (a < b);
 }
 
 void AddKeyword(KeywordTable& table, const char* name, int closeBelow, int openKind,
@@ -154,6 +173,16 @@ void FinishKeywordTable(KeywordTable& table, ByteSink* listing) {
     table.firstLetterIndex[k - 'A'] = static_cast<std::int16_t>(table.count + 1);
   if (listing)
     for (int k = 'A'; k <= '['; ++k) WriteIndexLine(*listing, k, table.firstLetterIndex[k - 'A']);
+
+  table.prefixLengths = {};
+  for (int j = 1; j <= table.count; ++j) {
+    const char* name = table.rows[j].name;
+    int length = kKeyLength;
+    while (length > 0 && name[length - 1] == ' ') --length;
+    unsigned a = static_cast<unsigned char>(name[0]) - 'A';
+    unsigned b = static_cast<unsigned char>(name[1]) - 'A';
+    if (a < 26 && b < 26) table.prefixLengths[a][b] |= static_cast<std::uint16_t>(1u << length);
+  }
 }
 
 bool LookupKeyword(const KeywordTable& table, const char* word, int& row) {

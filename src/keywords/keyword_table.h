@@ -40,6 +40,9 @@ struct KeywordTable {
   int count = 0;                                          ///< Rows in use, the sentinel not counted.
   std::array<std::int16_t, 27> firstLetterIndex{};        ///< First row for "A" .. "["; see below.
   int nextRow = 1;                                        ///< Where AddKeyword stores the next row.
+  /// For each pair of first letters, bit n is set when a keyword of n
+  /// characters begins with them; made by FinishKeywordTable.
+  std::array<std::array<std::uint16_t, 26>, 26> prefixLengths{};
 };
 
 /// Fills the table with the words of all five dialects.
@@ -55,6 +58,15 @@ void RemoveKeyword(KeywordTable& table, const char* name);
 /// Closes the gaps, appends the sentinel and builds the index; lists the table
 /// on `listing` when it is not null.
 void FinishKeywordTable(KeywordTable& table, ByteSink* listing);
+
+/// A quick test before a lookup: false when no keyword of `length`
+/// characters begins with `first` and `second` (upper case), so that the
+/// word cannot be a keyword; true when it may be one.
+inline bool MayBeKeyword(const KeywordTable& table, unsigned char first, unsigned char second,
+                         std::int64_t length) {
+  unsigned a = first - 'A', b = second - 'A';
+  return a < 26 && b < 26 && length < 16 && (table.prefixLengths[a][b] >> length & 1u) != 0;
+}
 
 /// Looks up a 14-character upper-case key; `row` is left on the last row probed.
 bool LookupKeyword(const KeywordTable& table, const char* word, int& row);
