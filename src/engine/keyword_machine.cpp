@@ -68,19 +68,25 @@ void HandleWord(Run& run) {
   const KeywordTable& table = run.keywords;
   const LineReader& reader = run.reader;
 
-  // Read the whole word; only its first 14 characters are kept.
+  // Pass over the whole word; the sentinel blank ends it at the end of the
+  // line. Only a word that may be a keyword is copied, upper-cased and
+  // blank-padded, into the 14-character key.
   const int letter = cursor.currentChar - 'A';
   const bool mayBeKeyword =
       table.firstLetterIndex[letter] != table.firstLetterIndex[letter + 1];
-  std::memset(machine.word, ' ', kKeyLength);
-  std::int64_t length = 0;
-  do {
-    if (length < kKeyLength) machine.word[length] = static_cast<char>(cursor.currentChar);
-    ++length;
-    ++cursor.scanPos;
-    cursor.currentChar = Fold(reader.At(cursor.scanPos));
-  } while (IsWordChar(cursor.currentChar));
+  const auto* text = reinterpret_cast<const unsigned char*>(reader.line.data());
+  const std::int64_t start = cursor.scanPos;
+  std::int64_t end = start + 1;
+  while (kWordChar[text[end]]) ++end;
+  const std::int64_t length = end - start;
+  cursor.scanPos = end;
+  cursor.currentChar = Fold(text[end]);
   if (!mayBeKeyword || length < 2 || length > kKeyLength) return;
+  if (!MayBeKeyword(table, Fold(text[start]), Fold(text[start + 1]), length))
+    return;  // no keyword of this length begins with these two letters
+  std::memset(machine.word, ' ', kKeyLength);
+  for (std::int64_t i = 0; i < length; ++i)
+    machine.word[i] = static_cast<char>(Fold(text[start + i]));
   if (!LookupKeyword(table, machine.word, machine.keywordRow)) return;
 
   const KeywordEntry& entry = table.rows[static_cast<std::size_t>(machine.keywordRow)];
