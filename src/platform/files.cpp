@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <random>
@@ -126,6 +127,50 @@ bool CanOpenRegularFile(const std::string& hostPath, bool forWriting) {
   return true;
 }
 
+std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError) {
+  std::vector<DirectoryEntry> entries;
+  dosError = 0;
+  DIR* listing = opendir(hostPath.c_str());
+  if (listing == nullptr) {
+    dosError = DosErrorNumber(errno, FileOperation::Open, hostPath);
+    return entries;
+  }
+  std::string prefix = hostPath.empty() || hostPath.back() == '/' ? hostPath : hostPath + '/';
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(listing);
+    if (entry == nullptr) {
+      if (errno != 0) dosError = DosErrorNumber(errno, FileOperation::Read, hostPath);
+      break;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    DirectoryEntry found;
+    found.name = name;
+    found.isDirectory = entry->d_type == DT_DIR;
+    found.isRegular = entry->d_type == DT_REG;
+    struct stat info;
+    if (entry->d_type == DT_UNKNOWN && lstat((prefix + name).c_str(), &info) == 0) {
+      // Some file systems do not say; ask the entry itself.
+      found.isDirectory = S_ISDIR(info.st_mode);
+      found.isRegular = S_ISREG(info.st_mode);
+    }
+    entries.push_back(std::move(found));
+  }
+  closedir(listing);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat info;
+  if (hostPath.empty() || stat(hostPath.c_str(), &info) != 0) return false;
+  device = static_cast<std::uint64_t>(info.st_dev);
+  inode = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
 int DosErrorNumber(int error, FileOperation operation, const std::string& hostPath) {
   switch (error) {
     case ENOENT:
@@ -206,8 +251,10 @@ namespace {
 // The temporary files being written, so that a signal that ends the process
 // can still remove them. A signal can come at any moment, so this is the one
 // piece of state that lives in static storage; each slot points at the path
-// of a live OutputFile while its temporary file exists.
-constexpr int kTemporarySlots = 64;
+// of a live OutputFile while its temporary file exists. Files re-indented in
+// place are written by one thread per core, so there is a slot for each of
+// the cores of a large machine.
+constexpr int kTemporarySlots = 256;
 std::atomic<const char*> temporaryFiles[kTemporarySlots];
 
 // The signals that end a process from the terminal or from outside.

@@ -6,8 +6,10 @@
 // exit code and one line that names the file and the number.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/byte_stream.h"
 
@@ -31,6 +33,22 @@ bool IsDirectory(const std::string& hostPath);
 /// True when `hostPath` is a regular file that can be opened, for reading or
 /// for reading and writing, without creating it.
 bool CanOpenRegularFile(const std::string& hostPath, bool forWriting);
+
+/// One entry of a directory, as the entry itself is (links are not followed).
+struct DirectoryEntry {
+  std::string name;          ///< The entry's name, without the directory.
+  bool isDirectory = false;  ///< A directory (not a link to one).
+  bool isRegular = false;    ///< A regular file (not a link to one).
+};
+
+/// The entries of the directory `hostPath`, "." and ".." left out, sorted by
+/// name byte by byte. A failure to read it leaves `dosError` at its DOS error
+/// number (0 otherwise) and gives what was read.
+std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError);
+
+/// Which file `hostPath` is, links followed: two paths of the same file give
+/// the same identity. False when it cannot be found.
+bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode);
 
 /// What was being done when a file operation failed.
 enum class FileOperation { Open, Create, Read, Write, Close };

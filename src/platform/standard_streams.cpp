@@ -1,6 +1,8 @@
-// Standard output and input through their file descriptors, unbuffered: the
-// answer to the question is one byte, and no more is taken from the input,
-// which may be shared with whatever runs next.
+// Standard output, error and input through their file descriptors,
+// unbuffered: the answer to the question is one byte, and no more is taken
+// from the input, which may be shared with whatever runs next. The engine
+// collects its output in large blocks itself, so writing each block at once
+// costs nothing.
 #include "platform/standard_streams.h"
 
 #include <errno.h>
@@ -12,24 +14,19 @@
 
 namespace nivelo {
 
-StandardOutput::StandardOutput() {
-  signal(SIGPIPE, SIG_IGN);
-}
+namespace {
 
-void StandardOutput::Write(const char* data, std::size_t size) {
-  if (!WriteStandardOutput(std::string_view(data, size))) FileError(101, "standard output");
-}
-
-bool WriteStandardOutput(std::string_view text) {
+// Writes all of `text` on `fd`; false when that failed.
+bool WriteAll(int fd, std::string_view text) {
   const char* data = text.data();
   std::size_t size = text.size();
   while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, data, size);
+    ssize_t n = write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         // Someone left the stream non-blocking: wait until it takes more.
-        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        pollfd ready{fd, POLLOUT, 0};
         poll(&ready, 1, -1);
         continue;
       }
@@ -41,19 +38,65 @@ bool WriteStandardOutput(std::string_view text) {
   return true;
 }
 
-int ReadStandardInputByte() {
-  unsigned char byte;
+// Reads up to `capacity` bytes from standard input: the count, 0 at the end,
+// or -1 when the read failed.
+ssize_t ReadSome(void* buffer, std::size_t capacity) {
   for (;;) {
-    ssize_t n = read(STDIN_FILENO, &byte, 1);
-    if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
+    ssize_t n = read(STDIN_FILENO, buffer, capacity);
+    if (n >= 0) return n;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
       pollfd ready{STDIN_FILENO, POLLIN, 0};
       poll(&ready, 1, -1);
       continue;
     }
     return -1;
   }
+}
+
+// A closed pipe or a file size limit must show as a failed write, not end
+// the process.
+void KeepFailedWritesFromEndingTheProcess() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace
+
+StandardOutput::StandardOutput() {
+  KeepFailedWritesFromEndingTheProcess();
+}
+
+void StandardOutput::Write(const char* data, std::size_t size) {
+  if (!WriteStandardOutput(std::string_view(data, size))) FileError(101, "standard output");
+}
+
+StandardError::StandardError() {
+  KeepFailedWritesFromEndingTheProcess();
+}
+
+void StandardError::Write(const char* data, std::size_t size) {
+  if (!WriteStandardError(std::string_view(data, size))) FileError(101, "standard error");
+}
+
+std::size_t StandardInput::Read(char* buffer, std::size_t capacity) {
+  ssize_t n = ReadSome(buffer, capacity);
+  if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, ""), "standard input");
+  return static_cast<std::size_t>(n);
+}
+
+bool WriteStandardOutput(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text);
+}
+
+bool WriteStandardError(std::string_view text) {
+  return WriteAll(STDERR_FILENO, text);
+}
+
+int ReadStandardInputByte() {
+  unsigned char byte;
+  // No input at all (a closed descriptor) reads as its end.
+  return ReadSome(&byte, 1) == 1 ? byte : -1;
 }
 
 }  // namespace nivelo

@@ -1,6 +1,8 @@
-// The process's standard output and standard input. Standard output carries
-// the program's own text (banner, messages, question, listing); standard
-// input gives the one-character answer to the overwrite question.
+// The process's standard streams. Standard output carries the program's own
+// text (banner, messages, question, listing), or the re-indented text when the
+// output is named "-"; standard error then takes the program's own text.
+// Standard input gives the one-character answer to the overwrite question, or
+// the source when the input is named "-".
 #pragma once
 
 #include <string_view>
@@ -11,19 +13,39 @@ namespace nivelo {
 
 /// Standard output as a sink, written at once (nothing is held back, so the
 /// question is on the screen before its answer is read). A failed write
-/// stops the run with the write-failure number; a closed pipe counts as a
-/// failed write rather than ending the process, so that the run can still
-/// clean up.
+/// stops the run with the write-failure number; a closed pipe or a file
+/// size limit counts as a failed write rather than ending the process, so
+/// that the run can still clean up.
 class StandardOutput : public ByteSink {
  public:
-  /// Makes a closed pipe show as a failed write.
+  /// Makes a closed pipe or a size limit show as a failed write.
   StandardOutput();
   /// Writes the whole block at once.
   void Write(const char* data, std::size_t size) override;
 };
 
+/// Standard error as a sink, written at once; failures as for StandardOutput.
+class StandardError : public ByteSink {
+ public:
+  /// Makes a closed pipe or a size limit show as a failed write.
+  StandardError();
+  /// Writes the whole block at once.
+  void Write(const char* data, std::size_t size) override;
+};
+
+/// Standard input as a source of blocks. A failed read stops the run with
+/// the read-failure number.
+class StandardInput : public ByteSource {
+ public:
+  /// Reads the next block of up to `capacity` bytes; 0 at the end.
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+};
+
 /// Writes `text` on standard output; false when that failed.
 bool WriteStandardOutput(std::string_view text);
+
+/// Writes `text` on standard error; false when that failed.
+bool WriteStandardError(std::string_view text);
 
 /// Reads exactly one byte from standard input: the byte (0 to 255), or -1 at
 /// the end of the input or when there is none to read.
