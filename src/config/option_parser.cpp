@@ -63,6 +63,12 @@ void StorePositional(const OptionParser& parser, OptionRecord& row, const std::s
       row.given = true;
       return;
     case OptionKind::InputFile:
+      // "-" is standard input: no extension, nothing to test.
+      if (word == kStreamName) {
+        row.value = word;
+        row.given = true;
+        return;
+      }
       // Without a "." the row's current value is the default extension.
       row.value = word.find('.') != std::string::npos ? UpperCaseText(word)
                                                       : UpperCaseText(word) + row.value;

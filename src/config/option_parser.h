@@ -19,9 +19,13 @@ enum class OptionKind : std::uint8_t {
   Switch = 0,      ///< nothing, ON or OFF
   Numeric = 1,     ///< a signed 32-bit number, decimal or "$" hexadecimal
   Choice = 2,      ///< any text, kept as written, decoded later by MatchChoice
-  OutputFile = 3,  ///< any text, upper-cased
-  InputFile = 4,   ///< the name of an existing file, upper-cased
+  OutputFile = 3,  ///< any text, upper-cased ("-" names standard output)
+  InputFile = 4,   ///< the name of an existing file, upper-cased, or a
+                   ///< positional "-" for standard input
 };
+
+/// The positional file value that names a standard stream rather than a file.
+inline constexpr char kStreamName[] = "-";
 
 /// One row of an option table.
 struct OptionRecord {

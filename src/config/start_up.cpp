@@ -49,7 +49,26 @@ void Say(ByteSink& console, std::string_view text) {
   console.Write(text.data(), text.size());
 }
 
+// True when the parameters, as far as they were filled, send the output to
+// standard output: a given output "-", or no output and the input "-". When
+// the input itself was refused, a word "-" among `words` can only be meant
+// as the output.
+bool OutputIsStream(const OptionTable& parameters, const std::vector<std::string>& words) {
+  const OptionRecord& output = parameters[kOutput];
+  const OptionRecord& input = parameters[kInput];
+  if (output.given) return output.value == kStreamName;
+  if (input.given) return input.value == kStreamName;
+  for (const std::string& word : words) {
+    if (word == kStreamName) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::string BannerText() {
+  return std::string(" NIVELO (v.") + kVersionText + ")\n";
+}
 
 OptionTable ProgramParameters() {
   return {{OptionKind::InputFile, false, "I", 0, ".ZAM"},
@@ -105,7 +124,7 @@ std::string DeriveOutputName(std::string_view inputName) {
   return outputName;
 }
 
-RunPlan StartUp(const std::vector<std::string>& words, ByteSink& console,
+RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
                 const AnswerReader& readAnswer) {
   // Empty arguments count as absent, like the blanks of a DOS command tail.
   std::vector<std::string> given;
@@ -117,19 +136,39 @@ RunPlan StartUp(const std::vector<std::string>& words, ByteSink& console,
     throw ProgramStop{"", 0};
   }
 
-  Say(console, std::string(" NIVELO (v.") + kVersionText + ")\n");
-
+  // The words are parsed before the banner is written, because only they
+  // tell which channel the banner belongs on. A parser error leaves the
+  // positional rows filled as far as it got, which is far enough to tell.
+  // The banner still comes first on that channel, as the parsing writes
+  // nothing itself.
   OptionTable parameters = ProgramParameters();
   OptionTable options = ProgramOptions();
-  ParseCommandLine(given, parameters, options);
+  try {
+    ParseCommandLine(given, parameters, options);
+  } catch (const ProgramStop&) {
+    if (OutputIsStream(parameters, given)) console.UseStandardError();
+    Say(console, BannerText());
+    throw;
+  }
+  if (OutputIsStream(parameters, given)) console.UseStandardError();
+  Say(console, BannerText());
 
   RunPlan plan;
   plan.settings = SettingsFromOptions(options);
   plan.inputName = parameters[kInput].value;
-  plan.outputName =
-      parameters[kOutput].given ? parameters[kOutput].value : DeriveOutputName(plan.inputName);
+  plan.inputIsStream = plan.inputName == kStreamName;
+  plan.outputIsStream = OutputIsStream(parameters, given);
+  if (plan.outputIsStream) {
+    plan.outputName = kStreamName;
+  } else {
+    plan.outputName =
+        parameters[kOutput].given ? parameters[kOutput].value : DeriveOutputName(plan.inputName);
+  }
 
-  if (FileExists(plan.outputName)) {
+  // A stream is never overwritten. With the source on standard input the
+  // answer could not be read from there either; naming an output beside
+  // "-" is taken as the wish to replace it.
+  if (!plan.inputIsStream && !plan.outputIsStream && FileExists(plan.outputName)) {
     Say(console, plan.outputName + ", already exists, OVERWRITE (Y/N)?");
     int answer = readAnswer();
     if (answer != 'y' && answer != 'Y') throw ProgramStop{"", 0};

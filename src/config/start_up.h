@@ -1,7 +1,8 @@
 // The program's own command line and start-up: its two option tables (the
 // positional I and O, the eight named options), the settings they make, the
 // output name, and the overwrite question. Start-up either settles a run or
-// stops the program.
+// stops the program. Either file may be "-", a standard stream; when the
+// output is standard output, the program's own text moves to standard error.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,31 @@ namespace nivelo {
 
 /// The version text that the banner shows.
 inline constexpr char kVersionText[] = "1.2";
+
+/// The banner line: " NIVELO (v.", the version text, ")" and a line end.
+std::string BannerText();
+
+/// Where the program's own text goes: standard output, or standard error
+/// once standard output carries the re-indented text.
+class ConsoleChannel : public ByteSink {
+ public:
+  /// Writes on `standardOutput` until told to use `standardError`.
+  ConsoleChannel(ByteSink& standardOutput, ByteSink& standardError)
+      : standardOutput_(standardOutput), standardError_(standardError) {}
+  /// Writes the block on the channel in use.
+  void Write(const char* data, std::size_t size) override {
+    (onStandardError_ ? standardError_ : standardOutput_).Write(data, size);
+  }
+  /// From now on writes on standard error.
+  void UseStandardError() { onStandardError_ = true; }
+  /// True when the text goes to standard error.
+  bool OnStandardError() const { return onStandardError_; }
+
+ private:
+  ByteSink& standardOutput_;      ///< The usual channel.
+  ByteSink& standardError_;       ///< The channel beside re-indented text.
+  bool onStandardError_ = false;  ///< Standard error is in use.
+};
 
 /// The positional parameters: the input file I (default extension ".ZAM")
 /// and the output file O.
@@ -36,9 +62,11 @@ std::string DeriveOutputName(std::string_view inputName);
 
 /// What start-up has settled for one run.
 struct RunPlan {
-  Settings settings;       ///< The options of the run.
-  std::string inputName;   ///< The source file, as the program names it.
-  std::string outputName;  ///< The output file, as the program names it.
+  Settings settings;            ///< The options of the run.
+  std::string inputName;        ///< The source file, as the program names it.
+  std::string outputName;       ///< The output file, as the program names it.
+  bool inputIsStream = false;   ///< The source is standard input ("-").
+  bool outputIsStream = false;  ///< The output is standard output ("-").
 };
 
 /// Reads the one-character answer to the overwrite question: a byte, or -1
@@ -47,9 +75,11 @@ using AnswerReader = std::function<int()>;
 
 /// Start-up: the help (when asked for), the banner, the options, the
 /// settings, the file names and the overwrite question. `console` receives
-/// the standard-output text. Returns the plan of the run, or stops the
-/// program (a ProgramStop with exit code 0 after the help or a "no").
-RunPlan StartUp(const std::vector<std::string>& words, ByteSink& console,
+/// the program's own text; start-up moves it to standard error when the
+/// output is standard output, before anything is written, so that a stop
+/// of start-up is reported there too. Returns the plan of the run, or stops
+/// the program (a ProgramStop with exit code 0 after the help or a "no").
+RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
                 const AnswerReader& readAnswer);
 
 }  // namespace nivelo

@@ -1,42 +1,118 @@
-// The program's entry: start-up, one re-indentation from the input file to
-// the output file, and the exit code. Every controlled stop arrives here as
-// a ProgramStop; its text goes to standard output and its code is returned.
+// The program's entry: the extension flags, then either one re-indentation
+// from the input to the output (files or standard streams) or a batch of
+// files (--check, --in-place), and the exit code. Every controlled stop
+// arrives here as a ProgramStop; its text goes to the program's console
+// channel and its code is returned.
+//
+// The console channel is standard output, except where standard output
+// carries something else: the re-indented text (output "-"), or the list of
+// --check. Then the program's own text goes to standard error. Errors in the
+// flags themselves go to standard error too, as with any GNU-style flag.
 #include "driver/program.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "config/extension_flags.h"
+#include "config/file_list.h"
 #include "config/start_up.h"
+#include "driver/batch_run.h"
 #include "driver/program_stop.h"
 #include "driver/reindent.h"
 #include "platform/files.h"
+#include "platform/processors.h"
 #include "platform/standard_streams.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {
 
+namespace {
+
+// Writes `text` on `sink`.
+void Say(ByteSink& sink, std::string_view text) {
+  sink.Write(text.data(), text.size());
+}
+
+// Writes `text` on `sink` as far as that goes: used for the last words of a
+// run that is stopping anyway.
+void SayIfPossible(ByteSink& sink, std::string_view text) {
+  try {
+    Say(sink, text);
+  } catch (const ProgramStop&) {
+    // Nowhere left to report it; the exit code still tells.
+  }
+}
+
+// One re-indentation: start-up, then the input to the output.
+int RunOne(const std::vector<std::string>& words, ConsoleChannel& console) {
+  RunPlan plan = StartUp(words, console, ReadStandardInputByte);
+  // The input is opened first, so that a missing input never touches an
+  // existing output file.
+  StandardInput standardInput;
+  std::optional<InputFile> inFile;
+  if (!plan.inputIsStream) inFile.emplace(HostPathFor(plan.inputName, UpperCaseChar), plan.inputName);
+  StandardOutput standardOutput;
+  std::optional<OutputFile> outFile;
+  if (!plan.outputIsStream) {
+    outFile.emplace(HostPathFor(plan.outputName, UpperCaseChar), plan.outputName);
+  }
+  ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
+  ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : standardOutput;
+  RunReindent(plan.settings, in, out, console);
+  if (inFile) inFile->Close();
+  if (outFile) outFile->Commit();
+  return 0;
+}
+
+// Many files: --check or --in-place.
+int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
+            ByteSink& standardOutput, ConsoleChannel& console) {
+  FileListPlan plan = ParseFileList(words, flags.check ? "--check" : "--in-place");
+  std::vector<SourceFile> files = FindSourceFiles(plan.fileWords);
+  return RunBatch(files, plan.settings, flags.check ? BatchMode::Check : BatchMode::InPlace,
+                  UsableProcessors(), standardOutput, console);
+}
+
+}  // namespace
+
 int RunProgram(int argc, char** argv) {
-  StandardOutput console;
+  StandardOutput standardOutput;
+  StandardError standardError;
+  ConsoleChannel console(standardOutput, standardError);
   try {
     InitTextUtilities();
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-    RunPlan plan = StartUp(words, console, ReadStandardInputByte);
-    // The input is opened first, so that a missing input never touches an
-    // existing output file.
-    InputFile in(HostPathFor(plan.inputName, UpperCaseChar), plan.inputName);
-    OutputFile out(HostPathFor(plan.outputName, UpperCaseChar), plan.outputName);
-    RunReindent(plan.settings, in, out, console);
-    in.Close();
-    out.Commit();
-    return 0;
+    ExtensionFlags flags;
+    try {
+      flags = TakeExtensionFlags(words);
+    } catch (const ProgramStop&) {
+      console.UseStandardError();
+      throw;
+    }
+    if (flags.help) {
+      Say(standardOutput, UsageText());
+      return 0;
+    }
+    if (flags.version) {
+      Say(standardOutput, BannerText());
+      return 0;
+    }
+    if (flags.check || flags.inPlace) {
+      // Standard output carries the list of --check and nothing else; no
+      // banner, as a report that many runs read should hold only results.
+      console.UseStandardError();
+      return RunMany(words, flags, standardOutput, console);
+    }
+    return RunOne(words, console);
   } catch (const ProgramStop& stop) {
-    WriteStandardOutput(stop.text);
+    SayIfPossible(console, stop.text);
     return stop.exitCode;
   } catch (const std::exception& failure) {
     // Not a stop of our own (out of memory, say): still leave no temporary
     // file behind, which the unwinding to here has seen to.
-    WriteStandardOutput(std::string("\n*** NIVELO ERROR *** ") + failure.what() + "\n");
+    SayIfPossible(console, std::string("\n*** NIVELO ERROR *** ") + failure.what() + "\n");
     return 1;
   }
 }

@@ -254,6 +254,22 @@ TEST_F(OptionParsing, OutputWordsWithASlash) {
   EXPECT_EQ(named[3].value, "X");
 }
 
+TEST_F(OptionParsing, ADashNamesAStandardStream) {
+  // "-" needs no file and gets no extension, as input or output.
+  ASSERT_EQ(Stop({"-", "-"}), "");
+  EXPECT_EQ(positional[0].value, "-");
+  EXPECT_TRUE(positional[0].given);
+  EXPECT_EQ(positional[1].value, "-");
+  EXPECT_TRUE(positional[1].given);
+  // Glued options still come off it; only the exact word is a stream.
+  ASSERT_EQ(Stop({"-/NUMBERS"}), "");
+  EXPECT_EQ(positional[0].value, "-");
+  EXPECT_EQ(named[0].value, "ON");
+  EXPECT_EQ(Stop({"--"}), "Parameters: File not known, parameter: --\n");
+  // A named input row is no stream.
+  EXPECT_EQ(Stop({"prog", "/SRC:-"}), "Parameters: File not known, option: /SRC:-\n");
+}
+
 TEST(ParseOptionText, UsesTheParsersPrefix) {
   OptionParser parser;
   OptionTable named = NamedTable();

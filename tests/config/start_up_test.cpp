@@ -161,9 +161,11 @@ class StartUpRun : public ::testing::Test {
   // of input); the plan is kept in `plan`, the stop text returned.
   std::string Run(const std::vector<std::string>& words, const std::string& answers = "") {
     console.bytes.clear();
+    errors.bytes.clear();
     questionsRead = 0;
     return StopText([&] {
-      plan = StartUp(words, console, [&]() -> int {
+      ConsoleChannel channel(console, errors);
+      plan = StartUp(words, channel, [&]() -> int {
         return questionsRead < answers.size() ? static_cast<unsigned char>(answers[questionsRead++])
                                               : -1;
       });
@@ -172,6 +174,7 @@ class StartUpRun : public ::testing::Test {
 
   ScratchDir dir_;
   MemorySink console;             ///< What start-up wrote on standard output.
+  MemorySink errors;              ///< What start-up wrote on standard error.
   RunPlan plan;                   ///< The plan of the last run.
   std::size_t questionsRead = 0;  ///< How many answer bytes were taken.
 
@@ -200,7 +203,8 @@ TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
   for (const char* no : {"n", "N", "\n", "", " y"}) {
     ProgramStop stop{"x", 99};
     try {
-      StartUp({"prog"}, console, [&] { return *no ? static_cast<unsigned char>(*no) : -1; });
+      ConsoleChannel channel(console, errors);
+      StartUp({"prog"}, channel, [&] { return *no ? static_cast<unsigned char>(*no) : -1; });
     } catch (const ProgramStop& caught) {
       stop = caught;
     }
@@ -222,6 +226,65 @@ TEST_F(StartUpRun, ParserErrorsComeAfterTheBanner) {
   EXPECT_EQ(Run({"prog.ind"}), "Parameters: File not known, parameter: prog.ind\n");
   dir_.Write("prog.ind", "");
   EXPECT_EQ(Run({"prog.ind"}), "\n*** NIVELO ERROR *** FileName Clash\n");
+}
+
+TEST_F(StartUpRun, StreamsAndWhereTheProgramsTextGoes) {
+  dir_.Write("PROG.IND", "old");
+  struct Case {
+    std::vector<std::string> words;
+    const char* input;
+    const char* output;
+    bool onStandardError;  // the banner went to standard error
+  };
+  const Case cases[] = {
+      {{"-", "-"}, "-", "-", true},
+      {{"-"}, "-", "-", true},
+      {{"prog", "-"}, "PROG.ZAM", "-", true},
+      {{"-", "out.pas"}, "-", "OUT.PAS", false},
+      // An existing output beside a standard input is replaced unasked:
+      // the answer could not come from standard input.
+      {{"-", "prog.ind"}, "-", "PROG.IND", false},
+      {{"-", "-", "/NUMBERS"}, "-", "-", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    ASSERT_EQ(Run(c.words, "n"), "");
+    EXPECT_EQ(plan.inputName, c.input);
+    EXPECT_EQ(plan.outputName, c.output);
+    EXPECT_EQ(plan.inputIsStream, std::string(c.input) == "-");
+    EXPECT_EQ(plan.outputIsStream, std::string(c.output) == "-");
+    EXPECT_EQ(questionsRead, 0u) << "no question for a stream";
+    const std::string& banner = c.onStandardError ? errors.bytes : console.bytes;
+    const std::string& other = c.onStandardError ? console.bytes : errors.bytes;
+    EXPECT_EQ(banner, " NIVELO (v.1.2)\n");
+    EXPECT_EQ(other, "");
+  }
+}
+
+TEST_F(StartUpRun, StopsWithTheOutputOnStandardOutputAreReportedOnStandardError) {
+  // The banner goes where the stop text will go: both on standard error.
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"-", "-", "/Q"}, {"missing", "-"}, {"-", "-", "third"}, {"-", "-", "/INDENT:X"}};
+  for (const auto& words : commandLines) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    EXPECT_NE(StopText([&] {
+                ConsoleChannel channel(console, errors);
+                console.bytes.clear();
+                errors.bytes.clear();
+                try {
+                  StartUp(words, channel, [] { return -1; });
+                } catch (const ProgramStop&) {
+                  EXPECT_TRUE(channel.OnStandardError());
+                  throw;
+                }
+              }),
+              "");
+    EXPECT_EQ(errors.bytes, " NIVELO (v.1.2)\n");
+    EXPECT_EQ(console.bytes, "");
+  }
+  // With the output in a file the usual channel stays.
+  EXPECT_EQ(Run({"-", "out", "/Q"}), "Parameters:  Option not found:  /Q\n");
+  EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
 }
 
 }  // namespace

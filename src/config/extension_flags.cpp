@@ -1,0 +1,69 @@
+// The extension flags and the usage summary.
+#include "config/extension_flags.h"
+
+#include "driver/program_stop.h"
+
+namespace nivelo {
+
+namespace {
+
+// Stops the run over the flags with `message` on one line.
+[[noreturn]] void FlagError(const std::string& message) {
+  throw ProgramStop{"nivelo: " + message + "\n", 1};
+}
+
+}  // namespace
+
+ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
+  ExtensionFlags flags;
+  std::vector<std::string> rest;
+  bool flagsEnded = false;
+  for (std::string& word : words) {
+    if (flagsEnded || word.compare(0, 2, "--") != 0) {
+      rest.push_back(std::move(word));
+    } else if (word == "--") {
+      flagsEnded = true;
+    } else if (word == "--check") {
+      flags.check = true;
+    } else if (word == "--in-place") {
+      flags.inPlace = true;
+    } else if (word == "--help") {
+      flags.help = true;
+    } else if (word == "--version") {
+      flags.version = true;
+    } else {
+      FlagError("unknown flag " + word + " (nivelo --help shows the usage)");
+    }
+  }
+  if (flags.check && flags.inPlace) FlagError("--check and --in-place cannot be combined");
+  words = std::move(rest);
+  return flags;
+}
+
+const char* UsageText() {
+  return "Usage: nivelo INPUT [OUTPUT] [/OPTION[:VALUE]]...\n"
+         "       nivelo --check FILE|DIR... [/OPTION[:VALUE]]...\n"
+         "       nivelo --in-place FILE|DIR... [/OPTION[:VALUE]]...\n"
+         "       nivelo ?           (or no words at all) pages the full help\n"
+         "INPUT   the source; \".ZAM\" is added to a name without \".\"; - reads stdin\n"
+         "OUTPUT  INPUT's name with \".IND\" unless given; - writes the text to stdout\n"
+         "        (so does \"nivelo -\") and the messages go to stderr instead\n"
+         "Options, in any letter case, by any unambiguous abbreviation:\n"
+         "  /NUMBERS[:ON|OFF]    number the lines    /MARK[:ON|OFF]  ! under blocks\n"
+         "  /LIST[:ON|OFF]       NUMBERS and MARK    /XRAY[:ON|OFF]  trace, keywords\n"
+         "  /INDENT:ON|OFF|OWN   re-indent (ON), no indentation, keep each line\n"
+         "  /KEYWORDS:LC|UC|OWN  case of reserved words (OWN: as written)\n"
+         "  /VARIABLE:LC|UC|OWN  case of the other words\n"
+         "  /PASCAL:TURBO|PASCAL86|C-ZAM|ZAM5100|ZAM286    the dialect (TURBO)\n"
+         "Flags:\n"
+         "  --check     list each file that would change (NAME: would be re-indented)\n"
+         "  --in-place  re-indent each file into itself; unchanged files stay as they are\n"
+         "  --help      this summary              --version   the version line\n"
+         "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
+         "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"
+         "found; 3 path not found; 4 too many open files; 5 access denied; 100 read\n"
+         "failure; 101 write failure. Many files: the highest code of them all.\n"
+         "Filter, as in vim:  :%!nivelo - -          In CI:  nivelo --check src\n";
+}
+
+}  // namespace nivelo

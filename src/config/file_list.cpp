@@ -1,0 +1,157 @@
+// File words, the directory walk and the removal of files named twice.
+#include "config/file_list.h"
+
+#include <cstdint>
+#include <set>
+#include <utility>
+
+#include "config/option_parser.h"
+#include "config/start_up.h"
+#include "driver/program_stop.h"
+#include "platform/files.h"
+#include "textutil/text_util.h"
+
+namespace nivelo {
+
+namespace {
+
+// The extension that a file word without "." may leave out.
+constexpr char kDefaultExtension[] = ".ZAM";
+
+// The extensions of the files a directory gives, in lower case.
+constexpr std::string_view kSourceExtensions[] = {".pas", ".pp", ".inc", ".dpr", ".lpr", ".zam"};
+
+// Stops the run over the words with `message`.
+[[noreturn]] void WordError(const std::string& message) {
+  throw ProgramStop{"nivelo: " + message + "\n", 1};
+}
+
+// The name under which `word` names an existing file: as written, else with
+// the default extension when it holds no "."; empty when neither exists.
+std::string ExistingFileName(const std::string& word) {
+  if (FileExists(word, OpenMode::ReadOnly)) return word;
+  if (word.find('.') == std::string::npos && FileExists(word + kDefaultExtension, OpenMode::ReadOnly)) {
+    return word + kDefaultExtension;
+  }
+  return {};
+}
+
+// True when `word` is a file word whole, "/" and all: an existing file or
+// directory, or a name in an existing directory other than the root.
+bool IsWholeFileWord(const std::string& word) {
+  if (!ExistingFileName(word).empty() || DirectoryExists(word)) return true;
+  std::size_t slash = word.find_last_of('/');
+  if (slash == std::string::npos) return false;
+  std::string directory = word.substr(0, slash);
+  while (!directory.empty() && directory.back() == '/') directory.pop_back();
+  return !directory.empty() && DirectoryExists(directory);
+}
+
+// `directory` + "/" + `name`, without doubling a "/" that is already there.
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || directory.back() == '/') return directory + name;
+  return directory + '/' + name;
+}
+
+// The walk of one directory word: its source files, depth first and sorted.
+void WalkDirectory(const std::string& root, std::vector<SourceFile>& files) {
+  // The entries still to visit, the next one last, so that each directory's
+  // entries come in name order and a subdirectory is finished before the
+  // entry after it. A stack of our own, as a tree may be deeper than calls.
+  struct Pending {
+    std::string path;  // the entry's host path
+    bool isDirectory;  // a directory to list, else a file to take
+  };
+  std::vector<Pending> pending = {{root, true}};
+  while (!pending.empty()) {
+    Pending next = std::move(pending.back());
+    pending.pop_back();
+    if (!next.isDirectory) {
+      files.push_back({next.path, next.path, 0});
+      continue;
+    }
+    int dosError = 0;
+    std::vector<DirectoryEntry> entries = ReadDirectory(next.path, dosError);
+    if (dosError != 0) files.push_back({next.path, next.path, dosError});
+    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+      if (entry->isDirectory) {
+        pending.push_back({JoinPath(next.path, entry->name), true});
+      } else if (entry->isRegular && IsSourceFileName(entry->name)) {
+        pending.push_back({JoinPath(next.path, entry->name), false});
+      }
+    }
+  }
+}
+
+}  // namespace
+
+FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag) {
+  FileListPlan plan;
+  std::string optionText;
+  for (const std::string& word : words) {
+    if (word.empty()) continue;
+    if (word == kStreamName) {
+      WordError("standard input (-) cannot be used with " + std::string(flag));
+    }
+    if (IsWholeFileWord(word)) {
+      plan.fileWords.push_back(word);
+      continue;
+    }
+    std::size_t slash = word.find('/');
+    if (slash == std::string::npos) {
+      plan.fileWords.push_back(word);
+    } else {
+      if (slash > 0) plan.fileWords.push_back(word.substr(0, slash));
+      optionText += word.substr(slash);
+    }
+  }
+  OptionParser parser;
+  parser.messagePrefix = "Parameters: ";
+  OptionTable options = ProgramOptions();
+  ParseOptionText(parser, optionText, options);
+  plan.settings = SettingsFromOptions(options);
+  if (plan.fileWords.empty()) WordError(std::string(flag) + " needs a file or directory");
+  return plan;
+}
+
+bool IsSourceFileName(std::string_view name) {
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return false;
+  std::string extension;
+  for (char c : name.substr(dot)) {
+    extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  for (std::string_view known : kSourceExtensions) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
+std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords) {
+  std::vector<SourceFile> found;
+  for (const std::string& word : fileWords) {
+    std::string name = ExistingFileName(word);
+    if (!name.empty()) {
+      std::string hostPath = HostPathFor(name, UpperCaseChar);
+      found.push_back({hostPath, hostPath, 0});
+    } else if (DirectoryExists(word)) {
+      WalkDirectory(HostPathFor(word, UpperCaseChar), found);
+    } else {
+      found.push_back({HostPathFor(word, UpperCaseChar), word, 0});
+    }
+  }
+  // Keep each file where it first appears.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
+  std::vector<SourceFile> files;
+  for (SourceFile& file : found) {
+    std::uint64_t device = 0, inode = 0;
+    if (file.dosError == 0 && FileIdentity(file.hostPath, device, inode) &&
+        !seen.insert({device, inode}).second) {
+      continue;
+    }
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+}  // namespace nivelo

@@ -1,0 +1,51 @@
+// The command line of --check and --in-place: any number of file and
+// directory words among the DOS options, and the source files they name.
+//
+// A word is a file word when it names an existing file (as written, or with
+// ".ZAM" when it holds no "."), an existing directory, or a file in an
+// existing directory other than the root. Every other word is read the usual
+// way: "/" starts option text, so "/NUMBERS" is an option and "prog/NUMBERS"
+// is the file word "prog" and the option "/NUMBERS"; a word without "/" is a
+// file word. A directory gives its Pascal sources, recursively.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/settings.h"
+
+namespace nivelo {
+
+/// What the words of a --check or --in-place run ask for.
+struct FileListPlan {
+  Settings settings;                   ///< The options, as for a single file.
+  std::vector<std::string> fileWords;  ///< The file and directory words, in order.
+};
+
+/// Sorts the words into file words and options and makes the settings. An
+/// option error stops the run as it would for a single file; so do no file
+/// word at all and a "-", which names no file here. `flag` names the mode
+/// in those two messages.
+FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag);
+
+/// True when a file's name ends in .pas, .pp, .inc, .dpr, .lpr or .zam, in
+/// any letter case: the files that a directory word gives.
+bool IsSourceFileName(std::string_view name);
+
+/// One file to re-indent, or a word or directory that failed.
+struct SourceFile {
+  std::string hostPath;     ///< The file on the host.
+  std::string displayName;  ///< The name in the report.
+  int dosError = 0;         ///< The DOS error number when the entry failed, else 0.
+};
+
+/// The files that the words name, in the order of the words. A directory
+/// gives its source files depth first, each directory's entries sorted by
+/// name; symbolic links inside a directory are not followed. A file named
+/// twice (also through another path) is kept only where it first appears,
+/// so that no two runs ever write the same file. A word that names nothing
+/// is kept, for its open to fail and report it.
+std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords);
+
+}  // namespace nivelo

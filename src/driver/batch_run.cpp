@@ -1,0 +1,170 @@
+// The batch: one job per file, taken by the workers in file order, and the
+// report written by the calling thread alone, in file order. A job never
+// throws: whatever stops its file becomes that file's result.
+#include "driver/batch_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "driver/program_stop.h"
+#include "driver/reindent.h"
+#include "platform/files.h"
+
+namespace nivelo {
+
+namespace {
+
+// What became of one file.
+struct FileResult {
+  std::string listed;    // its line for `listing`, if any
+  std::string messages;  // its text for `messages`
+  int exitCode = 0;      // its exit code
+};
+
+// The whole content of the file.
+std::string ReadWholeFile(const SourceFile& file) {
+  InputFile in(file.hostPath, file.displayName);
+  std::string bytes;
+  std::size_t used = 0;
+  for (;;) {
+    if (bytes.size() - used < (1u << 16)) bytes.resize(used + (1u << 17));
+    std::size_t n = in.Read(&bytes[used], bytes.size() - used);
+    if (n == 0) break;
+    used += n;
+  }
+  bytes.resize(used);
+  in.Close();
+  return bytes;
+}
+
+// `consoleText` without the keyword listing that every run writes first,
+// each line after the file's name.
+std::string FileMessages(const std::string& displayName, std::string consoleText,
+                         const std::string& keywordListing) {
+  if (consoleText.compare(0, keywordListing.size(), keywordListing) == 0) {
+    consoleText.erase(0, keywordListing.size());
+  }
+  std::string messages;
+  std::size_t start = 0;
+  while (start < consoleText.size()) {
+    std::size_t end = consoleText.find('\n', start);
+    if (end == std::string::npos) end = consoleText.size();
+    messages += displayName + ":" + consoleText.substr(start, end - start) + "\n";
+    start = end + 1;
+  }
+  return messages;
+}
+
+// Re-indents one file as `mode` says.
+FileResult ProcessFile(const SourceFile& file, const Settings& settings, BatchMode mode,
+                       const std::string& keywordListing) {
+  FileResult result;
+  try {
+    if (file.dosError != 0) FileError(file.dosError, file.displayName);
+    std::string source = ReadWholeFile(file);
+    ReindentResult run = ReindentMemory(source, settings);
+    result.messages = FileMessages(file.displayName, std::move(run.console), keywordListing);
+    if (run.output == source) return result;
+    if (mode == BatchMode::Check) {
+      result.listed = file.displayName + ": would be re-indented\n";
+      result.exitCode = 1;
+    } else {
+      OutputFile out(file.hostPath, file.displayName);
+      out.Write(run.output.data(), run.output.size());
+      out.Commit();
+    }
+  } catch (const ProgramStop& stop) {
+    result.messages += stop.text;
+    result.exitCode = std::max(result.exitCode, stop.exitCode);
+  } catch (const std::exception& failure) {
+    result.messages += file.displayName + ": *** NIVELO ERROR *** " + failure.what() + "\n";
+    result.exitCode = std::max(result.exitCode, 1);
+  } catch (...) {
+    result.messages += file.displayName + ": *** NIVELO ERROR *** unexpected failure\n";
+    result.exitCode = std::max(result.exitCode, 1);
+  }
+  return result;
+}
+
+// The jobs and their results, shared by the workers and the reporter.
+struct Batch {
+  const std::vector<SourceFile>* files = nullptr;  // the jobs
+  const Settings* settings = nullptr;              // the options of every run
+  BatchMode mode = BatchMode::Check;               // what to do with a change
+  std::string keywordListing;                      // what every run writes first
+  std::atomic<std::size_t> nextJob{0};             // the next file to take
+  std::atomic<bool> cancelled{false};              // the report failed: stop taking files
+  std::mutex lock;                                 // guards `results` and `finished`
+  std::condition_variable resultReady;             // a result has been stored
+  std::vector<FileResult> results;                 // one per file
+  std::vector<bool> finished;                      // which results are stored
+};
+
+// A worker: takes the next file until none is left.
+void Work(Batch& batch) {
+  for (;;) {
+    if (batch.cancelled.load()) return;
+    std::size_t job = batch.nextJob.fetch_add(1);
+    if (job >= batch.files->size()) return;
+    FileResult result =
+        ProcessFile((*batch.files)[job], *batch.settings, batch.mode, batch.keywordListing);
+    std::lock_guard<std::mutex> guard(batch.lock);
+    batch.results[job] = std::move(result);
+    batch.finished[job] = true;
+    batch.resultReady.notify_all();
+  }
+}
+
+// Waits for the workers when the batch ends, also when the report fails.
+struct Workers {
+  Batch& batch;
+  std::vector<std::thread> threads;
+  ~Workers() {
+    batch.cancelled.store(true);
+    for (std::thread& thread : threads) thread.join();
+  }
+};
+
+// Writes `text` on `sink`, when there is any.
+void Report(ByteSink& sink, const std::string& text) {
+  if (!text.empty()) sink.Write(text.data(), text.size());
+}
+
+}  // namespace
+
+int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, BatchMode mode,
+             unsigned threads, ByteSink& listing, ByteSink& messages) {
+  Batch batch;
+  batch.files = &files;
+  batch.settings = &settings;
+  batch.mode = mode;
+  // Every run lists the same keyword table first (XRAY); it is shown once.
+  batch.keywordListing = ReindentMemory("", settings).console;
+  batch.results.resize(files.size());
+  batch.finished.assign(files.size(), false);
+  Report(messages, batch.keywordListing);
+
+  int exitCode = 0;
+  Workers workers{batch, {}};
+  std::size_t count = std::min<std::size_t>(std::max(threads, 1u), files.size());
+  for (std::size_t i = 0; i < count; ++i) workers.threads.emplace_back(Work, std::ref(batch));
+  for (std::size_t job = 0; job < files.size(); ++job) {
+    FileResult result;
+    {
+      std::unique_lock<std::mutex> guard(batch.lock);
+      batch.resultReady.wait(guard, [&] { return batch.finished[job]; });
+      result = std::move(batch.results[job]);
+    }
+    Report(listing, result.listed);
+    Report(messages, result.messages);
+    exitCode = std::max(exitCode, result.exitCode);
+  }
+  return exitCode;
+}
+
+}  // namespace nivelo

@@ -1,0 +1,31 @@
+// Many files in one run, for --check and --in-place. Every file gets a fresh
+// run of its own, in memory, on a pool of worker threads; the results are
+// reported in the order of the files, as soon as each one's turn comes.
+#pragma once
+
+#include <vector>
+
+#include "config/file_list.h"
+#include "driver/byte_stream.h"
+#include "driver/settings.h"
+
+namespace nivelo {
+
+/// What a batch does with a file whose re-indented text differs from it.
+enum class BatchMode {
+  Check,    ///< Lists it ("NAME: would be re-indented"); writes nothing.
+  InPlace,  ///< Replaces it with the re-indented text.
+};
+
+/// Re-indents `files` with `settings` on `threads` workers (at least one).
+/// `listing` receives the lines of the files that would change (Check);
+/// `messages` everything else: the keyword listing (XRAY) once, then each
+/// file's end-of-run messages, each line after the file's name and ":", and
+/// its error report. A file that comes out unchanged is never written.
+/// Returns the highest exit code of all the files: 0 when nothing was to
+/// change, 1 when a file would change (Check), or the DOS error number of a
+/// failed file.
+int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, BatchMode mode,
+             unsigned threads, ByteSink& listing, ByteSink& messages);
+
+}  // namespace nivelo

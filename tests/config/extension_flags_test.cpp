@@ -1,0 +1,86 @@
+// The "--" flags: taken out of the words before the DOS parser sees them,
+// their errors, and the one-screen usage summary.
+#include "config/extension_flags.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/program_stop.h"
+
+namespace nivelo {
+namespace {
+
+TEST(TakeExtensionFlags, FlagsLeaveTheOtherWordsInOrder) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> rest;
+    bool check, inPlace, help, version;
+  };
+  const Case cases[] = {
+      {{"prog", "/N"}, {"prog", "/N"}, false, false, false, false},
+      {{"--check", "a", "/N", "b"}, {"a", "/N", "b"}, true, false, false, false},
+      {{"a", "--in-place", "b"}, {"a", "b"}, false, true, false, false},
+      {{"--help", "--version"}, {}, false, false, true, true},
+      {{"--check", "--check", "-", "/-x"}, {"-", "/-x"}, true, false, false, false},
+      // A lone "--" ends the flags; it is not passed on itself.
+      {{"--check", "--", "--help", "--odd"}, {"--help", "--odd"}, true, false, false, false},
+      {{"--", "--"}, {"--"}, false, false, false, false},
+      // Only a word that begins with "--" is a flag.
+      {{"a--check", "-check", "/--check"}, {"a--check", "-check", "/--check"}, false, false,
+       false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::vector<std::string> words = c.words;
+    ExtensionFlags flags = TakeExtensionFlags(words);
+    EXPECT_EQ(words, c.rest);
+    EXPECT_EQ(flags.check, c.check);
+    EXPECT_EQ(flags.inPlace, c.inPlace);
+    EXPECT_EQ(flags.help, c.help);
+    EXPECT_EQ(flags.version, c.version);
+  }
+}
+
+TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"prog", "--chek"}, "nivelo: unknown flag --chek (nivelo --help shows the usage)\n"},
+      {{"--help", "--check=yes"},
+       "nivelo: unknown flag --check=yes (nivelo --help shows the usage)\n"},
+      {{"--CHECK"}, "nivelo: unknown flag --CHECK (nivelo --help shows the usage)\n"},
+      {{"--in-place", "x", "--check"}, "nivelo: --check and --in-place cannot be combined\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    try {
+      TakeExtensionFlags(words);
+      ADD_FAILURE() << "no stop for " << ::testing::PrintToString(c.words);
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.text, c.text);
+      EXPECT_EQ(stop.exitCode, 1);
+    }
+  }
+}
+
+TEST(UsageText, FitsOneScreen) {
+  std::string text = UsageText();
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text.back(), '\n');
+  int lines = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+    ++lines;
+    start = end + 1;
+  }
+  EXPECT_LE(lines, 24);
+  for (const char* flag : {"--check", "--in-place", "--help", "--version", "/PASCAL"}) {
+    EXPECT_NE(text.find(flag), std::string::npos) << flag;
+  }
+}
+
+}  // namespace
+}  // namespace nivelo

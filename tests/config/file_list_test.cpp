@@ -1,0 +1,148 @@
+// The command line of --check and --in-place: which words are files, the
+// options among them, the directory walk and the files named twice.
+#include "config/file_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "../platform/scratch_dir.h"
+#include "driver/program_stop.h"
+
+namespace nivelo {
+namespace {
+
+using testing::ScratchDir;
+
+// Runs in a scratch working directory holding a small tree.
+class FileListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"prog.zam", "unit.pas", "noext", "src/b.pas", "src/A.PAS",
+                             "src/sub/c.pp", "src/sub/skip.txt", "src/z.Inc", "src/y.dpr",
+                             "src/x.lpr", "src/w.zam", "src/v.pas.orig"}) {
+      dir_.Write(name, "x");
+    }
+    char* cwd = getcwd(nullptr, 0);
+    oldDir_ = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+  }
+  void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
+
+  // The stop text of parsing `words`, or "" (then the plan is in `plan`).
+  std::string Parse(const std::vector<std::string>& words) {
+    try {
+      plan = ParseFileList(words, "--check");
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.exitCode, 1);
+      return stop.text;
+    }
+    return {};
+  }
+
+  // The display names of what `words` find.
+  std::vector<std::string> Found(const std::vector<std::string>& words) {
+    std::vector<std::string> names;
+    for (const SourceFile& file : FindSourceFiles(words)) names.push_back(file.displayName);
+    return names;
+  }
+
+  FileListPlan plan;  ///< The plan of the last Parse().
+  ScratchDir dir_;
+
+ private:
+  std::string oldDir_;
+};
+
+TEST_F(FileListTest, FileWordsAndOptionWords) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> files;
+    bool numbers;
+  };
+  const Case cases[] = {
+      {{"prog", "unit.pas", "/N"}, {"prog", "unit.pas"}, true},
+      {{"prog/N", "unit.pas/N:OFF"}, {"prog", "unit.pas"}, false},
+      // Existing paths are taken whole, also absolute ones and directories.
+      {{"src/b.pas", "src", "src/sub/", dir_ / "src/b.pas"},
+       {"src/b.pas", "src", "src/sub/", dir_ / "src/b.pas"},
+       false},
+      // A missing file in an existing directory is a file word ...
+      {{"src/missing.pas", "/NUMBERS"}, {"src/missing.pas"}, true},
+      // ... a missing name elsewhere is read as usual.
+      {{"missing", "nodir/N"}, {"missing", "nodir"}, true},
+      {{"SRC\\B.PAS", "", "noext"}, {"SRC\\B.PAS", "noext"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    ASSERT_EQ(Parse(c.words), "");
+    EXPECT_EQ(plan.fileWords, c.files);
+    EXPECT_EQ(plan.settings.numbersOn, c.numbers);
+  }
+}
+
+TEST_F(FileListTest, WordErrors) {
+  EXPECT_EQ(Parse({"prog", "/Q"}), "Parameters:  Option not found:  /Q\n");
+  EXPECT_EQ(Parse({"prog", "/INDENT:X"}), "\n*** NIVELO ERROR *** Option not valid \n");
+  EXPECT_EQ(Parse({"/N"}), "nivelo: --check needs a file or directory\n");
+  EXPECT_EQ(Parse({}), "nivelo: --check needs a file or directory\n");
+  EXPECT_EQ(Parse({"prog", "-"}), "nivelo: standard input (-) cannot be used with --check\n");
+}
+
+TEST(IsSourceFileName, ThePascalExtensionsInAnyCase) {
+  for (const char* name : {"a.pas", "a.PAS", "a.Pp", "a.inc", "A.DPR", "x.y.lpr", "p.zam", ".pas"}) {
+    EXPECT_TRUE(IsSourceFileName(name)) << name;
+  }
+  for (const char* name : {"a.pas.bak", "a.p", "a.ppu", "pas", "a_pas", "a.txt", "a.incl"}) {
+    EXPECT_FALSE(IsSourceFileName(name)) << name;
+  }
+}
+
+TEST_F(FileListTest, DirectoriesGiveTheirSourcesDepthFirstInNameOrder) {
+  const std::vector<std::string> tree = {"src/A.PAS",    "src/b.pas", "src/sub/c.pp",
+                                         "src/w.zam",    "src/x.lpr", "src/y.dpr",
+                                         "src/z.Inc"};
+  EXPECT_EQ(Found({"src"}), tree);
+  EXPECT_EQ(Found({"src/"}), tree);
+  EXPECT_EQ(Found({"SRC"}), tree) << "found as a DOS name would be";
+  // Files named directly keep the word order; the default extension helps.
+  EXPECT_EQ(Found({"unit.pas", "prog", "src/sub"}),
+            (std::vector<std::string>{"unit.pas", "prog.zam", "src/sub/c.pp"}));
+  // A file named directly counts whatever its extension.
+  EXPECT_EQ(Found({"src/sub/skip.txt"}), (std::vector<std::string>{"src/sub/skip.txt"}));
+}
+
+TEST_F(FileListTest, LinksInsideADirectoryAreNotFollowed) {
+  ASSERT_EQ(symlink("sub", (dir_ / "src/link").c_str()), 0);
+  ASSERT_EQ(symlink("b.pas", (dir_ / "src/link.pas").c_str()), 0);
+  ASSERT_EQ(symlink(".", (dir_ / "src/sub/loop").c_str()), 0);
+  EXPECT_EQ(Found({"src/sub"}), (std::vector<std::string>{"src/sub/c.pp"}));
+  // Named directly, a link counts.
+  EXPECT_EQ(Found({"src/link", "src/link.pas"}),
+            (std::vector<std::string>{"src/link/c.pp", "src/link.pas"}));
+}
+
+TEST_F(FileListTest, AFileNamedTwiceIsKeptWhereItFirstAppears) {
+  EXPECT_EQ(Found({"src/sub/c.pp", "src", "./src/b.pas", "SRC/B.PAS", dir_ / "src/b.pas"}),
+            (std::vector<std::string>{"src/sub/c.pp", "src/A.PAS", "src/b.pas", "src/w.zam",
+                                      "src/x.lpr", "src/y.dpr", "src/z.Inc"}));
+  // Missing files are never merged: each reports its own failure.
+  std::vector<SourceFile> missing = FindSourceFiles({"gone.pas", "gone.pas"});
+  ASSERT_EQ(missing.size(), 2u);
+  EXPECT_EQ(missing[0].displayName, "gone.pas");
+}
+
+TEST_F(FileListTest, AnUnreadableDirectoryIsReportedInItsPlace) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  dir_.Write("locked/a.pas", "x");
+  ASSERT_EQ(chmod((dir_ / "locked").c_str(), 0), 0);
+  std::vector<SourceFile> files = FindSourceFiles({"prog", "locked", "unit.pas"});
+  chmod((dir_ / "locked").c_str(), 0755);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[1].displayName, "locked");
+  EXPECT_EQ(files[1].dosError, 5);
+  EXPECT_EQ(files[2].displayName, "unit.pas");
+}
+
+}  // namespace
+}  // namespace nivelo
