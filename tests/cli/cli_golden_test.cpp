@@ -12,12 +12,14 @@
 //   files/     optional: the scratch directory's contents before the run
 //   setup      optional: a shell script run in the scratch directory first
 //   stdout     the expected standard output
+//   stderr     optional: the expected standard error; without it, standard
+//              error must stay empty
 //   exit-code  the expected exit code
 //   expected/  every regular file in the scratch directory after the run
 //
 // With NIVELO_UPDATE_GOLDEN=1 the runner writes the actual results of `args`
-// into stdout, exit-code and expected/ instead of comparing them. Read every
-// such change before committing it.
+// into stdout, stderr (only when there is any), exit-code and expected/
+// instead of comparing them. Read every such change before committing it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,6 +68,7 @@ Results RunCase(const fs::path& caseDir, const fs::path& argsFile) {
   Results results;
   results.outcome = RunChild(argv, work, stdinPath, capture);
   results.outcome.out = ReplaceAll(results.outcome.out, work.string(), "@DIR@");
+  results.outcome.err = ReplaceAll(results.outcome.err, work.string(), "@DIR@");
   results.files = FileTree(work);
   return results;
 }
@@ -116,6 +119,11 @@ TEST_P(CliGolden, MatchesExpectedResults) {
   if (update != nullptr && std::string(update) == "1") {
     Results actual = RunCase(caseDir, caseDir / "args");
     WriteBytes(caseDir / "stdout", actual.outcome.out);
+    if (actual.outcome.err.empty()) {
+      fs::remove(caseDir / "stderr");
+    } else {
+      WriteBytes(caseDir / "stderr", actual.outcome.err);
+    }
     WriteBytes(caseDir / "exit-code", std::to_string(actual.outcome.exitCode) + "\n");
     fs::remove_all(caseDir / "expected");
     fs::create_directories(caseDir / "expected");
@@ -123,6 +131,7 @@ TEST_P(CliGolden, MatchesExpectedResults) {
   }
 
   std::string expectedOut = ReadBytes(caseDir / "stdout");
+  std::string expectedErr = ReadBytes(caseDir / "stderr");
   int expectedCode = std::atoi(ReadBytes(caseDir / "exit-code").c_str());
   std::map<std::string, std::string> expectedFiles = FileTree(caseDir / "expected");
   for (const fs::path& argsFile : argsFiles) {
@@ -132,7 +141,9 @@ TEST_P(CliGolden, MatchesExpectedResults) {
     EXPECT_EQ(actual.outcome.out, expectedOut) << "actual:\n"
                                                << Visible(actual.outcome.out) << "expected:\n"
                                                << Visible(expectedOut);
-    EXPECT_EQ(actual.outcome.err, "") << "nothing goes to standard error";
+    EXPECT_EQ(actual.outcome.err, expectedErr) << "actual:\n"
+                                               << Visible(actual.outcome.err) << "expected:\n"
+                                               << Visible(expectedErr);
     for (const auto& [name, bytes] : expectedFiles) {
       auto found = actual.files.find(name);
       if (found == actual.files.end()) {
