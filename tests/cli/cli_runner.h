@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,11 @@ namespace fs = std::filesystem;  ///< Short for the file-system library.
 /// The bytes of a file; empty when it does not exist.
 inline std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in) return {};
+  // Whole blocks, not one character at a time: large trees are read too.
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 /// Writes `bytes` to `path`, creating its directories.

@@ -1,0 +1,90 @@
+// Standard streams: "-" as the input, the output or both gives exactly the
+// bytes of the run between files, and the program's own text, unchanged,
+// moves to standard error whenever standard output carries the re-indented
+// text.
+#include <gtest/gtest.h>
+
+#include "../platform/scratch_dir.h"
+#include "cli_runner.h"
+
+namespace nivelo {
+namespace {
+
+using namespace nivelo::testing;
+
+// Sources that exercise the writer's line-end rules and the end-of-run text.
+const std::pair<const char*, std::string> kSources[] = {
+    {"crlf", ReadBytes(fs::path(NIVELO_SOURCE_DIR) / "samples/demo.pas")},
+    {"lf", "program p;\nvar i: integer;\nbegin\nif i > 0 then\nbegin\ni := 1;\nend;\nend.\n"},
+    {"form feed and ctrl-z", "BEGIN\r\n  x;\fy;\r\nEND;\r\n\x1a ignored"},
+    {"open comment", "PROGRAM P;\r\nBEGIN\r\n(* never closed\r\nx;\r\n"},
+};
+
+// Option sets that change every part of the output and of the console text.
+const std::vector<std::string> kOptionSets[] = {
+    {},
+    {"/NUMBERS"},
+    {"/LIST", "/K:U", "/V:L"},
+    {"/XRAY"},
+    {"/INDENT:OFF", "/P:PASCAL86"},
+    {"/INDENT:OWN", "/MARK"},
+};
+
+TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
+  for (const auto& [label, source] : kSources) {
+    for (const auto& options : kOptionSets) {
+      SCOPED_TRACE(std::string(label) + " " + ::testing::PrintToString(options));
+      ScratchDir scratch;
+      fs::path work = scratch / "work";
+      scratch.Write("work/prog.pas", source);
+      scratch.Write("stdin", source);
+      auto run = [&](std::vector<std::string> words) {
+        words.insert(words.begin(), NIVELO_BINARY);
+        words.insert(words.end(), options.begin(), options.end());
+        return RunChild(words, work, scratch / "stdin", scratch.Path());
+      };
+
+      Outcome fileRun = run({"prog.pas", "out.ind"});
+      ASSERT_EQ(fileRun.exitCode, 0) << fileRun.out;
+      std::string fileOutput = ReadBytes(work / "OUT.IND");
+      ASSERT_EQ(fileRun.err, "");
+      ASSERT_EQ(fileRun.out.rfind(" NIVELO (v.1.2)\n", 0), 0u);
+
+      for (const auto& words : {std::vector<std::string>{"-", "-"},
+                                std::vector<std::string>{"-"},
+                                std::vector<std::string>{"prog.pas", "-"}}) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        Outcome streamRun = run(words);
+        EXPECT_EQ(streamRun.exitCode, 0);
+        EXPECT_EQ(streamRun.out, fileOutput) << "standard output carries only the text";
+        EXPECT_EQ(streamRun.err, fileRun.out) << "the same messages, on standard error";
+      }
+      // And the other way round: a file from standard input.
+      fs::remove(work / "OUT.IND");
+      Outcome fromStdin = run({"-", "out.ind"});
+      EXPECT_EQ(fromStdin.exitCode, 0);
+      EXPECT_EQ(fromStdin.out, fileRun.out);
+      EXPECT_EQ(ReadBytes(work / "OUT.IND"), fileOutput);
+    }
+  }
+}
+
+TEST(StandardStreams, AClosedOutputPipeIsAWriteFailure) {
+  // A reader that goes away early must not kill the run silently.
+  ScratchDir scratch;
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "WriteLn('a fairly long line of text');\r\n";
+  scratch.Write("big.pas", source);
+  std::string command = std::string("'") + NIVELO_BINARY + "' - - < '" + (scratch / "big.pas") +
+                        "' 2> '" + (scratch / "err") + "' | head -c 10 > /dev/null; " +
+                        "echo ${PIPESTATUS[0]} > '" + (scratch / "code") + "'";
+  Outcome outcome = RunChild({"/bin/bash", "-c", command}, scratch.Path(), "/dev/null",
+                             scratch.Path());
+  ASSERT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(ReadBytes(scratch / "code"), "101\n");
+  EXPECT_EQ(ReadBytes(scratch / "err"),
+            " NIVELO (v.1.2)\nI/O error 101 (write failure): standard output\n");
+}
+
+}  // namespace
+}  // namespace nivelo
