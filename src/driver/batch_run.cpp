@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "driver/program_stop.h"
@@ -26,31 +27,40 @@ struct FileResult {
   int exitCode = 0;      // its exit code
 };
 
-// The whole content of the file.
-std::string ReadWholeFile(const SourceFile& file) {
+// A worker's buffers, kept from file to file: fresh ones for every file
+// would cost more in page faults than the re-indenting itself, and the
+// faults of many threads wait for each other.
+struct Workspace {
+  std::string buffer;  // holds the file's bytes at its start; never shrinks
+  MemorySink output;   // the re-indented text
+  MemorySink console;  // the end-of-run messages
+};
+
+// Reads the whole content of the file into `buffer` and returns it.
+std::string_view ReadWholeFile(const SourceFile& file, std::string& buffer) {
   InputFile in(file.hostPath, file.displayName);
-  std::string bytes;
   std::size_t used = 0;
   for (;;) {
-    if (bytes.size() - used < (1u << 16)) bytes.resize(used + (1u << 17));
-    std::size_t n = in.Read(&bytes[used], bytes.size() - used);
+    if (buffer.size() - used < (1u << 16)) {
+      buffer.resize(std::max<std::size_t>(2 * buffer.size(), 1u << 17));
+    }
+    std::size_t n = in.Read(&buffer[used], buffer.size() - used);
     if (n == 0) break;
     used += n;
   }
-  bytes.resize(used);
   in.Close();
-  return bytes;
+  return std::string_view(buffer.data(), used);
 }
 
 // `consoleText` without the keyword listing that every run writes first,
 // each line after the file's name.
-std::string FileMessages(const std::string& displayName, std::string consoleText,
+std::string FileMessages(const std::string& displayName, const std::string& consoleText,
                          const std::string& keywordListing) {
-  if (consoleText.compare(0, keywordListing.size(), keywordListing) == 0) {
-    consoleText.erase(0, keywordListing.size());
-  }
   std::string messages;
   std::size_t start = 0;
+  if (consoleText.compare(0, keywordListing.size(), keywordListing) == 0) {
+    start = keywordListing.size();
+  }
   while (start < consoleText.size()) {
     std::size_t end = consoleText.find('\n', start);
     if (end == std::string::npos) end = consoleText.size();
@@ -62,20 +72,23 @@ std::string FileMessages(const std::string& displayName, std::string consoleText
 
 // Re-indents one file as `mode` says.
 FileResult ProcessFile(const SourceFile& file, const Settings& settings, BatchMode mode,
-                       const std::string& keywordListing) {
+                       const std::string& keywordListing, Workspace& work) {
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
-    std::string source = ReadWholeFile(file);
-    ReindentResult run = ReindentMemory(source, settings);
-    result.messages = FileMessages(file.displayName, std::move(run.console), keywordListing);
-    if (run.output == source) return result;
+    std::string_view source = ReadWholeFile(file, work.buffer);
+    work.output.bytes.clear();
+    work.console.bytes.clear();
+    MemorySource in(source);
+    RunReindent(settings, in, work.output, work.console);
+    result.messages = FileMessages(file.displayName, work.console.bytes, keywordListing);
+    if (work.output.bytes == source) return result;
     if (mode == BatchMode::Check) {
       result.listed = file.displayName + ": would be re-indented\n";
       result.exitCode = 1;
     } else {
       OutputFile out(file.hostPath, file.displayName);
-      out.Write(run.output.data(), run.output.size());
+      out.Write(work.output.bytes.data(), work.output.bytes.size());
       out.Commit();
     }
   } catch (const ProgramStop& stop) {
@@ -107,12 +120,13 @@ struct Batch {
 
 // A worker: takes the next file until none is left.
 void Work(Batch& batch) {
+  Workspace work;
   for (;;) {
     if (batch.cancelled.load()) return;
     std::size_t job = batch.nextJob.fetch_add(1);
     if (job >= batch.files->size()) return;
-    FileResult result =
-        ProcessFile((*batch.files)[job], *batch.settings, batch.mode, batch.keywordListing);
+    FileResult result = ProcessFile((*batch.files)[job], *batch.settings, batch.mode,
+                                    batch.keywordListing, work);
     std::lock_guard<std::mutex> guard(batch.lock);
     batch.results[job] = std::move(result);
     batch.finished[job] = true;
@@ -130,10 +144,34 @@ struct Workers {
   }
 };
 
-// Writes `text` on `sink`, when there is any.
-void Report(ByteSink& sink, const std::string& text) {
-  if (!text.empty()) sink.Write(text.data(), text.size());
-}
+// The report, held back while results keep coming, so that a long list
+// costs a few writes rather than one per file. It is written out whenever
+// the reporter has to wait for a result, so a slow batch still shows its
+// progress.
+struct Report {
+  ByteSink& listing;     // where the listed lines go
+  ByteSink& messages;    // where everything else goes
+  std::string listed;    // lines not yet written on `listing`
+  std::string said;      // text not yet written on `messages`
+
+  // Adds the text of one file, writing out once enough has gathered.
+  void Add(const FileResult& result) {
+    listed += result.listed;
+    said += result.messages;
+    if (listed.size() + said.size() >= (1u << 16)) Flush();
+  }
+  // Writes out what has gathered.
+  void Flush() {
+    // Each text is cleared before it is written, so that a failed write
+    // leaves nothing to be written twice.
+    std::string text = std::move(listed);
+    listed.clear();
+    if (!text.empty()) listing.Write(text.data(), text.size());
+    text = std::move(said);
+    said.clear();
+    if (!text.empty()) messages.Write(text.data(), text.size());
+  }
+};
 
 }  // namespace
 
@@ -147,23 +185,27 @@ int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, Bat
   batch.keywordListing = ReindentMemory("", settings).console;
   batch.results.resize(files.size());
   batch.finished.assign(files.size(), false);
-  Report(messages, batch.keywordListing);
+  Report report{listing, messages, {}, batch.keywordListing};
+  report.Flush();
 
   int exitCode = 0;
   Workers workers{batch, {}};
   std::size_t count = std::min<std::size_t>(std::max(threads, 1u), files.size());
   for (std::size_t i = 0; i < count; ++i) workers.threads.emplace_back(Work, std::ref(batch));
   for (std::size_t job = 0; job < files.size(); ++job) {
-    FileResult result;
-    {
-      std::unique_lock<std::mutex> guard(batch.lock);
+    std::unique_lock<std::mutex> guard(batch.lock);
+    if (!batch.finished[job]) {
+      guard.unlock();
+      report.Flush();
+      guard.lock();
       batch.resultReady.wait(guard, [&] { return batch.finished[job]; });
-      result = std::move(batch.results[job]);
     }
-    Report(listing, result.listed);
-    Report(messages, result.messages);
+    FileResult result = std::move(batch.results[job]);
+    guard.unlock();
+    report.Add(result);
     exitCode = std::max(exitCode, result.exitCode);
   }
+  report.Flush();
   return exitCode;
 }
 
