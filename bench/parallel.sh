@@ -74,4 +74,5 @@ printf '%-44s %9.2f %9s\n' "--check, all $cores cores" "$check_all" "$(ratio "$c
 printf '%-44s %9.2f %9s\n' "--in-place, one process per file" "$place_each" "$(ratio "$place_one" "$place_each")"
 printf '%-44s %9.2f %9s\n' "--in-place, one core" "$place_one" "1.00"
 printf '%-44s %9.2f %9s\n' "--in-place, all $cores cores" "$place_all" "$(ratio "$place_one" "$place_all")"
+echo "speed-up: the one-core run of the same flag divided by this run"
 echo "identical bytes in all runs; $changed of $files files re-indented"
