@@ -137,21 +137,30 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
   }
 
   // The words are parsed before the banner is written, because only they
-  // tell which channel the banner belongs on. A parser error leaves the
+  // tell where the program's text goes. A parser error leaves the
   // positional rows filled as far as it got, which is far enough to tell.
-  // The banner still comes first on that channel, as the parsing writes
-  // nothing itself.
+  // The banner still comes first, as the parsing writes nothing itself.
+  //
+  // With the output on standard output the banner is left out: editors run
+  // a filter with its standard error in the same capture as its standard
+  // output (vim's ":%!" does), and a banner there would land in the text.
+  // Everything else still goes to standard error.
   OptionTable parameters = ProgramParameters();
   OptionTable options = ProgramOptions();
+  auto announce = [&] {
+    if (OutputIsStream(parameters, given)) {
+      console.UseStandardError();
+    } else {
+      Say(console, BannerText());
+    }
+  };
   try {
     ParseCommandLine(given, parameters, options);
   } catch (const ProgramStop&) {
-    if (OutputIsStream(parameters, given)) console.UseStandardError();
-    Say(console, BannerText());
+    announce();
     throw;
   }
-  if (OutputIsStream(parameters, given)) console.UseStandardError();
-  Say(console, BannerText());
+  announce();
 
   RunPlan plan;
   plan.settings = SettingsFromOptions(options);

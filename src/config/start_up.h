@@ -2,7 +2,8 @@
 // positional I and O, the eight named options), the settings they make, the
 // output name, and the overwrite question. Start-up either settles a run or
 // stops the program. Either file may be "-", a standard stream; when the
-// output is standard output, the program's own text moves to standard error.
+// output is standard output, the program's own text moves to standard error
+// and the banner is left out.
 #pragma once
 
 #include <functional>
@@ -75,10 +76,11 @@ using AnswerReader = std::function<int()>;
 
 /// Start-up: the help (when asked for), the banner, the options, the
 /// settings, the file names and the overwrite question. `console` receives
-/// the program's own text; start-up moves it to standard error when the
-/// output is standard output, before anything is written, so that a stop
-/// of start-up is reported there too. Returns the plan of the run, or stops
-/// the program (a ProgramStop with exit code 0 after the help or a "no").
+/// the program's own text; when the output is standard output, start-up
+/// writes no banner and moves `console` to standard error before anything
+/// is written, so that a stop of start-up is reported there too. Returns
+/// the plan of the run, or stops the program (a ProgramStop with exit code
+/// 0 after the help or a "no").
 RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
                 const AnswerReader& readAnswer);
 

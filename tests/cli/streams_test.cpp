@@ -1,7 +1,7 @@
 // Standard streams: "-" as the input, the output or both gives exactly the
-// bytes of the run between files, and the program's own text, unchanged,
-// moves to standard error whenever standard output carries the re-indented
-// text.
+// bytes of the run between files, and the program's own text, unchanged but
+// for the banner, moves to standard error whenever standard output carries
+// the re-indented text.
 #include <gtest/gtest.h>
 
 #include "../platform/scratch_dir.h"
@@ -57,7 +57,8 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
         Outcome streamRun = run(words);
         EXPECT_EQ(streamRun.exitCode, 0);
         EXPECT_EQ(streamRun.out, fileOutput) << "standard output carries only the text";
-        EXPECT_EQ(streamRun.err, fileRun.out) << "the same messages, on standard error";
+        EXPECT_EQ(streamRun.err, fileRun.out.substr(std::string(" NIVELO (v.1.2)\n").size()))
+            << "the same messages, without the banner, on standard error";
       }
       // And the other way round: a file from standard input.
       fs::remove(work / "OUT.IND");
@@ -82,8 +83,7 @@ TEST(StandardStreams, AClosedOutputPipeIsAWriteFailure) {
                              scratch.Path());
   ASSERT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(ReadBytes(scratch / "code"), "101\n");
-  EXPECT_EQ(ReadBytes(scratch / "err"),
-            " NIVELO (v.1.2)\nI/O error 101 (write failure): standard output\n");
+  EXPECT_EQ(ReadBytes(scratch / "err"), "I/O error 101 (write failure): standard output\n");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "../platform/scratch_dir.h"
 #include "driver/program_stop.h"
 
@@ -163,9 +165,9 @@ class StartUpRun : public ::testing::Test {
     console.bytes.clear();
     errors.bytes.clear();
     questionsRead = 0;
+    channel.emplace(console, errors);
     return StopText([&] {
-      ConsoleChannel channel(console, errors);
-      plan = StartUp(words, channel, [&]() -> int {
+      plan = StartUp(words, *channel, [&]() -> int {
         return questionsRead < answers.size() ? static_cast<unsigned char>(answers[questionsRead++])
                                               : -1;
       });
@@ -175,6 +177,7 @@ class StartUpRun : public ::testing::Test {
   ScratchDir dir_;
   MemorySink console;             ///< What start-up wrote on standard output.
   MemorySink errors;              ///< What start-up wrote on standard error.
+  std::optional<ConsoleChannel> channel;  ///< The channel of the last run.
   RunPlan plan;                   ///< The plan of the last run.
   std::size_t questionsRead = 0;  ///< How many answer bytes were taken.
 
@@ -234,7 +237,7 @@ TEST_F(StartUpRun, StreamsAndWhereTheProgramsTextGoes) {
     std::vector<std::string> words;
     const char* input;
     const char* output;
-    bool onStandardError;  // the banner went to standard error
+    bool onStandardError;  // the program's text goes to standard error
   };
   const Case cases[] = {
       {{"-", "-"}, "-", "-", true},
@@ -254,32 +257,23 @@ TEST_F(StartUpRun, StreamsAndWhereTheProgramsTextGoes) {
     EXPECT_EQ(plan.inputIsStream, std::string(c.input) == "-");
     EXPECT_EQ(plan.outputIsStream, std::string(c.output) == "-");
     EXPECT_EQ(questionsRead, 0u) << "no question for a stream";
-    const std::string& banner = c.onStandardError ? errors.bytes : console.bytes;
-    const std::string& other = c.onStandardError ? console.bytes : errors.bytes;
-    EXPECT_EQ(banner, " NIVELO (v.1.2)\n");
-    EXPECT_EQ(other, "");
+    EXPECT_EQ(channel->OnStandardError(), c.onStandardError);
+    // No banner beside a text on standard output: it would land in the
+    // text where an editor captures both streams together.
+    EXPECT_EQ(console.bytes, c.onStandardError ? "" : " NIVELO (v.1.2)\n");
+    EXPECT_EQ(errors.bytes, "");
   }
 }
 
 TEST_F(StartUpRun, StopsWithTheOutputOnStandardOutputAreReportedOnStandardError) {
-  // The banner goes where the stop text will go: both on standard error.
+  // The stop text goes to standard error, with no banner before it.
   const std::vector<std::vector<std::string>> commandLines = {
       {"-", "-", "/Q"}, {"missing", "-"}, {"-", "-", "third"}, {"-", "-", "/INDENT:X"}};
   for (const auto& words : commandLines) {
     SCOPED_TRACE(::testing::PrintToString(words));
-    EXPECT_NE(StopText([&] {
-                ConsoleChannel channel(console, errors);
-                console.bytes.clear();
-                errors.bytes.clear();
-                try {
-                  StartUp(words, channel, [] { return -1; });
-                } catch (const ProgramStop&) {
-                  EXPECT_TRUE(channel.OnStandardError());
-                  throw;
-                }
-              }),
-              "");
-    EXPECT_EQ(errors.bytes, " NIVELO (v.1.2)\n");
+    EXPECT_NE(Run(words), "");
+    EXPECT_TRUE(channel->OnStandardError());
+    EXPECT_EQ(errors.bytes, "");
     EXPECT_EQ(console.bytes, "");
   }
   // With the output in a file the usual channel stays.
