@@ -28,8 +28,8 @@ struct FileResult {
 };
 
 // A worker's buffers, kept from file to file: fresh ones for every file
-// would cost more in page faults than the re-indenting itself, and the
-// faults of many threads wait for each other.
+// would be paid for in page faults over and over, a good part of the time
+// that a small file takes.
 struct Workspace {
   std::string buffer;  // holds the file's bytes at its start; never shrinks
   MemorySink output;   // the re-indented text
