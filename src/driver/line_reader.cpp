@@ -139,7 +139,7 @@ void ReadNextLine(Run& run) {
 
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
-    while (start < size && (text[start] == ' ' || text[start] == '\t')) ++start;
+    start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
 
