@@ -1,6 +1,7 @@
 // The scan loop, the character dispatch and the skip to a delimiter.
 #include "driver/scan_loop.h"
 
+#include "driver/byte_scan.h"
 #include "driver/char_class.h"
 #include "driver/run.h"
 
@@ -114,6 +115,22 @@ void SkipTo(Run& run, unsigned char delimiter) {
       ReadNextLine(run);
       WriteOutputLine(run);
       cursor.scanPos = 0;
+    }
+    {
+      // Pass at once over what the skip does not look for: everything but
+      // the wanted character and, when brackets nest, "(".
+      const unsigned char wanted = nested > 0 ? ')' : delimiter;
+      const char other = wanted == ';' || wanted == ')' ? '(' : static_cast<char>(wanted);
+      const char* text = reader.line.data();
+      const char* last = text + reader.lineLength;
+      const char* found =
+          FindEitherByte(text + cursor.scanPos + 1, last + 1, static_cast<char>(wanted), other);
+      if (found > last) {
+        cursor.scanPos = reader.lineLength;
+        cursor.currentChar = static_cast<unsigned char>(*last);
+        continue;
+      }
+      cursor.scanPos = found - text - 1;
     }
     ++cursor.scanPos;
     cursor.currentChar = reader.At(cursor.scanPos);
