@@ -1,6 +1,8 @@
 // Writing output lines and closing statement levels.
 #include "driver/output_writer.h"
 
+#include <cstring>
+
 #include "driver/run.h"
 #include "engine/number_format.h"
 #include "engine/xray_trace.h"
@@ -8,22 +10,26 @@
 namespace nivelo {
 namespace {
 
-// Appends `count` blanks from the prepared run.
-void AppendBlanks(OutputWriter& writer, std::int64_t count) {
+// The block's size; a line that does not fit in what is left of it first
+// sends the block to the sink.
+constexpr std::size_t kBlockSize = 1 << 16;
+
+// Writes `count` blanks at `out` from the prepared run; returns the end.
+char* PutBlanks(const OutputWriter& writer, char* out, std::int64_t count) {
+  const auto run = static_cast<std::int64_t>(writer.blanks.size());
   while (count > 0) {
-    std::int64_t n = count < static_cast<std::int64_t>(writer.blanks.size())
-                         ? count
-                         : static_cast<std::int64_t>(writer.blanks.size());
-    writer.block.append(writer.blanks.data(), static_cast<std::size_t>(n));
+    std::int64_t n = count < run ? count : run;
+    std::memcpy(out, writer.blanks.data(), static_cast<std::size_t>(n));
+    out += n;
     count -= n;
   }
+  return out;
 }
 
-// The indentation columns 1..indentation, with "!" where a mark stands. The
-// marks are read in stack order: once an entry is not met at its column, no
-// later entry can show on this line.
-void AppendIndentation(Run& run) {
-  OutputWriter& writer = run.writer;
+// Writes the indentation columns 1..indentation at `out`, with "!" where a
+// mark stands; returns the end. The marks are read in stack order: once an
+// entry is not met at its column, no later entry can show on this line.
+char* PutIndentation(const Run& run, char* out) {
   const std::int64_t indentation = run.stack.indentation;
   std::int64_t column = 1;
   if (run.settings.marksOn) {
@@ -31,60 +37,92 @@ void AppendIndentation(Run& run) {
     for (int k = 1; k <= kMaxMarks; ++k) {
       std::int64_t mark = marks[static_cast<std::size_t>(k)];
       if (mark < column || mark > indentation) break;
-      AppendBlanks(writer, mark - column);
-      writer.block += '!';
+      out = PutBlanks(run.writer, out, mark - column);
+      *out++ = '!';
       column = mark + 1;
     }
   }
-  AppendBlanks(writer, indentation - column + 1);
+  return PutBlanks(run.writer, out, indentation - column + 1);
 }
 
 }  // namespace
 
 void OpenOutputWriter(OutputWriter& writer, ByteSink& sink) {
   writer.sink = &sink;
-  writer.block.reserve((1u << 16) + 4096);
+  writer.block.resize(kBlockSize);
+  writer.used = 0;
   writer.blanks.assign(4096, ' ');
 }
 
 void FlushOutput(OutputWriter& writer) {
-  if (writer.block.empty()) return;
-  writer.sink->Write(writer.block.data(), writer.block.size());
-  writer.block.clear();
+  if (writer.used == 0) return;
+  writer.sink->Write(writer.block.data(), writer.used);
+  writer.used = 0;
+}
+
+void MakeRoom(OutputWriter& writer, std::size_t size) {
+  FlushOutput(writer);
+  if (writer.block.size() < size) writer.block.resize(size);
+}
+
+void AppendNumber(OutputWriter& writer, std::int64_t value, int width) {
+  char text[kMaxNumberChars];
+  int n = FormatDecimal(text, value);
+  std::size_t pad = width > n ? static_cast<std::size_t>(width - n) : 0;
+  char* out = ReserveOutput(writer, pad + static_cast<std::size_t>(n));
+  std::memset(out, ' ', pad);
+  std::memcpy(out + pad, text, static_cast<std::size_t>(n));
+  writer.used += pad + static_cast<std::size_t>(n);
 }
 
 void AppendLineEnd(Run& run) {
-  if (run.reader.lfMode)
-    run.writer.block += '\n';
-  else
-    run.writer.block += "\r\n";
+  char* out = ReserveOutput(run.writer, 2);
+  if (run.reader.lfMode) {
+    out[0] = '\n';
+    run.writer.used += 1;
+  } else {
+    out[0] = '\r';
+    out[1] = '\n';
+    run.writer.used += 2;
+  }
 }
 
 void WriteOutputLine(Run& run) {
   OutputWriter& writer = run.writer;
   const Settings& settings = run.settings;
   run.cursor.linePending = false;
-  if (settings.xrayOn) AppendLinePrefix(writer.block, run.stack);
+  if (settings.xrayOn) AppendLinePrefix(writer, run.stack);
   if (settings.numbersOn) {
-    AppendRightAligned(writer.block, writer.lineNumber, 5);
-    writer.block += ": ";
+    AppendNumber(writer, writer.lineNumber, 5);
+    AppendOutput(writer, ": ");
     ++writer.lineNumber;
   }
+  // Margin, indentation and text go in one piece; a mark takes the place
+  // of a blank, so it adds nothing to the room needed.
   const std::int64_t length = run.reader.lineLength;
+  const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
+  const std::int64_t indentation = indented && run.stack.indentation > 0 ? run.stack.indentation : 0;
+  char* out = ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length));
+  char* const begin = out;
   if (!settings.noIndentation) {
-    writer.block += ' ';
-    if (length > 0 || settings.marksOn) AppendIndentation(run);
+    *out++ = ' ';
+    if (indented) out = PutIndentation(run, out);
   }
-  if (length > 0) writer.block.append(run.reader.line, 1, static_cast<std::size_t>(length));
+  if (length > 0) {
+    std::memcpy(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
+    out += length;
+  }
+  writer.used += static_cast<std::size_t>(out - begin);
   EndOutputLine(run);
-  FlushIfFull(writer);
 }
 
 void EndOutputLine(Run& run) {
-  if (run.reader.formFeedPending)
-    run.writer.block += '\f';
-  else
+  if (run.reader.formFeedPending) {
+    *ReserveOutput(run.writer, 1) = '\f';
+    ++run.writer.used;
+  } else {
     AppendLineEnd(run);
+  }
 }
 
 void EndStatement(Run& run) {

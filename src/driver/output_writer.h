@@ -1,11 +1,14 @@
 // The output writer: one output line per source line, made of the optional
 // X-ray prefix and line number, the margin, the indentation with its guide
-// marks, the text and the line end. The output is collected in a large block
-// and handed to the sink block by block.
+// marks, the text and the line end. The output is collected in one block
+// that is written through a pointer and handed to the sink when it is full.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "driver/byte_stream.h"
 
@@ -16,7 +19,8 @@ struct Run;
 /// The writer's state.
 struct OutputWriter {
   ByteSink* sink = nullptr;     ///< Where the finished blocks go.
-  std::string block;            ///< Output not yet handed to the sink.
+  std::vector<char> block;      ///< Output not yet handed to the sink, in [0, used).
+  std::size_t used = 0;         ///< Bytes of `block` in use.
   std::int64_t lineNumber = 1;  ///< The number shown before the next line (NUMBERS).
   std::string blanks;           ///< A prepared run of blanks for the indentation.
 };
@@ -27,10 +31,31 @@ void OpenOutputWriter(OutputWriter& writer, ByteSink& sink);
 /// Hands the collected output to the sink.
 void FlushOutput(OutputWriter& writer);
 
-/// Hands the output to the sink once a block is full.
-inline void FlushIfFull(OutputWriter& writer) {
-  if (writer.block.size() >= (1u << 16)) FlushOutput(writer);
+/// Sends the block to the sink and grows it to hold at least `size` bytes.
+void MakeRoom(OutputWriter& writer, std::size_t size);
+
+/// Makes room for `size` more bytes and returns where they go; the caller
+/// writes them and adds what it wrote to `used`. A long line may grow the
+/// block; it never shrinks.
+inline char* ReserveOutput(OutputWriter& writer, std::size_t size) {
+  if (writer.block.size() - writer.used < size) MakeRoom(writer, size);
+  return writer.block.data() + writer.used;
 }
+
+/// Appends bytes to the output.
+inline void AppendOutput(OutputWriter& writer, const char* data, std::size_t size) {
+  char* out = ReserveOutput(writer, size);
+  if (size > 0) std::memcpy(out, data, size);
+  writer.used += size;
+}
+
+/// Appends a text to the output.
+inline void AppendOutput(OutputWriter& writer, std::string_view text) {
+  AppendOutput(writer, text.data(), text.size());
+}
+
+/// Appends `value` in decimal, padded with leading blanks to `width`.
+void AppendNumber(OutputWriter& writer, std::int64_t value, int width);
 
 /// Writes the current line as one output line and clears `linePending`.
 void WriteOutputLine(Run& run);

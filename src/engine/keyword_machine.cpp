@@ -22,9 +22,8 @@ void CopyThrough(Run& run) {
   OutputWriter& writer = run.writer;
   while (!AtEndOfText(reader)) {
     ReadRawLine(reader, reader.raw);
-    writer.block += reader.raw;
+    AppendOutput(writer, reader.raw);
     AppendLineEnd(run);
-    FlushIfFull(writer);
   }
 }
 

@@ -2,14 +2,13 @@
 // and the prefix of every re-indented line.
 #pragma once
 
-#include <string>
-
 #include "keywords/keyword_table.h"
 
 namespace nivelo {
 
 struct Run;
 struct IndentStack;
+struct OutputWriter;
 
 /// "ResW ", closeBelow and openKind in 4 columns, a blank and the word.
 void TraceKeyword(Run& run, const KeywordEntry& entry, const char* word);
@@ -27,6 +26,6 @@ void TraceMarkPush(Run& run, std::int64_t column);
 void TraceMarkPop(Run& run);
 
 /// Appends the 17-character prefix: indentation, depth, step and kind.
-void AppendLinePrefix(std::string& out, const IndentStack& stack);
+void AppendLinePrefix(OutputWriter& out, const IndentStack& stack);
 
 }  // namespace nivelo
