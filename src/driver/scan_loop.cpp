@@ -91,6 +91,31 @@ void DispatchChar(Run& run, unsigned char c) {
   }
 }
 
+// From `pos` on, passes over plain characters and over words that cannot be
+// keywords (see HandleWord); returns the position of the next active
+// character or possible keyword, or a position after the line's text. The
+// zero byte after the sentinel stops the pass at the latest.
+std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
+  const auto* text = reinterpret_cast<const unsigned char*>(run.reader.line.data());
+  const KeywordTable& table = run.keywords;
+  for (;;) {
+    unsigned char c = text[pos];
+    std::uint8_t kind = kScanClass[c];
+    if (kind == PlainChar) {
+      ++pos;
+      continue;
+    }
+    if (kind != WordStart) return pos;
+    std::int64_t end = pos + 1;
+    while (kWordChar[text[end]]) ++end;
+    std::int64_t length = end - pos;
+    if (length >= 2 && length <= kKeyLength &&
+        MayBeKeyword(table, Fold(c), Fold(text[pos + 1]), length))
+      return pos;
+    pos = end;
+  }
+}
+
 }  // namespace
 
 bool EndOfInput(Run& run) {
@@ -158,27 +183,35 @@ void SkipTo(Run& run, unsigned char delimiter) {
 
 void ScanSource(Run& run) {
   ScanCursor& cursor = run.cursor;
+  const LineReader& reader = run.reader;
   while (!EndOfInput(run)) {
     ReadNextLine(run);
     cursor.scanPos = 1;
-    cursor.currentChar = run.reader.At(1);
-    while (cursor.scanPos <= run.reader.lineLength) {
+    cursor.currentChar = reader.At(1);
+    while (cursor.scanPos <= reader.lineLength) {
+      // Plain characters and words that cannot be keywords change nothing:
+      // the scan passes over them at once, and the pending line, if the
+      // first of them was the line's first step, is written before the next
+      // step that may change something.
+      std::int64_t pos = PassOverInert(run, cursor.scanPos);
+      if (pos != cursor.scanPos) {
+        if (cursor.linePending) WriteOutputLine(run);
+        if (pos > reader.lineLength) {
+          cursor.scanPos = reader.lineLength + 1;
+          cursor.currentChar = ' ';
+          break;
+        }
+        cursor.scanPos = pos;
+        cursor.currentChar = reader.At(pos);
+      }
       unsigned char c = Fold(cursor.currentChar);
       if (IsLetter(c)) {
         cursor.currentChar = c;
         HandleWord(run);
-      } else if (kScanClass[c] == PlainChar) {
-        // Plain characters change nothing, so a whole run of them is one
-        // step. The zero byte after the sentinel ends the run at the latest.
-        const auto* text = reinterpret_cast<const unsigned char*>(run.reader.line.data());
-        std::int64_t pos = cursor.scanPos + 1;
-        while (kScanClass[text[pos]] == PlainChar) ++pos;
-        cursor.scanPos = pos <= run.reader.lineLength ? pos : run.reader.lineLength + 1;
-        cursor.currentChar = run.reader.At(cursor.scanPos);
       } else {
         DispatchChar(run, c);
         ++cursor.scanPos;
-        cursor.currentChar = run.reader.At(cursor.scanPos);
+        cursor.currentChar = reader.At(cursor.scanPos);
       }
       if (cursor.linePending) WriteOutputLine(run);
     }
