@@ -1,11 +1,12 @@
-// Fast searches over a run of bytes, for the places that look at every byte
-// of the source: the end of a line, its leading blanks, the delimiter that
-// ends a comment or string. Sixteen bytes are compared at a time where the
-// processor has SSE2 (every x86-64 does); elsewhere a plain loop gives the
-// same answer.
+// Fast searches and changes over a run of bytes, for the places that look at
+// every byte of the source: the end of a line, its leading blanks, the
+// delimiter that ends a comment or string, the case of a word. Sixteen bytes
+// are handled at a time where the processor has SSE2 (every x86-64 does);
+// elsewhere a plain loop gives the same answer.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -84,6 +85,54 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
 #endif
   while (p < end && *p != a && *p != b) ++p;
   return p;
+}
+
+/// Makes the ASCII letters of p[0, count) upper case (or lower case), for a
+/// count of at most 16. It may read and write back p[count, 16) unchanged,
+/// so those bytes must exist.
+inline void ConvertCase16(char* p, std::size_t count, bool toLower) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const char first = toLower ? 'A' : 'a';
+  // Bytes from 128 up compare as negative, so they are never letters here.
+  __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(first - 1)),
+                                  _mm_cmplt_epi8(bytes, _mm_set1_epi8(first + 26)));
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  letters = _mm_and_si128(letters, _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(count))));
+  // Upper and lower case differ in the bit of value 32 alone.
+  const __m128i changed = _mm_xor_si128(bytes, _mm_and_si128(letters, _mm_set1_epi8(32)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), changed);
+#else
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    if (toLower && c >= 'A' && c <= 'Z') p[i] = static_cast<char>(c + 32);
+    if (!toLower && c >= 'a' && c <= 'z') p[i] = static_cast<char>(c - 32);
+  }
+#endif
+}
+
+/// Writes to `key` the first `count` bytes at `p` (at most `keyLength`,
+/// which is at most 16) with "a".."z" made upper case, then blanks up to
+/// `keyLength`. It may read p[count, 16), so those bytes must exist.
+inline void MakeUpperKey(const char* p, std::size_t count, char* key, std::size_t keyLength) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('a' - 1)),
+                                      _mm_cmplt_epi8(bytes, _mm_set1_epi8('z' + 1)));
+  const __m128i upper = _mm_xor_si128(bytes, _mm_and_si128(lower, _mm_set1_epi8(32)));
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i kept = _mm_cmplt_epi8(lanes, _mm_set1_epi8(static_cast<char>(count)));
+  const __m128i padded = _mm_or_si128(_mm_and_si128(kept, upper),
+                                      _mm_andnot_si128(kept, _mm_set1_epi8(' ')));
+  char all[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(all), padded);
+  std::memcpy(key, all, keyLength);
+#else
+  for (std::size_t i = 0; i < keyLength; ++i) {
+    unsigned char c = i < count ? static_cast<unsigned char>(p[i]) : ' ';
+    key[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+#endif
 }
 
 }  // namespace nivelo

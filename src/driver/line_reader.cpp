@@ -15,6 +15,10 @@ namespace nivelo {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
+
+// Room after the zero byte of the LineBuffer for the operations that read
+// and write sixteen bytes at a time from a position within the line.
+constexpr std::size_t kLineSlack = 16;
 constexpr char kCtrlZ = 26;
 
 // Makes sure unread bytes are in the block; false at the physical end.
@@ -32,7 +36,7 @@ bool FillBlock(LineReader& reader) {
 void OpenLineReader(LineReader& reader, ByteSource& source) {
   reader.source = &source;
   reader.block.resize(kBlockSize);
-  reader.line.assign(3, ' ');
+  reader.line.assign(3 + kLineSlack, ' ');
   reader.line[2] = '\0';
 }
 
@@ -98,6 +102,15 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
   return true;
 }
 
+// Converts the letters of line positions first..last to one case.
+void ConvertRun(char* line, std::int64_t first, std::int64_t last, bool toLower) {
+  while (first <= last) {
+    std::int64_t n = last - first + 1 < 16 ? last - first + 1 : 16;
+    ConvertCase16(line + first, static_cast<std::size_t>(n), toLower);
+    first += n;
+  }
+}
+
 }  // namespace
 
 void ReadNextLine(Run& run) {
@@ -145,7 +158,7 @@ void ReadNextLine(Run& run) {
 
   // The buffer only grows: a long line leaves room for the ones after it.
   std::size_t length = end - start;
-  if (reader.line.size() < length + 3) reader.line.resize(length + 3);
+  if (reader.line.size() < length + 3 + kLineSlack) reader.line.resize(length + 3 + kLineSlack);
   char* line = &reader.line[0];
   line[0] = ' ';
   if (length > 0) std::memcpy(line + 1, text + start, length);
@@ -160,59 +173,70 @@ void ReadNextLine(Run& run) {
 void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings) {
   const bool turbo = settings.dialect == Dialect::Turbo;
   const std::int64_t length = reader.lineLength;
+  // The text is read through a pointer: the sentinel blank ends every word
+  // and run of digits, and every closer is searched for within the line.
+  char* const line = &reader.line[0];
+  const auto* text = reinterpret_cast<const unsigned char*>(line);
   for (std::int64_t i = 1; i <= length; ++i) {
-    unsigned char c = Fold(reader.At(i));
     if (reader.casePassOpen) {
-      // Inside a comment or string only its end matters.
-      switch (reader.casePassCloser) {
-        case ')':
-        case '>':
-          if (c == '*' && reader.At(i + 1) == static_cast<unsigned char>(reader.casePassCloser))
-            reader.casePassOpen = false;
+      // Inside a comment or string only its end matters: a "*" followed by
+      // ")" or ">", or the closing character itself.
+      const char closer = reader.casePassCloser;
+      const bool pair = closer == ')' || closer == '>';
+      const char* from = line + i;
+      const char* stop = line + length + 1;
+      for (;;) {
+        const char* found = FindEitherByte(from, stop, pair ? '*' : closer, pair ? '*' : closer);
+        if (found == stop) return;  // still open at the end of the line
+        if (!pair || found[1] == closer) {
+          reader.casePassOpen = false;
+          i = found - line;  // the cursor moves on normally from here
           break;
-        default:
-          if (c == static_cast<unsigned char>(reader.casePassCloser)) reader.casePassOpen = false;
-          break;
+        }
+        from = found + 1;
       }
       continue;
     }
+    unsigned char c = Fold(text[i]);
     if (IsLetter(c)) {
-      char key[kKeyLength];
-      std::memset(key, ' ', kKeyLength);
-      std::int64_t count = 0;
-      std::int64_t j = i;
-      for (unsigned char w = c; IsWordChar(w); w = Fold(reader.At(++j))) {
-        if (count < kKeyLength) key[count] = static_cast<char>(w);
-        ++count;
+      // A word: its first 14 characters, upper case and blank-padded, are the
+      // key. A word whose first letters and length fit no keyword is an
+      // identifier without a lookup.
+      const std::int64_t wordStart = i;
+      std::int64_t end = i + 1;
+      while (kWordChar[text[end]]) ++end;
+      const std::int64_t count = end - i;
+      const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
+      bool keyword = false;
+      if (MayBeKeyword(table, c, Fold(text[i + 1]), keyLength)) {
+        char key[kKeyLength];
+        MakeUpperKey(line + i, static_cast<std::size_t>(keyLength), key, kKeyLength);
+        int row = 0;
+        keyword = LookupKeyword(table, key, row);
       }
-      i = j - 1;  // on the word's last character
-      int row = 0;
-      if (LookupKeyword(table, key, row)) {
-        if (settings.keywordCase != CaseMode::Own)
-          ConvertWordCase(reader, settings.keywordCase == CaseMode::Lc, i);
-      } else if (settings.identifierCase != CaseMode::Own) {
-        ConvertWordCase(reader, settings.identifierCase == CaseMode::Lc, i);
-      }
+      i = end - 1;  // on the word's last character
+      const CaseMode mode = keyword ? settings.keywordCase : settings.identifierCase;
+      if (mode != CaseMode::Own) ConvertWordCase(reader, mode == CaseMode::Lc, i, wordStart);
       continue;
     }
     if (IsDigit(c)) {
       // The character after a run of digits is passed over unexamined, unless
       // it is a bracket, which may open a comment.
       std::int64_t j = i;
-      while (IsDigit(reader.At(j))) ++j;
-      i = reader.At(j) == '(' ? j - 1 : j;
+      while (IsDigit(text[j])) ++j;
+      i = text[j] == '(' ? j - 1 : j;
       continue;
     }
     switch (c) {
       case '(':
-        if (reader.At(i + 1) == '*') {
+        if (text[i + 1] == '*') {
           reader.casePassOpen = true;
           reader.casePassCloser = ')';
           ++i;
         }
         break;
       case '<':
-        if (!turbo && reader.At(i + 1) == '*') {
+        if (!turbo && text[i + 1] == '*') {
           reader.casePassOpen = true;
           reader.casePassCloser = '>';
           ++i;
@@ -224,7 +248,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
         reader.casePassCloser = static_cast<char>(c);
         break;
       case '-':
-        if (!turbo && reader.At(i + 1) == '-') i = length;
+        if (!turbo && text[i + 1] == '-') i = length;
         break;
       case '{':
         if (turbo) {
@@ -238,15 +262,16 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
   }
 }
 
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos) {
-  for (std::int64_t p = lastPos; p >= 1; --p) {
-    auto c = static_cast<unsigned char>(reader.line[static_cast<std::size_t>(p)]);
-    bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z';
-    if (!upper && !lower && !IsDigit(c) && c != '_') break;
-    if (toLower && upper) c = static_cast<unsigned char>(c + 32);
-    if (!toLower && lower) c = static_cast<unsigned char>(c - 32);
-    reader.line[static_cast<std::size_t>(p)] = static_cast<char>(c);
-  }
+void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos,
+                     std::int64_t knownFrom) {
+  // The run of word characters that ends at lastPos; position 0 holds a
+  // blank, so the walk back stops at position 1 at the latest.
+  char* const line = &reader.line[0];
+  const auto* text = reinterpret_cast<const unsigned char*>(line);
+  std::int64_t first = knownFrom < lastPos ? knownFrom : lastPos;
+  while (first > 1 && kWordChar[text[first - 1]]) --first;
+  if (!kWordChar[text[first]]) return;
+  ConvertRun(line, first, lastPos, toLower);
 }
 
 }  // namespace nivelo

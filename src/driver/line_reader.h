@@ -32,7 +32,8 @@ struct LineReader {
   /// The LineBuffer: position 0 is a blank, the text stands at 1..lineLength,
   /// the sentinel blank at lineLength + 1 and a zero byte at lineLength + 2,
   /// where the scanners' fast loops stop. It only grows; what lies beyond
-  /// lineLength + 2 is left over from earlier lines.
+  /// lineLength + 2 is left over from earlier lines, and at least 16 bytes
+  /// of it exist, for the operations that handle sixteen bytes at a time.
   std::string line;
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
 
@@ -67,6 +68,9 @@ void ReadNextLine(Run& run);
 void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings);
 
 /// Converts the run of word characters that ends at `lastPos` to one case.
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos);
+/// A caller that knows the run to hold word characters from `knownFrom` to
+/// `lastPos` passes it, so that the walk back to the run's start begins there.
+void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos,
+                     std::int64_t knownFrom = INT64_MAX);
 
 }  // namespace nivelo

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "driver/byte_scan.h"
 #include "driver/char_class.h"
 #include "driver/run.h"
 #include "driver/scan_loop.h"
@@ -83,9 +84,8 @@ void HandleWord(Run& run) {
   if (!mayBeKeyword || length < 2 || length > kKeyLength) return;
   if (!MayBeKeyword(table, Fold(text[start]), Fold(text[start + 1]), length))
     return;  // no keyword of this length begins with these two letters
-  std::memset(machine.word, ' ', kKeyLength);
-  for (std::int64_t i = 0; i < length; ++i)
-    machine.word[i] = static_cast<char>(Fold(text[start + i]));
+  MakeUpperKey(reader.line.data() + start, static_cast<std::size_t>(length), machine.word,
+               kKeyLength);
   if (!LookupKeyword(table, machine.word, machine.keywordRow)) return;
 
   const KeywordEntry& entry = table.rows[static_cast<std::size_t>(machine.keywordRow)];
