@@ -67,13 +67,52 @@ void MakeRoom(OutputWriter& writer, std::size_t size) {
 
 void AppendNumber(OutputWriter& writer, std::int64_t value, int width) {
   char text[kMaxNumberChars];
-  int n = FormatDecimal(text, value);
-  std::size_t pad = width > n ? static_cast<std::size_t>(width - n) : 0;
-  char* out = ReserveOutput(writer, pad + static_cast<std::size_t>(n));
-  std::memset(out, ' ', pad);
-  std::memcpy(out + pad, text, static_cast<std::size_t>(n));
-  writer.used += pad + static_cast<std::size_t>(n);
+  char* const end = text + kMaxNumberChars;
+  const char* digits = FormatDecimal(end, value);
+  const auto n = static_cast<int>(end - digits);
+  const int pad = width > n ? width - n : 0;
+  char* out = ReserveOutput(writer, static_cast<std::size_t>(pad + n));
+  for (int i = 0; i < pad; ++i) *out++ = ' ';
+  while (digits < end) *out++ = *digits++;
+  writer.used += static_cast<std::size_t>(pad + n);
 }
+
+namespace {
+
+// Appends `lineNumber` right-aligned in 5 columns and counts it up; the
+// digits are counted up in text, as an odometer does.
+void AppendLineNumber(OutputWriter& writer) {
+  if (writer.digitsOf != writer.lineNumber || writer.lineNumber < 0) {
+    char text[kMaxNumberChars];
+    char* const end = text + kMaxNumberChars;
+    const char* digits = FormatDecimal(end, writer.lineNumber);
+    writer.numberLength = static_cast<int>(end - digits);
+    std::memcpy(writer.numberDigits, digits, static_cast<std::size_t>(writer.numberLength));
+    writer.digitsOf = writer.lineNumber;
+  }
+  constexpr int kWidth = 5;
+  const int n = writer.numberLength;
+  const int pad = kWidth > n ? kWidth - n : 0;
+  char* out = ReserveOutput(writer, static_cast<std::size_t>(pad + n));
+  for (int i = 0; i < pad; ++i) *out++ = ' ';
+  for (int i = 0; i < n; ++i) *out++ = writer.numberDigits[i];
+  writer.used += static_cast<std::size_t>(pad + n);
+
+  ++writer.lineNumber;
+  if (writer.lineNumber <= 0) return;  // past the largest number: formatted afresh
+  int i = n - 1;
+  while (i >= 0 && writer.numberDigits[i] == '9') writer.numberDigits[i--] = '0';
+  if (i >= 0) {
+    ++writer.numberDigits[i];
+  } else {
+    std::memmove(writer.numberDigits + 1, writer.numberDigits, static_cast<std::size_t>(n));
+    writer.numberDigits[0] = '1';
+    ++writer.numberLength;
+  }
+  writer.digitsOf = writer.lineNumber;
+}
+
+}  // namespace
 
 void AppendLineEnd(Run& run) {
   char* out = ReserveOutput(run.writer, 2);
@@ -93,9 +132,8 @@ void WriteOutputLine(Run& run) {
   run.cursor.linePending = false;
   if (settings.xrayOn) AppendLinePrefix(writer, run.stack);
   if (settings.numbersOn) {
-    AppendNumber(writer, writer.lineNumber, 5);
+    AppendLineNumber(writer);
     AppendOutput(writer, ": ");
-    ++writer.lineNumber;
   }
   // Margin, indentation and text go in one piece; a mark takes the place
   // of a blank, so it adds nothing to the room needed.

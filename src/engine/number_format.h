@@ -10,28 +10,28 @@ namespace nivelo {
 /// The most characters a number takes: 19 digits and a sign.
 constexpr int kMaxNumberChars = 20;
 
-/// Writes `value` in decimal at `out`, which has room for kMaxNumberChars;
-/// returns the number of characters written.
-inline int FormatDecimal(char* out, std::int64_t value) {
-  char digits[kMaxNumberChars];
-  int n = 0;
+/// Writes `value` in decimal so that it ends just before `end`, in a buffer
+/// with room for kMaxNumberChars before `end`; returns where it begins.
+inline char* FormatDecimal(char* end, std::int64_t value) {
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value)
                                       : static_cast<std::uint64_t>(value);
+  char* p = end;
   do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
-  if (value < 0) digits[n++] = '-';
-  for (int i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
-  return n;
+  if (value < 0) *--p = '-';
+  return p;
 }
 
 /// Appends `value` in decimal, padded with leading blanks to `width`.
 inline void AppendRightAligned(std::string& out, std::int64_t value, int width) {
   char text[kMaxNumberChars];
-  int n = FormatDecimal(text, value);
+  char* end = text + kMaxNumberChars;
+  char* begin = FormatDecimal(end, value);
+  auto n = static_cast<int>(end - begin);
   if (width > n) out.append(static_cast<std::size_t>(width - n), ' ');
-  out.append(text, static_cast<std::size_t>(n));
+  out.append(begin, end);
 }
 
 }  // namespace nivelo
