@@ -1,0 +1,186 @@
+// Data safety under faults, with the real binary: a write that fails at any
+// point (a file-size limit set with prlimit), a kill in mid-run, and an
+// in-place re-indent of a file larger than any buffer. An existing output
+// file must keep its earlier bytes, a failed run must leave no temporary
+// file behind, and a run that completes must write exactly what the engine
+// gives for the input.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/reindent.h"
+#include "faults/child_process.h"
+
+namespace nivelo::faults {
+namespace {
+
+// A program of `blocks` IF ... BEGIN ... END blocks: real re-indenting work
+// over every line, about 60 bytes a block.
+std::string Program(std::size_t blocks, const char* lineEnd = "\r\n") {
+  std::string le = lineEnd;
+  std::string text = "PROGRAM big;" + le + "VAR i: integer;" + le + "BEGIN" + le;
+  for (std::size_t b = 0; b < blocks; ++b)
+    text += "IF i > " + std::to_string(b) + " THEN" + le + "BEGIN" + le + "i := i - 1; { step }" +
+            le + "END;" + le;
+  return text + "END." + le;
+}
+
+bool HavePrlimit() { return system("prlimit --version >/dev/null 2>&1") == 0; }
+
+const std::string kOld = "the earlier output\r\n";
+
+TEST(WriteFailure, AtAnySizeKeepsEveryEarlierFile) {
+  if (!HavePrlimit()) GTEST_SKIP() << "prlimit is not installed";
+  const std::string source = Program(20000);
+  const std::string expected = ReindentMemory(source, Settings{}).output;
+  ASSERT_GT(expected.size(), 1000000u);
+  // Limits at the edges of the blocks the program writes, and inside them.
+  for (long limit : {0L, 1L, 100L, 4095L, 4096L, 65535L, 65536L, 65537L, 200000L, 1000000L}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    std::vector<std::string> run = {"prlimit", "--fsize=" + std::to_string(limit), NIVELO_BINARY};
+    const std::string failure = "I/O error 101 (write failure): ";
+
+    {  // an existing output file
+      TempDir dir;
+      PutFile(dir / "PROG.PAS", source);
+      PutFile(dir / "PROG.IND", kOld);
+      std::vector<std::string> argv = run;
+      argv.push_back("PROG.PAS");
+      ChildEnd end = RunToEnd(argv, dir.Path(), "y");
+      EXPECT_EQ(end.exitCode, 101) << end.out;
+      EXPECT_NE(end.out.find(failure + "PROG.IND"), std::string::npos) << end.out;
+      EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
+      EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
+    }
+    {  // no output file yet
+      TempDir dir;
+      PutFile(dir / "PROG.PAS", source);
+      std::vector<std::string> argv = run;
+      argv.insert(argv.end(), {"PROG.PAS", "NEW.OUT"});
+      ChildEnd end = RunToEnd(argv, dir.Path());
+      EXPECT_EQ(end.exitCode, 101) << end.out;
+      EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.PAS"}));
+    }
+    {  // in place: the input is the output
+      TempDir dir;
+      PutFile(dir / "PROG.PAS", source);
+      std::vector<std::string> argv = run;
+      argv.insert(argv.end(), {"PROG.PAS", "PROG.PAS"});
+      ChildEnd end = RunToEnd(argv, dir.Path(), "y");
+      EXPECT_EQ(end.exitCode, 101) << end.out;
+      EXPECT_EQ(FileBytes(dir / "PROG.PAS"), source);
+      EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.PAS"}));
+    }
+  }
+  // A limit above the output's size: the run completes and writes it all.
+  TempDir dir;
+  PutFile(dir / "PROG.PAS", source);
+  PutFile(dir / "PROG.IND", kOld);
+  ChildEnd end = RunToEnd({"prlimit", "--fsize=" + std::to_string(expected.size() + 1),
+                           NIVELO_BINARY, "PROG.PAS"},
+                          dir.Path(), "y");
+  EXPECT_EQ(end.exitCode, 0) << end.out;
+  EXPECT_EQ(FileBytes(dir / "PROG.IND"), expected);
+  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
+}
+
+// Starts a run whose output grows large and ends it with `signal` once its
+// temporary file has been written to. Returns false when the run was over
+// before that could happen.
+bool InterruptMidRun(const TempDir& dir, int signal, ChildEnd& end) {
+  // Each unclosed BEGIN deepens the next line by 2: a small input, a large
+  // output written block by block.
+  for (std::size_t lines : {8000u, 16000u, 32000u}) {
+    std::string source;
+    for (std::size_t i = 0; i < lines; ++i) source += "BEGIN\r\n";
+    PutFile(dir / "PROG.PAS", source);
+    PutFile(dir / "PROG.IND", kOld);
+    Child child({NIVELO_BINARY, "PROG.PAS"}, dir.Path(), "y");
+    bool interrupted = false;
+    while (child.Running()) {
+      for (const std::string& name : Listing(dir.Path())) {
+        if (name == "PROG.PAS" || name == "PROG.IND") continue;
+        std::error_code ec;
+        if (fs::file_size(dir / name, ec) > 0 && !ec) {
+          child.Signal(signal);
+          interrupted = true;
+        }
+      }
+      if (interrupted) break;
+    }
+    end = child.Wait();
+    if (interrupted && end.signal == signal) return true;
+    // The run finished first; clean up and try a larger one.
+    for (const std::string& name : Listing(dir.Path())) fs::remove(dir / name);
+  }
+  return false;
+}
+
+TEST(Interrupted, SigkillKeepsTheEarlierOutput) {
+  TempDir dir;
+  ChildEnd end;
+  ASSERT_TRUE(InterruptMidRun(dir, SIGKILL, end)) << "the run always ended before the kill";
+  EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
+  // Nothing can remove the temporary file after SIGKILL; it stands beside
+  // the target under a name that shows what it is.
+  for (const std::string& name : Listing(dir.Path())) {
+    if (name != "PROG.PAS" && name != "PROG.IND") {
+      EXPECT_EQ(name.rfind("PROG.IND.tmp", 0), 0u) << name;
+    }
+  }
+}
+
+TEST(Interrupted, SigtermKeepsTheEarlierOutputAndRemovesTheTemporaryFile) {
+  TempDir dir;
+  ChildEnd end;
+  ASSERT_TRUE(InterruptMidRun(dir, SIGTERM, end)) << "the run always ended before the signal";
+  EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
+  EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
+}
+
+struct InPlaceCase {
+  const char* name;
+  std::vector<std::string> options;  // the command-line options
+  Settings settings;                 // what they mean
+  const char* lineEnd;
+};
+
+TEST(InPlace, FileLargerThanAnyBufferIsReindentedCorrectly) {
+  Settings own;
+  SetIndentMode(own, IndentMode::Own);
+  Settings cased;
+  cased.keywordCase = CaseMode::Uc;
+  cased.identifierCase = CaseMode::Lc;
+  cased.dialect = Dialect::Zam286;
+  const InPlaceCase cases[] = {
+      {"default", {}, Settings{}, "\r\n"},
+      {"LF lines", {}, Settings{}, "\n"},
+      {"INDENT OWN", {"/INDENT:OWN"}, own, "\r\n"},
+      {"case and dialect", {"/K:UC", "/V:LC", "/P:ZAM2"}, cased, "\r\n"},
+  };
+  for (const InPlaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    // About 4 MB, many times the input and output blocks.
+    const std::string source = Program(80000, c.lineEnd);
+    ASSERT_GT(source.size(), 3u * 1024 * 1024);
+    PutFile(dir / "BIG.PAS", source);
+    chmod((dir / "BIG.PAS").c_str(), 0640);
+    std::vector<std::string> argv = {NIVELO_BINARY, "BIG.PAS", "BIG.PAS"};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    ChildEnd end = RunToEnd(argv, dir.Path(), "y");
+    EXPECT_EQ(end.exitCode, 0) << end.out;
+    std::string result = FileBytes(dir / "BIG.PAS");
+    EXPECT_TRUE(result == ReindentMemory(source, c.settings).output)
+        << "in-place output differs; " << result.size() << " bytes";
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"BIG.PAS"});
+    struct stat info {};
+    ASSERT_EQ(stat((dir / "BIG.PAS").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+  }
+}
+
+}  // namespace
+}  // namespace nivelo::faults
