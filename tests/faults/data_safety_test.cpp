@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/reindent.h"
@@ -138,6 +140,89 @@ TEST(Interrupted, SigtermKeepsTheEarlierOutputAndRemovesTheTemporaryFile) {
   ASSERT_TRUE(InterruptMidRun(dir, SIGTERM, end)) << "the run always ended before the signal";
   EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
   EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
+}
+
+// Files of many sizes for a batch: each must end up either as it was or
+// re-indented whole, never cut and never lost.
+std::vector<std::pair<std::string, std::string>> BatchFiles() {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::size_t blocks[] = {0, 1, 10, 100, 1000, 3000, 10000, 20000};
+  for (std::size_t i = 0; i < sizeof blocks / sizeof blocks[0]; ++i)
+    files.emplace_back("f" + std::to_string(i) + ".pas", Program(blocks[i]));
+  files.emplace_back("sub/deep.pp", Program(5000, "\n"));
+  return files;
+}
+
+// Every file under `root`, by relative path.
+std::vector<std::string> Tree(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), root).string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(WriteFailure, InPlaceBatchLeavesEachFileWholeOldOrNew) {
+  if (!HavePrlimit()) GTEST_SKIP() << "prlimit is not installed";
+  const auto files = BatchFiles();
+  for (long limit : {0L, 4096L, 65537L, 300000L}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    TempDir dir;
+    fs::create_directory(dir / "src");
+    fs::create_directory(dir / "src/sub");
+    std::vector<std::string> names;
+    bool someTooLarge = false;
+    for (const auto& [name, bytes] : files) {
+      PutFile(dir / ("src/" + name), bytes);
+      names.push_back(name);
+      std::string result = ReindentMemory(bytes, Settings{}).output;
+      if (result != bytes && static_cast<long>(result.size()) > limit) someTooLarge = true;
+    }
+    std::sort(names.begin(), names.end());
+    ChildEnd end = RunToEnd({"prlimit", "--fsize=" + std::to_string(limit), NIVELO_BINARY,
+                             "--in-place", "src"},
+                            dir.Path());
+    EXPECT_EQ(end.exitCode, someTooLarge ? 101 : 0) << end.out;
+    for (const auto& [name, bytes] : files) {
+      std::string now = FileBytes(dir / ("src/" + name));
+      EXPECT_TRUE(now == bytes || now == ReindentMemory(bytes, Settings{}).output)
+          << name << " is neither its old nor its new text (" << now.size() << " bytes)";
+    }
+    EXPECT_EQ(Tree(dir / "src"), names);
+  }
+}
+
+TEST(Interrupted, SigkillInAnInPlaceBatchLeavesEachFileWholeOldOrNew) {
+  const auto files = BatchFiles();
+  TempDir dir;
+  fs::create_directory(dir / "src");
+  fs::create_directory(dir / "src/sub");
+  for (const auto& [name, bytes] : files) PutFile(dir / ("src/" + name), bytes);
+  // Large outputs, so that the kill comes while files are being replaced.
+  std::string deep;
+  for (int i = 0; i < 12000; ++i) deep += "BEGIN\r\n";
+  for (int i = 0; i < 4; ++i) PutFile(dir / ("src/z" + std::to_string(i) + ".pas"), deep);
+  Child child({NIVELO_BINARY, "--in-place", "src"}, dir.Path(), "");
+  bool killed = false;
+  while (!killed && child.Running()) {
+    for (const std::string& name : Tree(dir / "src")) {
+      if (name.find(".tmp") != std::string::npos) {
+        child.Signal(SIGKILL);
+        killed = true;
+        break;
+      }
+    }
+  }
+  ChildEnd end = child.Wait();
+  EXPECT_TRUE(killed) << "the batch ended before the kill: " << end.out;
+  for (const auto& [name, bytes] : files) {
+    std::string now = FileBytes(dir / ("src/" + name));
+    EXPECT_TRUE(now == bytes || now == ReindentMemory(bytes, Settings{}).output) << name;
+  }
+  for (int i = 0; i < 4; ++i) {
+    std::string now = FileBytes(dir / ("src/z" + std::to_string(i) + ".pas"));
+    EXPECT_TRUE(now == deep || now == ReindentMemory(deep, Settings{}).output) << "z" << i;
+  }
 }
 
 struct InPlaceCase {
