@@ -12,6 +12,8 @@
 
 #include "properties/fuzz_input.h"
 #include "properties/invariants.h"
+#include "properties/option_checks.h"
+#include "textutil/text_util.h"
 
 namespace nivelo {
 namespace {
@@ -28,22 +30,33 @@ std::vector<fs::path> FilesUnder(const fs::path& folder) {
   return files;
 }
 
-void ReplayFolder(const std::string& relative) {
+// Runs `check` on every stored input of a folder of the repository.
+template <typename Check>
+void ReplayFolder(const std::string& relative, Check check) {
   std::vector<fs::path> files = FilesUnder(fs::path(NIVELO_SOURCE_DIR) / relative);
   ASSERT_FALSE(files.empty()) << "no inputs in " << relative;
   for (const fs::path& file : files) {
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Settings settings;
-    std::string_view source;
-    if (!DecodeFuzzInput(bytes, settings, source)) continue;
-    EXPECT_EQ(CheckReindentProperties(source, settings), "") << file.filename();
+    EXPECT_EQ(check(bytes), "") << file.filename();
   }
 }
 
-TEST(FuzzReplay, EngineSeedCorpus) { ReplayFolder("fuzz/corpus/engine"); }
+std::string CheckEngineInput(const std::string& bytes) {
+  Settings settings;
+  std::string_view source;
+  if (!DecodeFuzzInput(bytes, settings, source)) return "";
+  return CheckReindentProperties(source, settings);
+}
 
-TEST(FuzzReplay, EngineFindings) { ReplayFolder("fuzz/regressions/engine"); }
+TEST(FuzzReplay, EngineSeedCorpus) { ReplayFolder("fuzz/corpus/engine", CheckEngineInput); }
+
+TEST(FuzzReplay, EngineFindings) { ReplayFolder("fuzz/regressions/engine", CheckEngineInput); }
+
+TEST(FuzzReplay, OptionSeedCorpus) {
+  InitTextUtilities();
+  ReplayFolder("fuzz/corpus/options", CheckOptionInput);
+}
 
 }  // namespace
 }  // namespace nivelo
