@@ -87,6 +87,17 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
   return p;
 }
 
+/// The bytes that CopyInChunks may read and write beyond the ones it copies.
+constexpr std::size_t kChunkSlack = 16;
+
+/// Copies `size` bytes from `from` to `to` sixteen at a time. It may read up
+/// to 15 bytes past from + size and write up to 15 bytes past to + size, so
+/// both buffers need kChunkSlack bytes of room after them; short copies of a
+/// line's worth cost a few instructions instead of a library call.
+inline void CopyInChunks(char* to, const char* from, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += 16) std::memcpy(to + i, from + i, 16);
+}
+
 /// Makes the ASCII letters of p[0, count) upper case (or lower case), for a
 /// count of at most 16. It may read and write back p[count, 16) unchanged,
 /// so those bytes must exist.

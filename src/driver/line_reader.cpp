@@ -26,7 +26,7 @@ bool FillBlock(LineReader& reader) {
   if (reader.blockPos < reader.blockEnd) return true;
   if (reader.textEnded) return false;
   reader.blockPos = 0;
-  reader.blockEnd = reader.source->Read(reader.block.data(), reader.block.size());
+  reader.blockEnd = reader.source->Read(reader.block.data(), kBlockSize);
   if (reader.blockEnd == 0) reader.textEnded = true;
   return reader.blockEnd != 0;
 }
@@ -35,7 +35,7 @@ bool FillBlock(LineReader& reader) {
 
 void OpenLineReader(LineReader& reader, ByteSource& source) {
   reader.source = &source;
-  reader.block.resize(kBlockSize);
+  reader.block.resize(kBlockSize + kChunkSlack);  // a line is copied out in chunks
   reader.line.assign(3 + kLineSlack, ' ');
   reader.line[2] = '\0';
 }
@@ -121,14 +121,14 @@ void ReadNextLine(Run& run) {
 
   const char* text = nullptr;
   std::size_t size = 0;
-  bool mayHoldFormFeed = true;
+  bool inBlock = false;  // then it has no form feed, and room after it
   if (reader.formFeedPending) {
     reader.raw.swap(reader.formFeedRest);
     reader.formFeedPending = false;
     text = reader.raw.data();
     size = reader.raw.size();
   } else if (TakeLineInBlock(reader, text, size)) {
-    mayHoldFormFeed = false;
+    inBlock = true;
   } else {
     ReadRawLine(reader, reader.raw);
     text = reader.raw.data();
@@ -137,7 +137,7 @@ void ReadNextLine(Run& run) {
 
   // A form feed cuts the line; the text after the run of form feeds is the
   // next line. The rest is copied before anything else is read.
-  if (const void* ff = mayHoldFormFeed ? std::memchr(text, '\f', size) : nullptr) {
+  if (const void* ff = inBlock ? nullptr : std::memchr(text, '\f', size)) {
     std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(ff) - text);
     std::size_t rest = cut;
     while (rest < size && text[rest] == '\f') ++rest;
@@ -161,7 +161,10 @@ void ReadNextLine(Run& run) {
   if (reader.line.size() < length + 3 + kLineSlack) reader.line.resize(length + 3 + kLineSlack);
   char* line = &reader.line[0];
   line[0] = ' ';
-  if (length > 0) std::memcpy(line + 1, text + start, length);
+  if (inBlock)
+    CopyInChunks(line + 1, text + start, length);
+  else
+    std::memcpy(line + 1, text + start, length);
   line[length + 1] = ' ';
   line[length + 2] = '\0';
   reader.lineLength = static_cast<std::int64_t>(length);

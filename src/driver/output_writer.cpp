@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "driver/byte_scan.h"
 #include "driver/run.h"
 #include "engine/number_format.h"
 #include "engine/xray_trace.h"
@@ -14,12 +15,17 @@ namespace {
 // sends the block to the sink.
 constexpr std::size_t kBlockSize = 1 << 16;
 
-// Writes `count` blanks at `out` from the prepared run; returns the end.
+// The prepared run of blanks; it has kChunkSlack blanks more, for the
+// copies in chunks.
+constexpr std::size_t kBlankRun = 4096;
+
+// Writes `count` blanks at `out` from the prepared run; returns the end. It
+// may write kChunkSlack bytes more, which the room reserved allows for.
 char* PutBlanks(const OutputWriter& writer, char* out, std::int64_t count) {
-  const auto run = static_cast<std::int64_t>(writer.blanks.size());
+  const auto run = static_cast<std::int64_t>(kBlankRun);
   while (count > 0) {
     std::int64_t n = count < run ? count : run;
-    std::memcpy(out, writer.blanks.data(), static_cast<std::size_t>(n));
+    CopyInChunks(out, writer.blanks.data(), static_cast<std::size_t>(n));
     out += n;
     count -= n;
   }
@@ -51,7 +57,7 @@ void OpenOutputWriter(OutputWriter& writer, ByteSink& sink) {
   writer.sink = &sink;
   writer.block.resize(kBlockSize);
   writer.used = 0;
-  writer.blanks.assign(4096, ' ');
+  writer.blanks.assign(kBlankRun + kChunkSlack, ' ');
 }
 
 void FlushOutput(OutputWriter& writer) {
@@ -140,16 +146,16 @@ void WriteOutputLine(Run& run) {
   const std::int64_t length = run.reader.lineLength;
   const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
   const std::int64_t indentation = indented && run.stack.indentation > 0 ? run.stack.indentation : 0;
-  char* out = ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length));
+  char* out =
+      ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length) + kChunkSlack);
   char* const begin = out;
   if (!settings.noIndentation) {
     *out++ = ' ';
     if (indented) out = PutIndentation(run, out);
   }
-  if (length > 0) {
-    std::memcpy(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
-    out += length;
-  }
+  // The LineBuffer has room after the text for the copy in chunks.
+  CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
+  out += length;
   writer.used += static_cast<std::size_t>(out - begin);
   EndOutputLine(run);
 }
