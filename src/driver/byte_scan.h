@@ -87,6 +87,34 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
   return p;
 }
 
+/// The first byte from `p` on that does not continue a word: not a letter
+/// of either case, a digit or "_". It reads sixteen bytes at a time, so the
+/// buffer needs 16 bytes of room after the word's end.
+inline const char* FindWordEnd(const char* p) {
+#if defined(__SSE2__)
+  for (;;) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Setting the bit of value 32 turns upper-case letters into lower case
+    // and no other byte into a letter; bytes from 128 up compare negative.
+    const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(32));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+    const __m128i underscore = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_'));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(letter, _mm_or_si128(digit, underscore)));
+    if (mask != 0xffff) return p + __builtin_ctz(~static_cast<unsigned>(mask));
+    p += 16;
+  }
+#else
+  for (;; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p | 32);
+    bool wordChar = (c >= 'a' && c <= 'z') || (*p >= '0' && *p <= '9') || *p == '_';
+    if (!wordChar) return p;
+  }
+#endif
+}
+
 /// The bytes that CopyInChunks may read and write beyond the ones it copies.
 constexpr std::size_t kChunkSlack = 16;
 

@@ -206,8 +206,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
       // key. A word whose first letters and length fit no keyword is an
       // identifier without a lookup.
       const std::int64_t wordStart = i;
-      std::int64_t end = i + 1;
-      while (kWordChar[text[end]]) ++end;
+      const std::int64_t end = FindWordEnd(line + i + 1) - line;
       const std::int64_t count = end - i;
       const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
       bool keyword = false;

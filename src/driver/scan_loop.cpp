@@ -106,8 +106,8 @@ std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
       continue;
     }
     if (kind != WordStart) return pos;
-    std::int64_t end = pos + 1;
-    while (kWordChar[text[end]]) ++end;
+    const char* wordEnd = FindWordEnd(reinterpret_cast<const char*>(text + pos + 1));
+    std::int64_t end = wordEnd - reinterpret_cast<const char*>(text);
     std::int64_t length = end - pos;
     if (length >= 2 && length <= kKeyLength &&
         MayBeKeyword(table, Fold(c), Fold(text[pos + 1]), length))

@@ -76,8 +76,7 @@ void HandleWord(Run& run) {
       table.firstLetterIndex[letter] != table.firstLetterIndex[letter + 1];
   const auto* text = reinterpret_cast<const unsigned char*>(reader.line.data());
   const std::int64_t start = cursor.scanPos;
-  std::int64_t end = start + 1;
-  while (kWordChar[text[end]]) ++end;
+  const std::int64_t end = FindWordEnd(reader.line.data() + start + 1) - reader.line.data();
   const std::int64_t length = end - start;
   cursor.scanPos = end;
   cursor.currentChar = Fold(text[end]);
