@@ -98,6 +98,15 @@ std::uint64_t LoadInTextOrder(const char* bytes) {
   return value;
 }
 
+// The slot of a 14-character name in the hash table: a mix of all its bytes.
+unsigned HashSlot(const char* name) {
+  std::uint64_t a, b;
+  std::memcpy(&a, name, sizeof a);
+  std::memcpy(&b, name + kKeyLength - 8, sizeof b);
+  std::uint64_t mixed = (a ^ (b * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+  return static_cast<unsigned>(mixed >> 56);
+}
+
 }  // namespace
 
 int CompareWithName(const char* word, const KeywordEntry& entry) {
@@ -174,6 +183,13 @@ void FinishKeywordTable(KeywordTable& table, ByteSink* listing) {
   if (listing)
     for (int k = 'A'; k <= '['; ++k) WriteIndexLine(*listing, k, table.firstLetterIndex[k - 'A']);
 
+  table.hashSlots = {};
+  for (int j = 1; j <= table.count; ++j) {
+    unsigned slot = HashSlot(table.rows[j].name);
+    while (table.hashSlots[slot] != 0) slot = (slot + 1) % table.hashSlots.size();
+    table.hashSlots[slot] = static_cast<std::uint8_t>(j);
+  }
+
   table.prefixLengths = {};
   for (int j = 1; j <= table.count; ++j) {
     const char* name = table.rows[j].name;
@@ -191,6 +207,17 @@ bool LookupKeyword(const KeywordTable& table, const char* word, int& row) {
   int low = table.firstLetterIndex[first - 'A'];
   int high = table.firstLetterIndex[first - 'A' + 1];
   if (low == high) return false;
+  // A keyword is found through the hash table. Its row is the one the search
+  // below would end on, as the names are distinct; only a word that is no
+  // keyword needs the search, for the row it leaves.
+  for (unsigned slot = HashSlot(word); table.hashSlots[slot] != 0;
+       slot = (slot + 1) % table.hashSlots.size()) {
+    const int candidate = table.hashSlots[slot];
+    if (std::memcmp(word, table.rows[candidate].name, kKeyLength) == 0) {
+      row = candidate;
+      return true;
+    }
+  }
   // The interval includes the first row of the next letter (or the sentinel),
   // which sorts above every word of this letter.
   do {

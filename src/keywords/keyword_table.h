@@ -43,6 +43,9 @@ struct KeywordTable {
   /// For each pair of first letters, bit n is set when a keyword of n
   /// characters begins with them; made by FinishKeywordTable.
   std::array<std::array<std::uint16_t, 26>, 26> prefixLengths{};
+  /// Row numbers by a hash of their names, 0 for a free slot; made by
+  /// FinishKeywordTable, so that a lookup that finds its word needs no search.
+  std::array<std::uint8_t, 256> hashSlots{};
 };
 
 /// Fills the table with the words of all five dialects.
