@@ -51,6 +51,24 @@ char* PutIndentation(const Run& run, char* out) {
   return PutBlanks(run.writer, out, indentation - column + 1);
 }
 
+// Writes the run's line end at `out`: CR LF, or LF for an LF source;
+// returns the end.
+char* PutLineEnd(const Run& run, char* out) {
+  if (!run.reader.lfMode) *out++ = '\r';
+  *out++ = '\n';
+  return out;
+}
+
+// Writes the end of an output line at `out`: a form feed where the source
+// line was cut at one, otherwise the line end; returns the end.
+char* EndOutputLine(const Run& run, char* out) {
+  if (run.reader.formFeedPending) {
+    *out++ = '\f';
+    return out;
+  }
+  return PutLineEnd(run, out);
+}
+
 }  // namespace
 
 void OpenOutputWriter(OutputWriter& writer, ByteSink& sink) {
@@ -122,14 +140,7 @@ void AppendLineNumber(OutputWriter& writer) {
 
 void AppendLineEnd(Run& run) {
   char* out = ReserveOutput(run.writer, 2);
-  if (run.reader.lfMode) {
-    out[0] = '\n';
-    run.writer.used += 1;
-  } else {
-    out[0] = '\r';
-    out[1] = '\n';
-    run.writer.used += 2;
-  }
+  run.writer.used += static_cast<std::size_t>(PutLineEnd(run, out) - out);
 }
 
 void WriteOutputLine(Run& run) {
@@ -147,7 +158,7 @@ void WriteOutputLine(Run& run) {
   const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
   const std::int64_t indentation = indented && run.stack.indentation > 0 ? run.stack.indentation : 0;
   char* out =
-      ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length) + kChunkSlack);
+      ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length + 2) + kChunkSlack);
   char* const begin = out;
   if (!settings.noIndentation) {
     *out++ = ' ';
@@ -156,17 +167,8 @@ void WriteOutputLine(Run& run) {
   // The LineBuffer has room after the text for the copy in chunks.
   CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
   out += length;
+  out = EndOutputLine(run, out);
   writer.used += static_cast<std::size_t>(out - begin);
-  EndOutputLine(run);
-}
-
-void EndOutputLine(Run& run) {
-  if (run.reader.formFeedPending) {
-    *ReserveOutput(run.writer, 1) = '\f';
-    ++run.writer.used;
-  } else {
-    AppendLineEnd(run);
-  }
 }
 
 void EndStatement(Run& run) {

@@ -65,10 +65,6 @@ void AppendNumber(OutputWriter& writer, std::int64_t value, int width);
 /// Writes the current line as one output line and clears `linePending`.
 void WriteOutputLine(Run& run);
 
-/// Writes the end of an output line: a form feed where the line was cut at
-/// one, otherwise the line end.
-void EndOutputLine(Run& run);
-
 /// Appends the run's line end (CR LF, or LF for an LF source).
 void AppendLineEnd(Run& run);
 
