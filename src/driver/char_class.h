@@ -37,6 +37,13 @@ constexpr std::array<std::uint8_t, 256> MakeScanClasses() {
     table[c] = ActiveChar;
   return table;
 }
+constexpr std::array<bool, 256> MakeCasePassActive() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c)
+    table[c] = IsWordChar(Fold(static_cast<unsigned char>(c))) && c != '_';
+  for (unsigned char c : {'(', '<', '\'', '"', '-', '{', '\0'}) table[c] = true;
+  return table;
+}
 constexpr std::array<bool, 256> MakeWordChars() {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = IsWordChar(Fold(static_cast<unsigned char>(c)));
@@ -48,6 +55,12 @@ constexpr std::array<bool, 256> MakeWordChars() {
 /// pass over plain characters at the end of the LineBuffer; the dispatch then
 /// treats it as the plain character it is.
 inline constexpr std::array<std::uint8_t, 256> kScanClass = detail::MakeScanClasses();
+
+/// True for the bytes the case conversion pass acts on outside comments and
+/// strings: letters, digits and the characters that may open a comment or
+/// string; and the zero byte, so that a pass over the others stops at the
+/// end of the LineBuffer.
+inline constexpr std::array<bool, 256> kCasePassActive = detail::MakeCasePassActive();
 
 /// True for the bytes that continue a word: letters of either case, digits, "_".
 inline constexpr std::array<bool, 256> kWordChar = detail::MakeWordChars();

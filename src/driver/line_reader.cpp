@@ -103,12 +103,25 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
 }
 
 // Converts the letters of line positions first..last to one case.
-void ConvertRun(char* line, std::int64_t first, std::int64_t last, bool toLower) {
+inline void ConvertRun(char* line, std::int64_t first, std::int64_t last, bool toLower) {
   while (first <= last) {
     std::int64_t n = last - first + 1 < 16 ? last - first + 1 : 16;
     ConvertCase16(line + first, static_cast<std::size_t>(n), toLower);
     first += n;
   }
+}
+
+// ConvertWordCase, for the case pass to have inline: the run of word
+// characters that ends at lastPos, known to hold them from knownFrom on.
+// Position 0 holds a blank, so the walk back stops at position 1 at the
+// latest.
+inline void ConvertRunEndingAt(char* line, bool toLower, std::int64_t lastPos,
+                               std::int64_t knownFrom) {
+  const auto* text = reinterpret_cast<const unsigned char*>(line);
+  std::int64_t first = knownFrom < lastPos ? knownFrom : lastPos;
+  while (first > 1 && kWordChar[text[first - 1]]) --first;
+  if (!kWordChar[text[first]]) return;
+  ConvertRun(line, first, lastPos, toLower);
 }
 
 }  // namespace
@@ -200,6 +213,10 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
       }
       continue;
     }
+    // Every other character is passed over without effect; the zero byte
+    // after the sentinel ends the pass at the latest.
+    while (!kCasePassActive[text[i]]) ++i;
+    if (i > length) break;
     unsigned char c = Fold(text[i]);
     if (IsLetter(c)) {
       // A word: its first 14 characters, upper case and blank-padded, are the
@@ -218,7 +235,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
       }
       i = end - 1;  // on the word's last character
       const CaseMode mode = keyword ? settings.keywordCase : settings.identifierCase;
-      if (mode != CaseMode::Own) ConvertWordCase(reader, mode == CaseMode::Lc, i, wordStart);
+      if (mode != CaseMode::Own) ConvertRunEndingAt(line, mode == CaseMode::Lc, i, wordStart);
       continue;
     }
     if (IsDigit(c)) {
@@ -266,14 +283,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
 
 void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos,
                      std::int64_t knownFrom) {
-  // The run of word characters that ends at lastPos; position 0 holds a
-  // blank, so the walk back stops at position 1 at the latest.
-  char* const line = &reader.line[0];
-  const auto* text = reinterpret_cast<const unsigned char*>(line);
-  std::int64_t first = knownFrom < lastPos ? knownFrom : lastPos;
-  while (first > 1 && kWordChar[text[first - 1]]) --first;
-  if (!kWordChar[text[first]]) return;
-  ConvertRun(line, first, lastPos, toLower);
+  ConvertRunEndingAt(&reader.line[0], toLower, lastPos, knownFrom);
 }
 
 }  // namespace nivelo
