@@ -106,32 +106,42 @@ namespace {
 // Appends `lineNumber` right-aligned in 5 columns and counts it up; the
 // digits are counted up in text, as an odometer does.
 void AppendLineNumber(OutputWriter& writer) {
-  if (writer.digitsOf != writer.lineNumber || writer.lineNumber < 0) {
+  constexpr int kWidth = 5;
+  constexpr int kDigitsEnd = 16;  // the bytes after it are room for the copy
+  char* const digitsEnd = writer.numberText + kDigitsEnd;
+  if (writer.digitsOf != writer.lineNumber) {
     char text[kMaxNumberChars];
     char* const end = text + kMaxNumberChars;
     const char* digits = FormatDecimal(end, writer.lineNumber);
     writer.numberLength = static_cast<int>(end - digits);
-    std::memcpy(writer.numberDigits, digits, static_cast<std::size_t>(writer.numberLength));
+    if (writer.numberLength >= kDigitsEnd || writer.lineNumber < 0) {
+      // Too long to count in text: written as it is, formatted afresh each time.
+      AppendNumber(writer, writer.lineNumber, kWidth);
+      ++writer.lineNumber;
+      return;
+    }
+    std::memset(writer.numberText, ' ', sizeof writer.numberText);
+    std::memcpy(digitsEnd - writer.numberLength, digits,
+                static_cast<std::size_t>(writer.numberLength));
     writer.digitsOf = writer.lineNumber;
   }
-  constexpr int kWidth = 5;
+  // The field is the last kWidth characters, or all the digits when there
+  // are more; it is copied sixteen bytes at a time into the room reserved.
   const int n = writer.numberLength;
-  const int pad = kWidth > n ? kWidth - n : 0;
-  char* out = ReserveOutput(writer, static_cast<std::size_t>(pad + n));
-  for (int i = 0; i < pad; ++i) *out++ = ' ';
-  for (int i = 0; i < n; ++i) *out++ = writer.numberDigits[i];
-  writer.used += static_cast<std::size_t>(pad + n);
+  const int field = n > kWidth ? n : kWidth;
+  char* out = ReserveOutput(writer, static_cast<std::size_t>(field) + kChunkSlack);
+  CopyInChunks(out, digitsEnd - field, static_cast<std::size_t>(field));
+  writer.used += static_cast<std::size_t>(field);
 
   ++writer.lineNumber;
-  if (writer.lineNumber <= 0) return;  // past the largest number: formatted afresh
-  int i = n - 1;
-  while (i >= 0 && writer.numberDigits[i] == '9') writer.numberDigits[i--] = '0';
-  if (i >= 0) {
-    ++writer.numberDigits[i];
-  } else {
-    std::memmove(writer.numberDigits + 1, writer.numberDigits, static_cast<std::size_t>(n));
-    writer.numberDigits[0] = '1';
+  if (n + 1 >= kDigitsEnd) return;  // one more digit may not fit: formatted afresh
+  char* digit = digitsEnd - 1;
+  while (*digit == '9') *digit-- = '0';
+  if (*digit == ' ') {
+    *digit = '1';
     ++writer.numberLength;
+  } else {
+    ++*digit;
   }
   writer.digitsOf = writer.lineNumber;
 }

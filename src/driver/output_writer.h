@@ -23,11 +23,12 @@ struct OutputWriter {
   std::size_t used = 0;         ///< Bytes of `block` in use.
   std::int64_t lineNumber = 1;  ///< The number shown before the next line (NUMBERS).
   std::string blanks;           ///< A prepared run of blanks for the indentation.
-  /// The decimal digits of `digitsOf`, kept up to date by counting in text,
-  /// so that numbering a line needs no division.
-  char numberDigits[24] = {};
-  int numberLength = 0;         ///< How many of `numberDigits` are in use.
-  std::int64_t digitsOf = -1;   ///< The number `numberDigits` shows; -1: none yet.
+  /// The decimal digits of `digitsOf` ending at position 16, blanks before
+  /// them and room after, kept up to date by counting in text, so that
+  /// numbering a line needs no division.
+  char numberText[32] = {};
+  int numberLength = 0;         ///< How many digits end at position 16.
+  std::int64_t digitsOf = -1;   ///< The number `numberText` shows; -1: none yet.
 };
 
 /// Attaches the writer to its sink.
