@@ -1,7 +1,8 @@
 // Fuzz target: the whole engine on arbitrary bytes. The first two bytes
 // choose the settings (see tests/properties/fuzz_input.h); the rest is the
 // source. Every run must keep the invariants of the re-indentation, not just
-// survive: a violation aborts, which libFuzzer reports as a finding.
+// survive, and must not depend on how the input arrives (short reads, as
+// from a pipe): a violation aborts, which libFuzzer reports as a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                settings, source))
     return 0;
   std::string problem = nivelo::CheckReindentProperties(source, settings);
+  if (problem.empty()) problem = nivelo::CheckShortReadsAgree(source, settings);
+  // Now and then the layout of all option sets of the dialect is compared.
+  if (problem.empty() && (data[1] & 0x30) == 0x30)
+    problem = nivelo::CheckAllOptionSets(source, settings.dialect);
   if (!problem.empty()) {
     std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
     std::abort();

@@ -3,8 +3,10 @@
 // each output (see tests/properties/invariants.h).
 //
 // With the default settings every file must complete, keep its text apart
-// from leading white space, and come out the same when re-indented again.
-// Then every dialect is run with every option set of the invariants.
+// from leading white space, come out the same when re-indented again, and
+// come out the same when its bytes arrive in short reads.
+// Then every dialect is run with every option set of the invariants, and the
+// sets that indent must all lay each file out alike.
 //
 // The files are spread over worker threads. A plain build checks every file
 // with every dialect and option set. A sanitizer build, which runs many times
@@ -131,8 +133,10 @@ class FpcCorpus : public ::testing::Test {
 
 TEST_F(FpcCorpus, DefaultSettingsKeepTheTextAndAreStable) {
   Settings defaults;
-  std::vector<std::string> failures =
-      CheckFiles(files_, [&](const std::string& bytes) { return CheckReindentProperties(bytes, defaults); });
+  std::vector<std::string> failures = CheckFiles(files_, [&](const std::string& bytes) {
+    std::string problem = CheckReindentProperties(bytes, defaults);
+    return problem.empty() ? CheckShortReadsAgree(bytes, defaults) : problem;
+  });
   std::cout << "[ corpus ] " << files_.size() << " files re-indented with the default settings, "
             << failures.size() << " failing\n";
   RecordProperty("files", static_cast<int>(files_.size()));
@@ -146,14 +150,8 @@ TEST_P(FpcCorpusDialect, EveryOptionSetKeepsTheInvariants) {
   std::vector<fs::path> sample;
   for (std::size_t i = 0; i < files_.size(); i += stride) sample.push_back(files_[i]);
   std::vector<OptionSet> sets = InvariantOptionSets(GetParam());
-  std::vector<std::string> failures = CheckFiles(sample, [&](const std::string& bytes) {
-    std::string problems;
-    for (const OptionSet& set : sets) {
-      std::string problem = CheckReindentProperties(bytes, set.settings);
-      if (!problem.empty()) problems += problem + "\n";
-    }
-    return problems;
-  });
+  std::vector<std::string> failures = CheckFiles(
+      sample, [&](const std::string& bytes) { return CheckAllOptionSets(bytes, GetParam()); });
   std::cout << "[ corpus ] " << sample.size() << " of " << files_.size() << " files, PASCAL "
             << DialectName(GetParam()) << ", " << sets.size() << " option sets, "
             << failures.size() << " failing\n";

@@ -126,9 +126,7 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 // Checks `source` under every option set of every dialect in `dialects`.
 void CheckAllSets(const std::string& source, std::initializer_list<Dialect> dialects,
                   const std::string& what) {
-  for (Dialect dialect : dialects)
-    for (const OptionSet& set : InvariantOptionSets(dialect))
-      EXPECT_EQ(CheckReindentProperties(source, set.settings), "") << what << ", " << set.name;
+  for (Dialect dialect : dialects) EXPECT_EQ(CheckAllOptionSets(source, dialect), "") << what;
 }
 
 std::string Repeat(const std::string& unit, std::size_t count) {
@@ -161,9 +159,11 @@ TEST(HostileInput, RandomBytesAndTokens) {
         source += kTokens[random() % (sizeof kTokens / sizeof kTokens[0])];
       }
     }
-    for (Dialect dialect : kAllDialects)
+    for (Dialect dialect : kAllDialects) {
+      ASSERT_EQ(CheckAllOptionSets(source, dialect), "") << "round " << round;
       for (const OptionSet& set : InvariantOptionSets(dialect))
-        ASSERT_EQ(CheckReindentProperties(source, set.settings), "") << "round " << round;
+        ASSERT_EQ(CheckShortReadsAgree(source, set.settings), "") << "round " << round;
+    }
   }
 }
 

@@ -17,7 +17,9 @@ constexpr std::size_t kFuzzSettingsBytes = 2;
 /// Settings from the two leading bytes of a fuzz input.
 /// First byte: bits 0-2 the dialect (modulo 5), bits 3-4 INDENT ON, OFF or
 /// OWN (3 counts as ON), bit 5 NUMBERS, bit 6 MARK, bit 7 XRAY.
-/// Second byte: bits 0-1 KEYWORDS, bits 2-3 VARIABLE (0 OWN, 1 LC, 2 UC, 3 OWN).
+/// Second byte: bits 0-1 KEYWORDS, bits 2-3 VARIABLE (0 OWN, 1 LC, 2 UC, 3 OWN);
+/// bits 4 and 5 both set ask the fuzz target to compare the layouts of all
+/// option sets.
 inline Settings FuzzSettings(std::uint8_t first, std::uint8_t second) {
   Settings settings;
   settings.dialect = static_cast<Dialect>(1 + (first & 7) % 5);

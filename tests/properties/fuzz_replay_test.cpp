@@ -46,7 +46,11 @@ std::string CheckEngineInput(const std::string& bytes) {
   Settings settings;
   std::string_view source;
   if (!DecodeFuzzInput(bytes, settings, source)) return "";
-  return CheckReindentProperties(source, settings);
+  std::string problem = CheckReindentProperties(source, settings);
+  if (problem.empty()) problem = CheckShortReadsAgree(source, settings);
+  if (problem.empty() && (static_cast<unsigned char>(bytes[1]) & 0x30) == 0x30)
+    problem = CheckAllOptionSets(source, settings.dialect);
+  return problem;
 }
 
 TEST(FuzzReplay, EngineSeedCorpus) { ReplayFolder("fuzz/corpus/engine", CheckEngineInput); }

@@ -319,6 +319,7 @@ struct MatchState {
   bool copied = false;
   bool heldBack = false;
   bool formFeedsJoin = false;
+  std::vector<long long> columns;  // per re-indented line, see OutputCheck
 };
 
 class OutputMatcher {
@@ -463,8 +464,10 @@ class OutputMatcher {
       return fail("the text differs from the source");
     }
 
-    if (!HeadIsValid(head, text.empty(), st.lineNumber))
+    long long columns = -1;
+    if (!HeadIsValid(head, text.empty(), st.lineNumber, columns))
       return fail("what precedes the text is not made of the fields the options allow");
+    st.columns.push_back(text.empty() ? -1 : columns);
     // An empty line cut at a form feed, written with nothing before its form
     // feed right after another form feed: a second pass reads the two as one
     // run of form feeds.
@@ -477,7 +480,9 @@ class OutputMatcher {
 
   // The fields before the text: X-ray prefix, line number, margin and
   // indentation columns.
-  bool HeadIsValid(std::string_view head, bool emptyText, long long lineNumber) const {
+  // `columns` is set to the number of indentation columns written.
+  bool HeadIsValid(std::string_view head, bool emptyText, long long lineNumber,
+                   long long& columns) const {
     std::string number = settings_.numbersOn ? RightAligned(lineNumber, 5) + ": " : "";
     const bool columnsWritten = !settings_.noIndentation && (!emptyText || settings_.marksOn);
     // What follows the X-ray prefix; with XRAY the prefix's first field
@@ -490,6 +495,7 @@ class OutputMatcher {
       rest.remove_prefix(1);
       if (!columnsWritten) return rest.empty();
       if (!OnlyBlanksAndMarks(rest, settings_.marksOn)) return false;
+      columns = static_cast<long long>(rest.size());
       return !indentation || static_cast<long long>(rest.size()) == std::max(0LL, *indentation);
     };
     if (!settings_.xrayOn) return restIsValid(head, std::nullopt);
@@ -553,6 +559,27 @@ class CompareSink : public ByteSink {
   std::size_t difference_ = std::string_view::npos;
   std::string kept_;
   std::size_t keptFrom_ = 0;
+};
+
+// A source that hands out its bytes in short reads of changing sizes, from
+// one byte up, as a pipe may.
+class ShortReadSource : public ByteSource {
+ public:
+  explicit ShortReadSource(std::string_view bytes) : bytes_(bytes), state_(bytes.size() | 1) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    static const std::size_t kSizes[] = {1, 2, 3, 1, 7, 16, 64, 1, 255, 4096, 5, 70000};
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    std::size_t want = kSizes[(state_ >> 33) % (sizeof kSizes / sizeof kSizes[0])];
+    std::size_t n = std::min({want, capacity, bytes_.size() - pos_});
+    bytes_.copy(buffer, n, pos_);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::uint64_t state_;
 };
 
 }  // namespace
@@ -621,6 +648,7 @@ OutputCheck CheckReindentOutput(std::string_view source, const Settings& setting
   check.copiedThrough = done.copied;
   check.heldBackAfterCopy = done.heldBack;
   check.formFeedsJoin = done.formFeedsJoin;
+  check.columns = std::move(done.columns);
   return check;
 }
 
@@ -628,7 +656,43 @@ bool ReindentIsIdempotent(const Settings& settings) {
   return !settings.marksOn && !settings.numbersOn && !settings.xrayOn;
 }
 
-std::string CheckReindentProperties(std::string_view source, const Settings& settings) {
+std::string CheckShortReadsAgree(std::string_view source, const Settings& settings) {
+  try {
+    ReindentResult whole = ReindentMemory(source, settings);
+    ShortReadSource in(source);
+    CompareSink out(whole.output);
+    MemorySink console;
+    RunReindent(settings, in, out, console);
+    if (out.Same() && console.bytes == whole.console) return "";
+    return DescribeSettings(settings) + ": short reads change the output from byte " +
+           std::to_string(out.FirstDifference()) + " on: " + Show(out.Around(out.FirstDifference())) +
+           " instead of " + Show(std::string_view(whole.output).substr(out.FirstDifference(), 120)) +
+           "; standard output " + Show(console.bytes) + " / " + Show(whole.console);
+  } catch (const ProgramStop& stop) {
+    return DescribeSettings(settings) + ": the run stopped: " + stop.text;
+  } catch (const std::exception& e) {
+    return DescribeSettings(settings) + ": the run threw: " + e.what();
+  }
+}
+
+namespace {
+
+// Where two runs of the same source lay it out differently; "" when they
+// agree. Lines without text carry no indentation and are not compared.
+std::string CompareLayouts(const std::vector<long long>& a, const std::string& aName, bool aCopied,
+                           const std::vector<long long>& b, const std::string& bName, bool bCopied) {
+  if (aCopied != bCopied || a.size() != b.size())
+    return bName + " and " + aName + " disagree on which lines are re-indented";
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] >= 0 && b[i] >= 0 && a[i] != b[i])
+      return bName + " indents re-indented line " + std::to_string(i + 1) + " by " +
+             std::to_string(b[i]) + " columns, " + aName + " by " + std::to_string(a[i]);
+  return "";
+}
+
+// CheckReindentProperties, handing back the layout of the first pass.
+std::string PropertiesOf(std::string_view source, const Settings& settings,
+                         std::vector<long long>& columns, bool& copied) {
   // Runs the engine; "" or why it did not complete.
   auto run = [&](std::string_view input, ByteSink& out, ByteSink& console) -> std::string {
     try {
@@ -646,6 +710,8 @@ std::string CheckReindentProperties(std::string_view source, const Settings& set
   if (!error.empty()) return DescribeSettings(settings) + ": " + error;
   OutputCheck check = CheckReindentOutput(source, settings, output.bytes, console.bytes);
   if (!check.error.empty()) return DescribeSettings(settings) + ": " + check.error;
+  columns = std::move(check.columns);
+  copied = check.copiedThrough;
   // Two outputs are not stable by definition: text held back after a form
   // feed on the final END line, and form feeds that the output writes side
   // by side (see OutputCheck). No other output may change.
@@ -668,6 +734,40 @@ std::string CheckReindentProperties(std::string_view source, const Settings& set
          std::to_string(line) + ", byte " + std::to_string(at) + "\n  first pass:  " +
          Show(first.substr(lineStart, 200)) + "\n  second pass: " + Show(again.Around(lineStart)) +
          "\n  standard output: " + Show(console.bytes) + " / " + Show(console2.bytes);
+}
+
+}  // namespace
+
+std::string CheckReindentProperties(std::string_view source, const Settings& settings) {
+  std::vector<long long> columns;
+  bool copied = false;
+  return PropertiesOf(source, settings, columns, copied);
+}
+
+std::string CheckAllOptionSets(std::string_view source, Dialect dialect) {
+  std::string problems;
+  std::vector<long long> reference;
+  std::string referenceName;
+  bool referenceCopied = false;
+  for (const OptionSet& set : InvariantOptionSets(dialect)) {
+    std::vector<long long> columns;
+    bool copied = false;
+    std::string problem = PropertiesOf(source, set.settings, columns, copied);
+    if (!problem.empty()) {
+      problems += problem + "\n";
+      continue;
+    }
+    if (set.settings.noIndentation) continue;
+    if (referenceName.empty()) {
+      reference = std::move(columns);
+      referenceName = set.name;
+      referenceCopied = copied;
+      continue;
+    }
+    problem = CompareLayouts(reference, referenceName, referenceCopied, columns, set.name, copied);
+    if (!problem.empty()) problems += DescribeSettings(set.settings) + ": " + problem + "\n";
+  }
+  return problems;
 }
 
 }  // namespace nivelo

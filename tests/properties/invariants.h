@@ -68,6 +68,10 @@ struct OutputCheck {
   /// form feed (INDENT OFF or OWN) right after another form feed. A second
   /// pass reads the two form feeds as one run and loses the empty line.
   bool formFeedsJoin = false;
+  /// For each re-indented line (copied lines aside), in order: the number of
+  /// indentation columns written after the margin, or -1 for a line without
+  /// text or with INDENT OFF or OWN.
+  std::vector<long long> columns;
 };
 
 /// Checks `output` and `console` (the engine's output file and standard
@@ -79,6 +83,18 @@ OutputCheck CheckReindentOutput(std::string_view source, const Settings& setting
 /// Not with MARK or LIST, whose "!" bars become text on a second pass, nor
 /// with NUMBERS or XRAY, whose prefixes do.
 bool ReindentIsIdempotent(const Settings& settings);
+
+/// CheckReindentProperties for every option set of `dialect`, and one more
+/// invariant across them: the sets that indent (the default, MARK, LIST,
+/// XRAY, KEYWORDS UC with VARIABLE LC) must lay the source out alike, as
+/// marks, numbers, traces and letter case never move a line. Returns every
+/// problem found, one a line; "" when all holds.
+std::string CheckAllOptionSets(std::string_view source, Dialect dialect);
+
+/// Runs the engine over `source` twice, once with the whole input at hand
+/// and once with the input arriving in short reads of every size, as from a
+/// pipe; both runs must write the same bytes. "" when they do.
+std::string CheckShortReadsAgree(std::string_view source, const Settings& settings);
 
 /// Runs the engine over `source`, checks the output, and where it applies
 /// re-indents the output and compares. Returns "" when all holds, else a

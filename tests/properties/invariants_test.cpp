@@ -53,9 +53,11 @@ const char kMixedSource[] =
 TEST(InvariantChecker, AcceptsTheEngineOutputForEveryDialectAndOptionSet) {
   for (const std::string& source : {SampleProgram(), std::string(kMixedSource)}) {
     ASSERT_FALSE(source.empty());
-    for (Dialect dialect : kAllDialects)
+    for (Dialect dialect : kAllDialects) {
+      EXPECT_EQ(CheckAllOptionSets(source, dialect), "");
       for (const OptionSet& set : InvariantOptionSets(dialect))
-        EXPECT_EQ(CheckReindentProperties(source, set.settings), "") << set.name;
+        EXPECT_EQ(CheckShortReadsAgree(source, set.settings), "") << set.name;
+    }
   }
 }
 
@@ -117,6 +119,18 @@ TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
       bad.replace(at, c.from.size(), c.to);
     }
     EXPECT_NE(CheckReindentOutput(c.source, settings, bad, good.console).error, "") << c.name;
+  }
+}
+
+TEST(InvariantChecker, ReportsTheLayoutItFound) {
+  const std::string source = "BEGIN\r\n\r\n  x;\r\nEND;\r\n";
+  for (const OptionSet& set : InvariantOptionSets(Dialect::Turbo)) {
+    ReindentResult result = ReindentMemory(source, set.settings);
+    OutputCheck check = CheckReindentOutput(source, set.settings, result.output, result.console);
+    ASSERT_EQ(check.error, "") << set.name;
+    std::vector<long long> expected = {1, -1, 3, 1};
+    if (set.settings.noIndentation) expected = {-1, -1, -1, -1};
+    EXPECT_EQ(check.columns, expected) << set.name;
   }
 }
 
