@@ -68,9 +68,6 @@ void ReadNextLine(Run& run);
 void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings);
 
 /// Converts the run of word characters that ends at `lastPos` to one case.
-/// A caller that knows the run to hold word characters from `knownFrom` to
-/// `lastPos` passes it, so that the walk back to the run's start begins there.
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos,
-                     std::int64_t knownFrom = INT64_MAX);
+void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos);
 
 }  // namespace nivelo
