@@ -320,6 +320,7 @@ struct MatchState {
   bool heldBack = false;
   bool formFeedsJoin = false;
   std::vector<long long> columns;  // per re-indented line, see OutputCheck
+  std::size_t linesBeforeCopy = std::string_view::npos;
 };
 
 class OutputMatcher {
@@ -349,6 +350,7 @@ class OutputMatcher {
           MatchState alt = st;
           alt.pos = after;
           alt.copied = true;
+          alt.linesBeforeCopy = alt.columns.size();
           alt.pieceEnd = model_.pieceEnd[piece.raw];
           alt.heldBack = alt.piece < alt.pieceEnd;
           std::string altError;
@@ -646,6 +648,7 @@ OutputCheck CheckReindentOutput(std::string_view source, const Settings& setting
   start.pieceEnd = model.pieces.size();
   if (!matcher.Match(start, done, check.error)) return check;
   check.copiedThrough = done.copied;
+  check.linesBeforeCopy = done.linesBeforeCopy;
   check.heldBackAfterCopy = done.heldBack;
   check.formFeedsJoin = done.formFeedsJoin;
   check.columns = std::move(done.columns);
@@ -678,21 +681,29 @@ std::string CheckShortReadsAgree(std::string_view source, const Settings& settin
 namespace {
 
 // Where two runs of the same source lay it out differently; "" when they
-// agree. Lines without text carry no indentation and are not compared.
-std::string CompareLayouts(const std::vector<long long>& a, const std::string& aName, bool aCopied,
-                           const std::vector<long long>& b, const std::string& bName, bool bCopied) {
-  if (aCopied != bCopied || a.size() != b.size())
-    return bName + " and " + aName + " disagree on which lines are re-indented";
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] >= 0 && b[i] >= 0 && a[i] != b[i])
+// agree. Lines without text carry no indentation and are not compared. When
+// the checker read a copy-through into one output and not into the other
+// (the letters "END." can stand in a comment, and a copied line can look
+// like a re-indented one), only the lines before the first copy compare.
+std::string CompareLayouts(const OutputCheck& a, const std::string& aName, const OutputCheck& b,
+                           const std::string& bName) {
+  std::size_t common = std::min(a.columns.size(), b.columns.size());
+  if (a.linesBeforeCopy == b.linesBeforeCopy) {
+    if (a.columns.size() != b.columns.size())
+      return bName + " and " + aName + " disagree on which lines are re-indented";
+  } else {
+    common = std::min({common, a.linesBeforeCopy, b.linesBeforeCopy});
+  }
+  for (std::size_t i = 0; i < common; ++i)
+    if (a.columns[i] >= 0 && b.columns[i] >= 0 && a.columns[i] != b.columns[i])
       return bName + " indents re-indented line " + std::to_string(i + 1) + " by " +
-             std::to_string(b[i]) + " columns, " + aName + " by " + std::to_string(a[i]);
+             std::to_string(b.columns[i]) + " columns, " + aName + " by " +
+             std::to_string(a.columns[i]);
   return "";
 }
 
 // CheckReindentProperties, handing back the layout of the first pass.
-std::string PropertiesOf(std::string_view source, const Settings& settings,
-                         std::vector<long long>& columns, bool& copied) {
+std::string PropertiesOf(std::string_view source, const Settings& settings, OutputCheck& layout) {
   // Runs the engine; "" or why it did not complete.
   auto run = [&](std::string_view input, ByteSink& out, ByteSink& console) -> std::string {
     try {
@@ -710,8 +721,7 @@ std::string PropertiesOf(std::string_view source, const Settings& settings,
   if (!error.empty()) return DescribeSettings(settings) + ": " + error;
   OutputCheck check = CheckReindentOutput(source, settings, output.bytes, console.bytes);
   if (!check.error.empty()) return DescribeSettings(settings) + ": " + check.error;
-  columns = std::move(check.columns);
-  copied = check.copiedThrough;
+  layout = check;
   // Two outputs are not stable by definition: text held back after a form
   // feed on the final END line, and form feeds that the output writes side
   // by side (see OutputCheck). No other output may change.
@@ -739,32 +749,28 @@ std::string PropertiesOf(std::string_view source, const Settings& settings,
 }  // namespace
 
 std::string CheckReindentProperties(std::string_view source, const Settings& settings) {
-  std::vector<long long> columns;
-  bool copied = false;
-  return PropertiesOf(source, settings, columns, copied);
+  OutputCheck layout;
+  return PropertiesOf(source, settings, layout);
 }
 
 std::string CheckAllOptionSets(std::string_view source, Dialect dialect) {
   std::string problems;
-  std::vector<long long> reference;
+  OutputCheck reference;
   std::string referenceName;
-  bool referenceCopied = false;
   for (const OptionSet& set : InvariantOptionSets(dialect)) {
-    std::vector<long long> columns;
-    bool copied = false;
-    std::string problem = PropertiesOf(source, set.settings, columns, copied);
+    OutputCheck layout;
+    std::string problem = PropertiesOf(source, set.settings, layout);
     if (!problem.empty()) {
       problems += problem + "\n";
       continue;
     }
     if (set.settings.noIndentation) continue;
     if (referenceName.empty()) {
-      reference = std::move(columns);
+      reference = std::move(layout);
       referenceName = set.name;
-      referenceCopied = copied;
       continue;
     }
-    problem = CompareLayouts(reference, referenceName, referenceCopied, columns, set.name, copied);
+    problem = CompareLayouts(reference, referenceName, layout, set.name);
     if (!problem.empty()) problems += DescribeSettings(set.settings) + ": " + problem + "\n";
   }
   return problems;

@@ -61,6 +61,8 @@ std::string DescribeSettings(const Settings& settings);
 struct OutputCheck {
   std::string error;         ///< Empty when every invariant holds; else the first violation.
   bool copiedThrough = false;  ///< The output holds a copy-through after an END and a period.
+  /// How many re-indented lines come before the copy-through, when there is one.
+  std::size_t linesBeforeCopy = std::string_view::npos;
   /// Text after a form feed on that END line followed the copy. A second
   /// pass copies that text instead and moves the copied lines after it.
   bool heldBackAfterCopy = false;
