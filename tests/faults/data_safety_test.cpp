@@ -88,6 +88,25 @@ TEST(WriteFailure, AtAnySizeKeepsEveryEarlierFile) {
   EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
 }
 
+TEST(WriteFailure, StandardOutputThatFailsIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  PutFile(dir / "prog.pas", Program(10));
+  const std::string binary = NIVELO_BINARY;
+  // The re-indented text, the banner, and the list of --check, each on a
+  // standard output where every write fails.
+  for (const std::string& words : {binary + " prog.pas - >/dev/full", binary + " - - <prog.pas >/dev/full",
+                                   binary + " prog.pas x.out >/dev/full",
+                                   binary + " --check prog.pas >/dev/full"}) {
+    SCOPED_TRACE(words);
+    ChildEnd end = RunToEnd({"sh", "-c", words}, dir.Path());
+    EXPECT_EQ(end.exitCode, 101) << end.out;
+  }
+  // Whatever else happened, the source is untouched and nothing is left over.
+  EXPECT_EQ(FileBytes(dir / "prog.pas"), Program(10));
+  EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"prog.pas"});
+}
+
 // Starts a run whose output grows large and ends it with `signal` once its
 // temporary file has been written to. Returns false when the run was over
 // before that could happen.
