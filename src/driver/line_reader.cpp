@@ -186,6 +186,16 @@ void ReadNextLine(Run& run) {
     CaseConversionPass(reader, run.keywords, run.settings);
 }
 
+namespace {
+
+// The characters that open a string or comment for the case pass, in some
+// dialect and followed by the right character.
+bool MayOpenStringOrComment(unsigned char c) {
+  return c == '(' || c == '<' || c == '{' || c == '-' || c == '\'' || c == '"';
+}
+
+}  // namespace
+
 void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings) {
   const bool turbo = settings.dialect == Dialect::Turbo;
   const std::int64_t length = reader.lineLength;
@@ -239,11 +249,13 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
       continue;
     }
     if (IsDigit(c)) {
-      // The character after a run of digits is passed over unexamined, unless
-      // it is a bracket, which may open a comment.
+      // The character after a run of digits is passed over unexamined (so
+      // the "e" of 1e5 keeps its case), unless it may open a string or a
+      // comment: passing over the quote of #13'abc' would convert the
+      // string's letters and take its closing quote for an opening one.
       std::int64_t j = i;
       while (IsDigit(text[j])) ++j;
-      i = text[j] == '(' ? j - 1 : j;
+      i = MayOpenStringOrComment(text[j]) ? j - 1 : j;
       continue;
     }
     switch (c) {

@@ -41,6 +41,12 @@ const CaseCase kCases[] = {
     {T, UC, UC, "(*) begin *) end", "(*) begin *) END"},
     {T, OWN, UC, "1e5 1ex x1e", "1e5 1EX X1E"},
     {T, OWN, UC, "2(*x*)y", "2(*x*)Y"},
+    // A string or comment right after digits is still a string or comment.
+    {T, OWN, UC, "c := #13'abc' + x", "C := #13'abc' + X"},
+    {T, OWN, UC, "2\"q\" r", "2\"q\" R"},
+    {T, OWN, UC, "1{ x } y", "1{ x } Y"},
+    {P, OWN, UC, "1<* x *> y", "1<* x *> Y"},
+    {P, OWN, UC, "a := 1-- x", "A := 1-- x"},
     {T, OWN, UC, "$ifdef a", "$IFDEF A"},
     // A long word is looked up by its first 14 characters.
     {T, UC, OWN, "implementationsx implementation", "IMPLEMENTATIONSX IMPLEMENTATION"},

@@ -138,11 +138,14 @@ struct CaseShield {
         continue;
       }
       if (IsDigitChar(c)) {
-        // The pass steps over the character after a run of digits unseen, so
-        // a quote or brace there opens nothing.
+        // The pass steps over the character after a run of digits unseen,
+        // unless that character may open a string or a comment.
         std::int64_t j = i;
         while (IsDigitChar(at(j))) ++j;
-        i = at(j) == '(' ? j - 1 : j;
+        const unsigned char next = at(j);
+        const bool opener = next == '(' || next == '<' || next == '{' || next == '-' ||
+                            next == '\'' || next == '"';
+        i = opener ? j - 1 : j;
         continue;
       }
       if ((c == '(' && at(i + 1) == '*') || (c == '<' && !turbo && at(i + 1) == '*')) {

@@ -140,16 +140,14 @@ TEST(InvariantChecker, RejectsUnexpectedStandardOutput) {
 }
 
 // After a run of digits the case pass steps over the next character unseen,
-// so a quote or brace there opens no string or comment for it: with
-// VARIABLE UC the letters of 1'abc' are converted, and the closing quote
-// opens a string that shields the next line. This is the specified pass;
-// the checker delimits strings and comments exactly as the pass does.
-TEST(InvariantChecker, StringsAreThoseThePassSees) {
+// except one that may open a string or a comment: the string of 1'abc'
+// keeps its letters, and the next line is converted as usual.
+TEST(InvariantChecker, StringsAfterDigitsAreShielded) {
   Settings settings;
   settings.identifierCase = CaseMode::Uc;
   const std::string source = "x := 1'abc';\r\ny := 'q';\r\n";
   ReindentResult result = ReindentMemory(source, settings);
-  EXPECT_EQ(result.output, "    X := 1'ABC';\r\n    y := 'Q';\r\n");
+  EXPECT_EQ(result.output, "    X := 1'abc';\r\n    Y := 'q';\r\n");
   EXPECT_EQ(CheckReindentProperties(source, settings), "");
 }
 
