@@ -13,7 +13,6 @@ namespace nivelo {
 void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console) {
   auto run = std::make_unique<Run>();
   run->settings = settings;
-  run->console = &console;
   BuildKeywordTable(run->keywords);
   SelectDialect(run->keywords, settings.dialect);
   FinishKeywordTable(run->keywords, settings.xrayOn ? &console : nullptr);

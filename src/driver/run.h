@@ -34,7 +34,6 @@ struct Run {
   MarkStack marks;          ///< The guide marks (MARK).
   KeywordMachine machine;   ///< The state of the keyword state machine.
   OutputWriter writer;      ///< The output file.
-  ByteSink* console = nullptr;  ///< Standard output.
 };
 
 }  // namespace nivelo
