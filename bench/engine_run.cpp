@@ -17,10 +17,10 @@
 #include <cstring>
 #include <string>
 
-#include "driver/byte_stream.h"
-#include "driver/program_stop.h"
-#include "driver/reindent.h"
-#include "driver/settings.h"
+#include "base/byte_stream.h"
+#include "base/program_stop.h"
+#include "engine/reindent.h"
+#include "base/settings.h"
 
 namespace {
 

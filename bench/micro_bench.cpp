@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/byte_stream.h"
-#include "driver/line_reader.h"
-#include "driver/output_writer.h"
-#include "driver/run.h"
+#include "base/byte_stream.h"
+#include "engine/line_reader.h"
+#include "engine/output_writer.h"
+#include "engine/run.h"
 #include "engine/mark_stack.h"
 #include "keywords/dialects.h"
 #include "keywords/keyword_table.h"

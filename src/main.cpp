@@ -1,4 +1,4 @@
 // The nivelo command.
-#include "driver/program.h"
+#include "cli/program.h"
 
 int main(int argc, char** argv) { return nivelo::RunProgram(argc, argv); }

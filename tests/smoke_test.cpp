@@ -1,7 +1,7 @@
 // The library links and the memory entry runs.
 #include <gtest/gtest.h>
 
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 
 TEST(Smoke, EmptyInputGivesEmptyOutput) {
   nivelo::ReindentResult result = nivelo::ReindentMemory("", nivelo::Settings{});

@@ -1,7 +1,7 @@
 // The extension flags and the usage summary.
 #include "config/extension_flags.h"
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 
 namespace nivelo {
 

@@ -7,7 +7,7 @@
 
 #include "config/option_parser.h"
 #include "config/start_up.h"
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "platform/files.h"
 #include "textutil/text_util.h"
 

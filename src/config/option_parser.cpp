@@ -2,7 +2,7 @@
 // text into named values, and the checks of every kind of value.
 #include "config/option_parser.h"
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

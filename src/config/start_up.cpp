@@ -2,7 +2,7 @@
 // one run.
 #include "config/start_up.h"
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "help/help_viewer.h"
 #include "textutil/text_util.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "config/option_parser.h"
-#include "driver/byte_stream.h"
-#include "driver/settings.h"
+#include "base/byte_stream.h"
+#include "base/settings.h"
 
 namespace nivelo {
 

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "driver/byte_scan.h"
-#include "driver/char_class.h"
-#include "driver/run.h"
-#include "driver/scan_loop.h"
+#include "base/byte_scan.h"
+#include "base/char_class.h"
+#include "engine/run.h"
+#include "engine/scan_loop.h"
 #include "engine/xray_trace.h"
 
 namespace nivelo {

@@ -2,7 +2,7 @@
 // re-indented lines, with the same line ends.
 #include "engine/xray_trace.h"
 
-#include "driver/run.h"
+#include "engine/run.h"
 
 namespace nivelo {
 

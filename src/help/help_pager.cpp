@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

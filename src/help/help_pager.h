@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/byte_stream.h"
+#include "base/byte_stream.h"
 #include "platform/console.h"
 
 namespace nivelo {

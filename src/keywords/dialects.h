@@ -2,7 +2,7 @@
 // full keyword table.
 #pragma once
 
-#include "driver/settings.h"
+#include "base/settings.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {

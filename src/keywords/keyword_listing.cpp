@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/number_format.h"
+#include "base/number_format.h"
 
 namespace nivelo {
 

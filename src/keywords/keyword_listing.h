@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/byte_stream.h"
+#include "base/byte_stream.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {

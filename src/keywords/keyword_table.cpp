@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "keywords/keyword_listing.h"
 
 namespace nivelo {

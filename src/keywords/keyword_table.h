@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "driver/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace nivelo {
 

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <random>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 
 namespace nivelo {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "driver/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace nivelo {
 

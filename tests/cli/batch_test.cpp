@@ -9,7 +9,7 @@
 
 #include "../platform/scratch_dir.h"
 #include "cli_runner.h"
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 
 namespace nivelo {
 namespace {

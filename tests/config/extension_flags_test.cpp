@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 
 namespace nivelo {
 namespace {

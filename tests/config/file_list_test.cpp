@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "../platform/scratch_dir.h"
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 
 namespace nivelo {
 namespace {

@@ -8,7 +8,7 @@
 #include <climits>
 
 #include "../platform/scratch_dir.h"
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 
 namespace nivelo {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 
 namespace nivelo::testing {
 

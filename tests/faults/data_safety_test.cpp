@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 #include "faults/child_process.h"
 
 namespace nivelo::faults {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "screen_model.h"
 
 namespace nivelo {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 #include "properties/invariants.h"
 
 namespace nivelo {

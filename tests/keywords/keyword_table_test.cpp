@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "keywords/dialects.h"
 #include "keywords/keyword_listing.h"
 #include "keywords/keyword_table.h"

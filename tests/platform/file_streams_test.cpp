@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 #include "platform/files.h"
 #include "scratch_dir.h"
 

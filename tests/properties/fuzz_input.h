@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/settings.h"
+#include "base/settings.h"
 
 namespace nivelo {
 

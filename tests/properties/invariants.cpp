@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "driver/program_stop.h"
-#include "driver/reindent.h"
+#include "base/program_stop.h"
+#include "engine/reindent.h"
 
 namespace nivelo {
 namespace {

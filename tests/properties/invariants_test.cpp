@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 #include "properties/invariants.h"
 
 namespace nivelo {

@@ -10,8 +10,8 @@
 
 #include "config/option_parser.h"
 #include "config/start_up.h"
-#include "driver/byte_stream.h"
-#include "driver/program_stop.h"
+#include "base/byte_stream.h"
+#include "base/program_stop.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/file_list.h"
-#include "driver/byte_stream.h"
-#include "driver/settings.h"
+#include "base/byte_stream.h"
+#include "base/settings.h"
 
 namespace nivelo {
 

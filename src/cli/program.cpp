@@ -8,7 +8,7 @@
 // carries something else: the re-indented text (output "-"), or the list of
 // --check. Then the program's own text goes to standard error. Errors in the
 // flags themselves go to standard error too, as with any GNU-style flag.
-#include "driver/program.h"
+#include "cli/program.h"
 
 #include <exception>
 #include <optional>
@@ -18,9 +18,9 @@
 #include "config/extension_flags.h"
 #include "config/file_list.h"
 #include "config/start_up.h"
-#include "driver/batch_run.h"
-#include "driver/program_stop.h"
-#include "driver/reindent.h"
+#include "cli/batch_run.h"
+#include "base/program_stop.h"
+#include "engine/reindent.h"
 #include "platform/files.h"
 #include "platform/processors.h"
 #include "platform/standard_streams.h"

@@ -1,9 +1,9 @@
 // The scan loop, the character dispatch and the skip to a delimiter.
-#include "driver/scan_loop.h"
+#include "engine/scan_loop.h"
 
-#include "driver/byte_scan.h"
-#include "driver/char_class.h"
-#include "driver/run.h"
+#include "base/byte_scan.h"
+#include "base/char_class.h"
+#include "engine/run.h"
 
 namespace nivelo {
 namespace {

@@ -1,11 +1,11 @@
 // One whole run of the engine: the keyword table for the dialect, the scan
 // and the end-of-run messages.
-#include "driver/reindent.h"
+#include "engine/reindent.h"
 
 #include <memory>
 
-#include "driver/run.h"
-#include "driver/scan_loop.h"
+#include "engine/run.h"
+#include "engine/scan_loop.h"
 #include "keywords/dialects.h"
 
 namespace nivelo {

@@ -1,6 +1,6 @@
 // Fatal errors of start-up: invalid option values, a name clash, a broken
 // keyword table. They all read the same way on standard output.
-#include "driver/program_stop.h"
+#include "base/program_stop.h"
 
 namespace nivelo {
 

@@ -1,11 +1,11 @@
 // Writing output lines and closing statement levels.
-#include "driver/output_writer.h"
+#include "engine/output_writer.h"
 
 #include <cstring>
 
-#include "driver/byte_scan.h"
-#include "driver/run.h"
-#include "engine/number_format.h"
+#include "base/byte_scan.h"
+#include "engine/run.h"
+#include "base/number_format.h"
 #include "engine/xray_trace.h"
 
 namespace nivelo {

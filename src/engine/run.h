@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "driver/byte_stream.h"
-#include "driver/line_reader.h"
-#include "driver/output_writer.h"
-#include "driver/settings.h"
+#include "base/byte_stream.h"
+#include "engine/line_reader.h"
+#include "engine/output_writer.h"
+#include "base/settings.h"
 #include "engine/indent_stack.h"
 #include "engine/keyword_machine.h"
 #include "engine/mark_stack.h"

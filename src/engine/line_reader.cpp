@@ -3,13 +3,13 @@
 // A line ends at CR LF, a lone CR or a lone LF; a Ctrl-Z ends the text. The
 // first line end of the source decides whether the output is written with
 // LF or with CR LF line ends.
-#include "driver/line_reader.h"
+#include "engine/line_reader.h"
 
 #include <cstring>
 
-#include "driver/byte_scan.h"
-#include "driver/char_class.h"
-#include "driver/run.h"
+#include "base/byte_scan.h"
+#include "base/char_class.h"
+#include "engine/run.h"
 
 namespace nivelo {
 namespace {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/byte_stream.h"
+#include "base/byte_stream.h"
 
 namespace nivelo {
 

@@ -1,7 +1,7 @@
 // The batch: one job per file, taken by the workers in file order, and the
 // report written by the calling thread alone, in file order. A job never
 // throws: whatever stops its file becomes that file's result.
-#include "driver/batch_run.h"
+#include "cli/batch_run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "driver/program_stop.h"
-#include "driver/reindent.h"
+#include "base/program_stop.h"
+#include "engine/reindent.h"
 #include "platform/files.h"
 
 namespace nivelo {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/byte_stream.h"
-#include "driver/settings.h"
+#include "base/byte_stream.h"
+#include "base/settings.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {
