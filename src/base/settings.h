@@ -3,10 +3,15 @@
 
 #include <cstdint>
 
+#include "base/style.h"
+
 namespace nivelo {
 
 /// The source dialect; its code is the position in the PASCAL choice list.
-enum class Dialect : std::uint8_t { Turbo = 1, Pascal86 = 2, CZam = 3, Zam5100 = 4, Zam286 = 5 };
+enum class Dialect : std::uint8_t {
+  Turbo = 1, Pascal86 = 2, CZam = 3, Zam5100 = 4, Zam286 = 5,
+  ObjFpc = 6,  ///< Free Pascal and Delphi
+};
 
 /// How the case conversion pass treats a class of words.
 enum class CaseMode : std::uint8_t { Lc, Uc, Own };
@@ -24,6 +29,8 @@ struct Settings {
   CaseMode keywordCase = CaseMode::Own;   ///< KEYWORDS
   CaseMode identifierCase = CaseMode::Own;  ///< VARIABLE
   bool xrayOn = false;                    ///< XRAY
+  Style style;                            ///< the house style (Free Pascal dialect)
+  bool styleGiven = false;                ///< `style` was set by the user: no derivation
 };
 
 /// Sets `keepOwnIndent` and `noIndentation` as INDENT ON, OFF or OWN asks.

@@ -1,0 +1,33 @@
+// The house style of a Free Pascal / Delphi source: the handful of layout
+// choices that differ from project to project. The engine reads it for the
+// Free Pascal dialect only; it is derived from each file's own indentation
+// unless the user pins it.
+#pragma once
+
+#include <cstdint>
+
+namespace nivelo {
+
+/// Where a BEGIN after a control statement (THEN, DO, ELSE, a case label) stands.
+enum class CtlBlock : std::uint8_t {
+  Indent,  ///< one step under the control line, its statements one step further
+  Align,   ///< BEGIN and END in the control line's column
+  Flat,    ///< BEGIN, its statements and END in one column one step under the control line
+};
+
+/// The style parameters; the defaults are the classic layout.
+struct Style {
+  std::int64_t step = 2;        ///< block step
+  std::int64_t secstep = 2;     ///< step of the section words (CONST, TYPE, VAR, USES ...)
+  CtlBlock ctlblock = CtlBlock::Indent;  ///< BEGIN after a control statement
+  std::int64_t bodyindent = 0;  ///< a routine's sections and block, right of its heading
+  std::int64_t unitindent = 0;  ///< the INTERFACE and IMPLEMENTATION parts, right of the part word
+
+  bool operator==(const Style& other) const {
+    return step == other.step && secstep == other.secstep && ctlblock == other.ctlblock &&
+           bodyindent == other.bodyindent && unitindent == other.unitindent;
+  }
+  bool operator!=(const Style& other) const { return !(*this == other); }
+};
+
+}  // namespace nivelo
