@@ -32,11 +32,23 @@ char* PutBlanks(const OutputWriter& writer, char* out, std::int64_t count) {
   return out;
 }
 
-// Writes the indentation columns 1..indentation at `out`, with "!" where a
+// The most columns written before a line's text: the margin blank and the
+// indentation columns together, the width of a DOS line. Deeper levels keep
+// their value in the engine (the trace shows it), but their columns beyond
+// this one are not written, marks included; the text then starts right
+// after column 255. Without it an unclosed level would widen every later
+// line, and the output would grow with the square of the input.
+constexpr std::int64_t kMaxMargin = 255;
+
+// The indentation columns written for an indentation of `indentation`.
+std::int64_t WrittenIndentation(std::int64_t indentation) {
+  return indentation < kMaxMargin - 1 ? indentation : kMaxMargin - 1;
+}
+
+// Writes the indentation columns 1..`indentation` at `out`, with "!" where a
 // mark stands; returns the end. The marks are read in stack order: once an
 // entry is not met at its column, no later entry can show on this line.
-char* PutIndentation(const Run& run, char* out) {
-  const std::int64_t indentation = run.stack.indentation;
+char* PutIndentation(const Run& run, std::int64_t indentation, char* out) {
   std::int64_t column = 1;
   if (run.settings.marksOn) {
     const auto& marks = run.marks.markColumns;
@@ -166,13 +178,14 @@ void WriteOutputLine(Run& run) {
   // of a blank, so it adds nothing to the room needed.
   const std::int64_t length = run.reader.lineLength;
   const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
-  const std::int64_t indentation = indented && run.stack.indentation > 0 ? run.stack.indentation : 0;
+  const std::int64_t indentation =
+      indented && run.stack.indentation > 0 ? WrittenIndentation(run.stack.indentation) : 0;
   char* out =
       ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length + 2) + kChunkSlack);
   char* const begin = out;
   if (!settings.noIndentation) {
     *out++ = ' ';
-    if (indented) out = PutIndentation(run, out);
+    if (indented) out = PutIndentation(run, indentation, out);
   }
   // The LineBuffer has room after the text for the copy in chunks.
   CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));

@@ -1,6 +1,8 @@
 // The output writer: one output line per source line, made of the optional
 // X-ray prefix and line number, the margin, the indentation with its guide
-// marks, the text and the line end. The output is collected in one block
+// marks, the text and the line end. The margin blank and the indentation
+// columns together are written up to column 255 at most, however deep the
+// engine's indentation is. The output is collected in one block
 // that is written through a pointer and handed to the sink when it is full.
 #pragma once
 

@@ -175,5 +175,62 @@ TEST(EndOfRun, EmptyAndBlankInputs) {
   EXPECT_EQ(Reindent("   \r\n"), " \r\n");
 }
 
+// The margin blank and the indentation columns (blanks and marks) written
+// before a line's text stop at column 255, while the engine's indentation,
+// which the X-ray prefix shows, goes on growing. Each output line is taken
+// apart: trace prefix, line number, margin, text.
+TEST(BoundedMargin, ColumnsBeyond255AreNotWrittenAndTheEngineValuesStay) {
+  struct Case {
+    const char* name;
+    std::string line;  // the source line, repeated
+    int count;
+  };
+  const Case cases[] = {{"unclosed brackets", "(", 400}, {"nested blocks", "BEGIN", 300}};
+  Settings settings = With([](Settings& s) { s.xrayOn = s.numbersOn = s.marksOn = true; });
+  for (const Case& c : cases) {
+    std::string source;
+    for (int i = 0; i < c.count; ++i) source += c.line + "\r\n";
+    std::string out = Reindent(source, settings);
+    int lines = 0, deepest = 0, cut = 0, marksInCut = 0;
+    bool sawLimit = false;
+    std::size_t start = 0;
+    while (start < out.size()) {
+      std::size_t end = out.find("\r\n", start);
+      std::string line = out.substr(start, end - start);
+      start = end + 2;
+      // An output line starts with four numbers in fields of 4 and a blank;
+      // the trace's own lines do not.
+      if (line.size() < 24 || line[16] != ' ' || line.substr(17, 7).find(": ") != 5) continue;
+      int indentation = std::stoi(line.substr(0, 4));
+      ++lines;
+      deepest = std::max(deepest, indentation);
+      std::size_t margin = static_cast<std::size_t>(std::min(indentation + 1, 255));
+      std::string written = line.substr(24, margin);
+      EXPECT_EQ(written.find_first_not_of(" !"), std::string::npos) << c.name << ": " << line;
+      EXPECT_EQ(written.front(), ' ') << c.name;
+      EXPECT_EQ(line.substr(24 + margin), c.line) << c.name << " at indentation " << indentation;
+      if (indentation == 254) sawLimit = true;
+      if (indentation > 254) {
+        ++cut;
+        if (written.find('!') != std::string::npos) ++marksInCut;
+      }
+    }
+    EXPECT_EQ(lines, c.count) << c.name;
+    EXPECT_GT(deepest, 300) << c.name;
+    EXPECT_GT(cut, 0) << c.name;
+    EXPECT_TRUE(sawLimit || c.line == "BEGIN") << c.name;
+    if (c.line == "BEGIN") EXPECT_GT(marksInCut, 0) << "the marks up to the cut are written";
+  }
+}
+
+// Without the margin (INDENT OWN) nothing is cut: the source's own blanks
+// are text.
+TEST(BoundedMargin, OwnIndentationIsTextAndKeptWhole) {
+  Settings settings = With([](Settings& s) { SetIndentMode(s, IndentMode::Own); });
+  std::string deep(600, ' ');
+  EXPECT_EQ(Reindent(Crlf({"BEGIN", deep + "x;", "END"}), settings),
+            Crlf({"BEGIN", deep + "x;", "END"}));
+}
+
 }  // namespace
 }  // namespace nivelo::testing

@@ -276,7 +276,8 @@ TEST(HostileInput, HundredThousandNestedBracketsInARoutineHeading) {
 
 TEST(HostileInput, AMillionBeginsWithoutEnd) {
   const std::size_t n = 1000000;
-  // On one line: the following line stands 2,000,000 columns further in.
+  // On one line: the following line is 2,000,000 columns further in, of
+  // which the first 254 are written after the margin blank.
   std::string oneLine = Repeat("BEGIN ", n) + "\r\nx;\r\n";
   for (const char* set : {"default", "MARK", "XRAY"})
     for (const OptionSet& s : InvariantOptionSets(Dialect::Turbo))
@@ -285,7 +286,7 @@ TEST(HostileInput, AMillionBeginsWithoutEnd) {
       }
   Settings defaults;
   std::string out = ReindentMemory(oneLine, defaults).output;
-  EXPECT_EQ(out.size(), 1 + 1 + 6 * n - 1 + 2 + 1 + (2 * n + 1) + 2 + 2);
+  EXPECT_EQ(out.size(), 1 + 1 + 6 * n - 1 + 2 + 1 + 254 + 2 + 2);
 
   // On lines of their own, with INDENT OFF: the stacks saturate (90 levels,
   // 240 marks) while the indentation counter keeps growing.

@@ -483,6 +483,9 @@ class OutputMatcher {
     return true;
   }
 
+  // The most indentation columns a line gets, after its margin blank.
+  static constexpr long long kMaxIndentationColumns = 254;
+
   // The fields before the text: X-ray prefix, line number, margin and
   // indentation columns.
   // `columns` is set to the number of indentation columns written.
@@ -501,7 +504,10 @@ class OutputMatcher {
       if (!columnsWritten) return rest.empty();
       if (!OnlyBlanksAndMarks(rest, settings_.marksOn)) return false;
       columns = static_cast<long long>(rest.size());
-      return !indentation || static_cast<long long>(rest.size()) == std::max(0LL, *indentation);
+      // The margin blank and the columns together stop at column 255.
+      if (columns > kMaxIndentationColumns) return false;
+      return !indentation ||
+             columns == std::min(kMaxIndentationColumns, std::max(0LL, *indentation));
     };
     if (!settings_.xrayOn) return restIsValid(head, std::nullopt);
     return ParseFields(head, 4, 4, [&](const std::vector<long long>& v, std::string_view rest) {
