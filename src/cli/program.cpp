@@ -78,6 +78,10 @@ int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+  // Before anything is opened: a file opened with a stream's number would
+  // receive the text meant for that stream. With no way to fill the gap
+  // the program does not run at all.
+  if (!OpenClosedStandardStreams()) return 1;
   StandardOutput standardOutput;
   StandardError standardError;
   ConsoleChannel console(standardOutput, standardError);

@@ -6,6 +6,7 @@
 #include "platform/standard_streams.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -62,6 +63,22 @@ void KeepFailedWritesFromEndingTheProcess() {
 }
 
 }  // namespace
+
+bool OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken, which is `fd`, as the ones below it
+    // are open by now.
+    int opened = open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened < 0) return false;
+    if (opened != fd) {
+      int moved = dup2(opened, fd);
+      close(opened);
+      if (moved != fd) return false;
+    }
+  }
+  return true;
+}
 
 StandardOutput::StandardOutput() {
   KeepFailedWritesFromEndingTheProcess();

@@ -11,6 +11,12 @@
 
 namespace nivelo {
 
+/// Opens each of standard input, output and error that is closed on
+/// /dev/null, so that no file the program opens later takes its number and
+/// receives text meant for a stream. Called first, before anything is
+/// opened. False when /dev/null cannot be opened for a closed stream.
+bool OpenClosedStandardStreams();
+
 /// Standard output as a sink, written at once (nothing is held back, so the
 /// question is on the screen before its answer is read). A failed write
 /// stops the run with the write-failure number; a closed pipe or a file

@@ -1,0 +1,76 @@
+// Started with standard input, output or error closed, as a careless script
+// or a cron job may do: no file that the program opens may take a stream's
+// number, or the text meant for that stream would be written into it (an
+// in-place re-indent would then rename the messages over a source file).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/reindent.h"
+#include "faults/child_process.h"
+
+namespace nivelo::faults {
+namespace {
+
+// A source whose run ends with a message (its comment is never closed), and
+// one that runs cleanly.
+const std::string kOpenComment = "PROGRAM p;\r\nBEGIN\r\n(* never closed\r\nx;\r\n";
+const std::string kClean = "PROGRAM q;\r\nBEGIN\r\nx;\r\nEND.\r\n";
+
+std::string Reindented(const std::string& source) {
+  return ReindentMemory(source, Settings{}).output;
+}
+
+TEST(ClosedStreams, NoFileTakesTheNumberOfAClosedStream) {
+  struct Case {
+    const char* name;
+    const char* redirections;  // for the shell, after the command
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"error closed, in place", "2>&-", {"--in-place", "t"}},
+      {"all three closed, in place", "<&- >&- 2>&-", {"--in-place", "t"}},
+      {"all three closed, check", "<&- >&- 2>&-", {"--check", "t"}},
+      {"output closed, one file", ">&-", {"t/A.PAS", "OUT.PAS"}},
+      {"error closed, one file to standard output", "2>&-", {"t/A.PAS", "-"}},
+      {"input closed, source from it", "<&-", {"-", "OUT.PAS"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directory(dir / "t");
+    PutFile(dir / "t/A.PAS", kOpenComment);
+    PutFile(dir / "t/B.PAS", kClean);
+    std::string command = "exec \"$0\" \"$@\" " + std::string(c.redirections);
+    std::vector<std::string> argv = {"/bin/sh", "-c", command, NIVELO_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ChildEnd end = RunToEnd(argv, dir.Path());
+    ASSERT_FALSE(end.timedOut);
+
+    std::string first = c.words.front();
+    if (first == "--in-place") {
+      EXPECT_EQ(end.exitCode, 0) << end.out;
+      EXPECT_EQ(FileBytes(dir / "t/A.PAS"), Reindented(kOpenComment));
+      EXPECT_EQ(FileBytes(dir / "t/B.PAS"), Reindented(kClean));
+    } else if (first == "--check") {
+      EXPECT_EQ(end.exitCode, 1) << end.out;  // both would change
+      EXPECT_EQ(FileBytes(dir / "t/A.PAS"), kOpenComment);
+      EXPECT_EQ(FileBytes(dir / "t/B.PAS"), kClean);
+    } else if (c.words.back() == "-") {
+      EXPECT_EQ(end.exitCode, 0);
+      EXPECT_EQ(end.out, Reindented(kOpenComment)) << "the message is not in the text";
+    } else if (first == "-") {
+      EXPECT_EQ(end.exitCode, 0) << end.out;
+      EXPECT_EQ(FileBytes(dir / "OUT.PAS"), "") << "an empty source gives an empty output";
+    } else {
+      EXPECT_EQ(end.exitCode, 0) << end.out;
+      EXPECT_EQ(FileBytes(dir / "OUT.PAS"), Reindented(kOpenComment));
+    }
+    EXPECT_EQ(Listing(dir / "t"), (std::vector<std::string>{"A.PAS", "B.PAS"}))
+        << "no temporary file is left";
+  }
+}
+
+}  // namespace
+}  // namespace nivelo::faults
