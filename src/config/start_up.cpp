@@ -180,6 +180,9 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
   if (!plan.inputIsStream && !plan.outputIsStream && FileExists(plan.outputName)) {
     Say(console, plan.outputName + ", already exists, OVERWRITE (Y/N)?");
     int answer = readAnswer();
+    // The rest of the answer's line is the answer's too: left unread, it
+    // would go to whatever reads the input next (the shell, at a terminal).
+    for (int rest = answer; rest != '\n' && rest != -1;) rest = readAnswer();
     if (answer != 'y' && answer != 'Y') throw ProgramStop{"", 0};
   }
   return plan;

@@ -70,8 +70,9 @@ struct RunPlan {
   bool outputIsStream = false;  ///< The output is standard output ("-").
 };
 
-/// Reads the one-character answer to the overwrite question: a byte, or -1
-/// at the end of the input.
+/// Reads one byte of the answer to the overwrite question: a byte, or -1 at
+/// the end of the input. The answer is its first byte; the rest of its line
+/// is read and dropped.
 using AnswerReader = std::function<int()>;
 
 /// Start-up: the help (when asked for), the banner, the options, the

@@ -3,6 +3,7 @@
 #include "config/start_up.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <optional>
@@ -198,21 +199,24 @@ TEST_F(StartUpRun, BannerThenThePlan) {
 TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
   dir_.Write("PROG.IND", "old");
   const std::string question = " NIVELO (v.1.2)\nPROG.IND, already exists, OVERWRITE (Y/N)?";
-  for (const char* yes : {"y", "Y", "yes\n"}) {
-    ASSERT_EQ(Run({"prog"}, yes), "") << yes;
+  // The answer is the first byte; the rest of its line is read and
+  // dropped, and nothing after the line end is read.
+  struct Case {
+    const char* answers;
+    bool yes;
+    std::size_t read;  // bytes taken
+  };
+  const Case cases[] = {{"y", true, 1},  {"Y\nnext", true, 2}, {"yes\nls\n", true, 4},
+                        {"n", false, 1}, {"N\n", false, 2},    {"\nrest", false, 1},
+                        {"", false, 0},  {" y\n", false, 3},   {"no thanks\nrm", false, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
+    std::string stop = Run({"prog"}, c.answers);
+    EXPECT_EQ(stop, "");
     EXPECT_EQ(console.bytes, question);
-    EXPECT_EQ(questionsRead, 1u) << "the rest of the line is not read";
-  }
-  for (const char* no : {"n", "N", "\n", "", " y"}) {
-    ProgramStop stop{"x", 99};
-    try {
-      ConsoleChannel channel(console, errors);
-      StartUp({"prog"}, channel, [&] { return *no ? static_cast<unsigned char>(*no) : -1; });
-    } catch (const ProgramStop& caught) {
-      stop = caught;
-    }
-    EXPECT_EQ(stop.exitCode, 0) << '"' << no << '"';
-    EXPECT_EQ(stop.text, "") << '"' << no << '"';
+    EXPECT_EQ(questionsRead, c.read);
+    EXPECT_EQ(plan.inputName == "PROG.ZAM", c.yes);
+    plan = RunPlan{};
   }
   EXPECT_EQ(dir_.Read("PROG.IND"), "old");
 }
