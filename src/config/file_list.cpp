@@ -111,6 +111,11 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
   ParseOptionText(parser, optionText, options);
   plan.settings = SettingsFromOptions(options);
   if (plan.fileWords.empty()) WordError(std::string(flag) + " needs a file or directory");
+  // These add text of their own to every line, so the file would no longer
+  // be the program it was; a second run would add it again.
+  if (plan.settings.numbersOn || plan.settings.marksOn || plan.settings.xrayOn) {
+    WordError("/NUMBERS, /MARK, /LIST and /XRAY cannot be used with " + std::string(flag));
+  }
   return plan;
 }
 

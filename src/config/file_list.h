@@ -25,8 +25,9 @@ struct FileListPlan {
 
 /// Sorts the words into file words and options and makes the settings. An
 /// option error stops the run as it would for a single file; so do no file
-/// word at all and a "-", which names no file here. `flag` names the mode
-/// in those two messages.
+/// word at all, a "-", which names no file here, and the options that add
+/// text to the lines (NUMBERS, MARK, LIST, XRAY). `flag` names the mode in
+/// those messages.
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag);
 
 /// True when a file's name ends in .pas, .pp, .inc, .dpr, .lpr or .zam, in

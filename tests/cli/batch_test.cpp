@@ -69,7 +69,7 @@ TEST(Batch, InPlaceMatchesOneRunPerFile) {
   ASSERT_GT(sources.size(), 10u);
 
   const std::vector<std::string> extensions = {".pas", ".PP", ".inc", ".dpr", ".lpr", ".zam"};
-  for (const auto& options : {std::vector<std::string>{}, std::vector<std::string>{"/K:L", "/N"}}) {
+  for (const auto& options : {std::vector<std::string>{}, std::vector<std::string>{"/K:L", "/V:U"}}) {
     SCOPED_TRACE(::testing::PrintToString(options));
     ScratchDir scratch;
     std::vector<std::string> names;

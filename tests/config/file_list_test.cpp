@@ -58,26 +58,26 @@ TEST_F(FileListTest, FileWordsAndOptionWords) {
   struct Case {
     std::vector<std::string> words;
     std::vector<std::string> files;
-    bool numbers;
+    bool upper;  // keywords upper-cased
   };
   const Case cases[] = {
-      {{"prog", "unit.pas", "/N"}, {"prog", "unit.pas"}, true},
-      {{"prog/N", "unit.pas/N:OFF"}, {"prog", "unit.pas"}, false},
+      {{"prog", "unit.pas", "/K:U"}, {"prog", "unit.pas"}, true},
+      {{"prog/K:U", "unit.pas/K:OWN"}, {"prog", "unit.pas"}, false},
       // Existing paths are taken whole, also absolute ones and directories.
       {{"src/b.pas", "src", "src/sub/", dir_ / "src/b.pas"},
        {"src/b.pas", "src", "src/sub/", dir_ / "src/b.pas"},
        false},
       // A missing file in an existing directory is a file word ...
-      {{"src/missing.pas", "/NUMBERS"}, {"src/missing.pas"}, true},
+      {{"src/missing.pas", "/KEYWORDS:UC"}, {"src/missing.pas"}, true},
       // ... a missing name elsewhere is read as usual.
-      {{"missing", "nodir/N"}, {"missing", "nodir"}, true},
+      {{"missing", "nodir/K:U"}, {"missing", "nodir"}, true},
       {{"SRC\\B.PAS", "", "noext"}, {"SRC\\B.PAS", "noext"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     ASSERT_EQ(Parse(c.words), "");
     EXPECT_EQ(plan.fileWords, c.files);
-    EXPECT_EQ(plan.settings.numbersOn, c.numbers);
+    EXPECT_EQ(plan.settings.keywordCase == CaseMode::Uc, c.upper);
   }
 }
 
@@ -87,6 +87,16 @@ TEST_F(FileListTest, WordErrors) {
   EXPECT_EQ(Parse({"/N"}), "nivelo: --check needs a file or directory\n");
   EXPECT_EQ(Parse({}), "nivelo: --check needs a file or directory\n");
   EXPECT_EQ(Parse({"prog", "-"}), "nivelo: standard input (-) cannot be used with --check\n");
+  // The options that add text to every line, in any spelling; switched off
+  // they are harmless.
+  for (const char* option : {"/NUMBERS", "/n:on", "/MARK", "/LIST", "/L:ON", "/XRAY", "/x"}) {
+    EXPECT_EQ(Parse({"prog", option}),
+              "nivelo: /NUMBERS, /MARK, /LIST and /XRAY cannot be used with --check\n")
+        << option;
+  }
+  for (const char* option : {"/NUMBERS:OFF", "/L:OFF", "/X:OFF", "/I:OWN", "/K:UC"}) {
+    EXPECT_EQ(Parse({"prog", option}), "") << option;
+  }
 }
 
 TEST(IsSourceFileName, ThePascalExtensionsInAnyCase) {

@@ -1,0 +1,4 @@
+PROGRAM Open;
+BEGIN
+  (* never closed
+WriteLn;
