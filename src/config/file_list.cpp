@@ -87,6 +87,9 @@ void WalkDirectory(const std::string& root, std::vector<SourceFile>& files) {
 
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag) {
   FileListPlan plan;
+  OptionParser parser;
+  parser.messagePrefix = "Parameters: ";
+  OptionTable options = ProgramOptions();
   std::string optionText;
   for (const std::string& word : words) {
     if (word.empty()) continue;
@@ -98,16 +101,20 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
       continue;
     }
     std::size_t slash = word.find('/');
-    if (slash == std::string::npos) {
+    // A path into a missing directory, whose "/" part reads as no options,
+    // was meant as a file: its open reports the missing directory.
+    if (slash != std::string::npos && !FitsAsOptions(word.substr(slash), options) &&
+        NamesPathInMissingDirectory(word, kDefaultExtension)) {
       plan.fileWords.push_back(word);
-    } else {
-      if (slash > 0) plan.fileWords.push_back(word.substr(0, slash));
-      optionText += word.substr(slash);
+      continue;
     }
+    std::string fileWord = word.substr(0, slash);
+    if (LooksLikeDashOption(fileWord) && ExistingFileName(fileWord).empty()) {
+      ReportOptionError(parser, DashOptionMessage(fileWord));
+    }
+    if (!fileWord.empty()) plan.fileWords.push_back(fileWord);
+    if (slash != std::string::npos) optionText += word.substr(slash);
   }
-  OptionParser parser;
-  parser.messagePrefix = "Parameters: ";
-  OptionTable options = ProgramOptions();
   ParseOptionText(parser, optionText, options);
   plan.settings = SettingsFromOptions(options);
   if (plan.fileWords.empty()) WordError(std::string(flag) + " needs a file or directory");

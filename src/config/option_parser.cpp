@@ -3,6 +3,7 @@
 #include "config/option_parser.h"
 
 #include "base/program_stop.h"
+#include "platform/files.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {
@@ -37,6 +38,14 @@ bool IsHostPathFor(const OptionRecord& row, const std::string& word) {
     default:
       return false;
   }
+}
+
+// True when `word`, as a file for `row` (null past the last row), names an
+// existing file: as written, or with an input row's default extension.
+bool NamesExistingFile(const OptionRecord* row, const std::string& word) {
+  if (FileExists(word, OpenMode::ReadOnly)) return true;
+  return row != nullptr && row->kind == OptionKind::InputFile &&
+         word.find('.') == std::string::npos && FileExists(word + row->value, OpenMode::ReadOnly);
 }
 
 // Stores the positional value `word` in `row`.
@@ -135,6 +144,17 @@ void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positi
     bool wholePath = word.find('/') != std::string::npos && counter < positional.size() &&
                      IsHostPathFor(positional[counter], word);
     if (!wholePath) {
+      // A path into a directory that does not exist would otherwise be
+      // split into a file and options that make no sense ("nodir/out.pas"
+      // gives "/out.pas"): when the options do not read, the path was meant.
+      std::size_t firstSlash = word.find('/');
+      if (firstSlash != std::string::npos && !FitsAsOptions(word.substr(firstSlash), named)) {
+        bool inputRow = counter < positional.size() &&
+                        positional[counter].kind == OptionKind::InputFile;
+        if (NamesPathInMissingDirectory(word, inputRow ? positional[counter].value : "")) {
+          FileError(3, word);
+        }
+      }
       if (word.front() == '/') {
         optionText += word;
         continue;
@@ -145,11 +165,62 @@ void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positi
         word.erase(slash);
       }
     }
+    // "-K:U" would otherwise become a file of that name.
+    const OptionRecord* row = counter < positional.size() ? &positional[counter] : nullptr;
+    if (LooksLikeDashOption(word) && !NamesExistingFile(row, word)) {
+      ReportOptionError(parser, DashOptionMessage(word));
+    }
     ++counter;
     if (counter > positional.size()) ReportOptionError(parser, "Too many parameters");
     StorePositional(parser, positional[counter - 1], word);
   }
   ParseOptionText(parser, optionText, named);
+}
+
+bool FitsAsOptions(std::string_view optionText, const OptionTable& named) {
+  OptionParser scratch;
+  OptionTable rows = named;
+  try {
+    ParseOptionText(scratch, optionText, rows);
+  } catch (const ProgramStop&) {
+    return false;
+  }
+  return true;
+}
+
+bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension) {
+  // Walk the directories the word names, down to the first one missing.
+  bool absolute = !word.empty() && word.front() == '/';
+  bool onlyRoot = absolute;  // no directory below the root exists so far
+  std::size_t start = absolute ? word.find_first_not_of('/') : 0;
+  while (start != std::string_view::npos && start < word.size()) {
+    std::size_t slash = word.find('/', start);
+    if (slash == std::string_view::npos) return false;  // every directory exists
+    std::string directory(word.substr(0, slash));
+    if (!DirectoryExists(directory)) {
+      // The root alone says nothing: "/NUMBERS/..." is options. A missing
+      // directory that is a file's name ("prog" for prog.zam) is a file
+      // followed by options.
+      if (onlyRoot) return false;
+      std::string_view component = word.substr(start, slash - start);
+      if (FileExists(directory, OpenMode::ReadOnly)) return false;
+      return component.find('.') != std::string_view::npos || defaultExtension.empty() ||
+             !FileExists(directory + std::string(defaultExtension), OpenMode::ReadOnly);
+    }
+    onlyRoot = false;
+    start = word.find_first_not_of('/', slash);
+  }
+  return false;
+}
+
+bool LooksLikeDashOption(std::string_view word) {
+  return word.size() >= 2 && word[0] == '-' &&
+         ((word[1] >= 'A' && word[1] <= 'Z') || (word[1] >= 'a' && word[1] <= 'z'));
+}
+
+std::string DashOptionMessage(std::string_view word) {
+  return std::string(word) + " names no file, and options start with \"/\": /" +
+         std::string(word.substr(1));
 }
 
 void ParseOptionText(OptionParser& parser, std::string_view optionText, OptionTable& named) {

@@ -65,6 +65,24 @@ int MatchChoice(std::string_view value, int width, std::string_view choices);
 /// Reads a Numeric value into `number`; false (and 0) when it is not one.
 bool ParseNumber(std::string_view text, std::int32_t& number);
 
+/// True when `optionText` ("/NAME:VALUE/...") reads as options for `named`
+/// without an error; `named` itself is left as it is.
+bool FitsAsOptions(std::string_view optionText, const OptionTable& named);
+
+/// True when `word`, read as a path, names a file in a directory that does
+/// not exist, and reads so on purpose: some directory below the root that it
+/// names exists, or it is relative, and its first missing directory is no
+/// file's name either (as written, or with `defaultExtension` when that
+/// holds no "."), as "prog" is in "prog/zz" with prog.zam beside it.
+bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension);
+
+/// True when `word` has the shape of another tool's option: "-" and a letter.
+bool LooksLikeDashOption(std::string_view word);
+
+/// The message for a word such as "-K:U", which names no file and looks like
+/// an option of another tool: it names the word and its "/" form.
+std::string DashOptionMessage(std::string_view word);
+
 /// Stops the run with the parser's prefix and `message` on one line.
 [[noreturn]] void ReportOptionError(const OptionParser& parser, std::string_view message);
 

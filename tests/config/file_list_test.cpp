@@ -71,6 +71,9 @@ TEST_F(FileListTest, FileWordsAndOptionWords) {
       {{"src/missing.pas", "/KEYWORDS:UC"}, {"src/missing.pas"}, true},
       // ... a missing name elsewhere is read as usual.
       {{"missing", "nodir/K:U"}, {"missing", "nodir"}, true},
+      // ... unless its "/" part reads as no options: then its open reports
+      // the missing directory in its place.
+      {{"nodir/x.pas", dir_ / "nodir/y.pas"}, {"nodir/x.pas", dir_ / "nodir/y.pas"}, false},
       {{"SRC\\B.PAS", "", "noext"}, {"SRC\\B.PAS", "noext"}, false},
   };
   for (const Case& c : cases) {
@@ -97,6 +100,9 @@ TEST_F(FileListTest, WordErrors) {
   for (const char* option : {"/NUMBERS:OFF", "/L:OFF", "/X:OFF", "/I:OWN", "/K:UC"}) {
     EXPECT_EQ(Parse({"prog", option}), "") << option;
   }
+  EXPECT_EQ(Parse({"prog", "-K:U"}),
+            "Parameters: -K:U names no file, and options start with \"/\": /K:U\n");
+  EXPECT_EQ(Parse({"-n/K:U"}), "Parameters: -n names no file, and options start with \"/\": /n\n");
 }
 
 TEST(IsSourceFileName, ThePascalExtensionsInAnyCase) {

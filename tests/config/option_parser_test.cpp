@@ -246,12 +246,59 @@ TEST_F(OptionParsing, OutputWordsWithASlash) {
   ASSERT_EQ(Stop({"prog", dir_ / "src/new"}), "");
   EXPECT_TRUE(positional[1].given);
   // ... any other is split into a value and options.
-  EXPECT_EQ(Stop({"prog", "nodir/out.ind"}), "Parameters:  Option not found:  /out.ind\n");
   EXPECT_EQ(Stop({"prog", "/zz"}), "Parameters:  Option not found:  /zz\n");
   // The root is no output directory, so a lone option stays an option.
   ASSERT_EQ(Stop({"prog", "/OUT:x"}), "");
   EXPECT_FALSE(positional[1].given);
   EXPECT_EQ(named[3].value, "X");
+}
+
+TEST_F(OptionParsing, SlipsThatWouldOtherwiseGoUnnoticed) {
+  dir_.Write("-x.pas", "x");
+  struct Case {
+    std::vector<std::string> words;  // the command line
+    std::string text;                // the stop's text; empty: no stop
+    int exitCode;                    // the stop's exit code
+  };
+  const Case cases[] = {
+      // Another tool's option would become a file of that name.
+      {{"prog", "-K:U"}, "Parameters: -K:U names no file, and options start with \"/\": /K:U\n", 1},
+      {{"-v", "prog"}, "Parameters: -v names no file, and options start with \"/\": /v\n", 1},
+      {{"prog", "-K/NUMB"}, "Parameters: -K names no file, and options start with \"/\": /K\n", 1},
+      {{"prog", "out", "-K"}, "Parameters: -K names no file, and options start with \"/\": /K\n", 1},
+      // An existing file of that shape is a file, and "-" and a digit is a name.
+      {{"-x.pas"}, "", 0},
+      {{"-x"}, "Parameters: -x names no file, and options start with \"/\": /x\n", 1},
+      {{"prog", "-1.ind"}, "", 0},
+      // A path into a missing directory whose "/" part reads as no options.
+      {{"prog", "nodir/out.ind"}, "I/O error 3 (path not found): nodir/out.ind\n", 3},
+      {{"prog", dir_ / "nodir/out.ind"}, "I/O error 3 (path not found): " + dir_ / "nodir/out.ind\n", 3},
+      {{"prog", "src/nodir/out.ind"}, "I/O error 3 (path not found): src/nodir/out.ind\n", 3},
+      {{"nodir/prog.zam"}, "I/O error 3 (path not found): nodir/prog.zam\n", 3},
+      {{"prog", "src/x/NUMBERS:XYZ"}, "I/O error 3 (path not found): src/x/NUMBERS:XYZ\n", 3},
+      // Options that read stay options; so do bad ones after a file's name
+      // ("prog" is prog.zam, "src/prog" is src/prog.zam) or at the root.
+      {{"prog", "nodir/NUMB"}, "", 0},
+      {{"prog/zz"}, "Parameters:  Option not found:  /zz\n", 1},
+      {{"src/prog/zz"}, "Parameters: File not known, parameter: src\n", 1},
+      {{"prog", "/nodir/out.ind"}, "Parameters:  Option not found:  /nodir\n", 1},
+      {{"prog", "/NUMBERS:XYZ"}, "Parameters: Illegal ON/OFF option: /NUMBERS:XYZ\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    positional = FileTable();
+    named = NamedTable();
+    std::string text;
+    int exitCode = 0;
+    try {
+      ParseCommandLine(c.words, positional, named);
+    } catch (const ProgramStop& stop) {
+      text = stop.text;
+      exitCode = stop.exitCode;
+    }
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(exitCode, c.exitCode);
+  }
 }
 
 TEST_F(OptionParsing, ADashNamesAStandardStream) {

@@ -70,6 +70,11 @@ void CheckStop(const ProgramStop& stop, bool startUp) {
                                                " FileName Clash"};
   const std::string& text = stop.text;
   if (startUp && stop.exitCode == 0 && text.empty()) return;  // the overwrite declined
+  // A path into a missing directory, whose "/" part reads as no options.
+  if (stop.exitCode == 3 && text.rfind("I/O error 3 (path not found): ", 0) == 0 &&
+      text.back() == '\n' && text.find('/') != std::string::npos) {
+    return;
+  }
   if (stop.exitCode != 1) Fail("a stop with exit code " + std::to_string(stop.exitCode));
   if (text.empty() || text.back() != '\n') Fail("a stop message without its line end");
   std::string_view body(text.data(), text.size() - 1);
@@ -77,6 +82,9 @@ void CheckStop(const ProgramStop& stop, bool startUp) {
     body.remove_prefix(12);
     for (const char* message : kParserMessages)
       if (body.substr(0, std::string_view(message).size()) == message) return;
+    // Another tool's option: "-" and a letter, naming no file.
+    if (body.size() > 2 && body[0] == '-' && body.find(" names no file, and options start with \"/\": /") != std::string_view::npos)
+      return;
     Fail("unknown parser message: " + text);
   }
   if (startUp && body.substr(0, 21) == "\n*** NIVELO ERROR ***") {
