@@ -90,6 +90,7 @@ FileResult ProcessFile(const SourceFile& file, const Settings& settings, BatchMo
       OutputFile out(file.hostPath, file.displayName);
       out.Write(work.output.bytes.data(), work.output.bytes.size());
       out.Commit();
+      result.listed = file.displayName + ": re-indented\n";
     }
   } catch (const ProgramStop& stop) {
     result.messages += stop.text;

@@ -14,11 +14,12 @@ namespace nivelo {
 /// What a batch does with a file whose re-indented text differs from it.
 enum class BatchMode {
   Check,    ///< Lists it ("NAME: would be re-indented"); writes nothing.
-  InPlace,  ///< Replaces it with the re-indented text.
+  InPlace,  ///< Replaces it with the re-indented text and lists it ("NAME: re-indented").
 };
 
 /// Re-indents `files` with `settings` on `threads` workers (at least one).
-/// `listing` receives the lines of the files that would change (Check);
+/// `listing` receives the lines of the files that would change (Check) or
+/// were rewritten (InPlace);
 /// `messages` everything else: the keyword listing (XRAY) once, then each
 /// file's end-of-run messages, each line after the file's name and ":", and
 /// its error report. A file that comes out unchanged is never written.

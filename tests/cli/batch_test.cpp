@@ -90,7 +90,6 @@ TEST(Batch, InPlaceMatchesOneRunPerFile) {
     std::vector<std::string> words = {NIVELO_BINARY, "--in-place", "tree"};
     words.insert(words.end(), options.begin(), options.end());
     Outcome batch = RunChild(words, scratch.Path(), "/dev/null", scratch.Path());
-    EXPECT_EQ(batch.out, "");
 
     int expectedCode = 0;
     for (const std::string& name : names) {
@@ -99,6 +98,9 @@ TEST(Batch, InPlaceMatchesOneRunPerFile) {
       one.insert(one.end(), options.begin(), options.end());
       Outcome single = RunChild(one, scratch.Path(), "/dev/null", scratch.Path());
       EXPECT_EQ(ReadBytes(scratch / name), single.out);
+      // Each rewritten file is named on standard output, the others not.
+      bool rewritten = single.out != ReadBytes(scratch / ("pristine/" + name));
+      EXPECT_EQ(batch.out.find(name + ": re-indented\n") != std::string::npos, rewritten);
       // The premature-end message, after the file's name.
       if (single.err.find("premature") != std::string::npos) {
         EXPECT_NE(batch.err.find(name + ": ** premature end of file  \n"), std::string::npos);
@@ -108,6 +110,7 @@ TEST(Batch, InPlaceMatchesOneRunPerFile) {
     EXPECT_EQ(batch.exitCode, expectedCode) << batch.err;
     if (options.empty()) {
       EXPECT_EQ(Stamp(scratch / "tree/done.pas"), doneStamp) << "an unchanged file is not rewritten";
+      EXPECT_EQ(batch.out.find("done.pas"), std::string::npos);
     }
   }
 }
@@ -135,19 +138,22 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
                            scratch.Path());
   Outcome inPlace = RunChild({NIVELO_BINARY, "--in-place", "tree"}, scratch.Path(), "/dev/null",
                              scratch.Path());
-  EXPECT_EQ(inPlace.out, "");
   EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.substr(0, 2000);
 
   // One file at a time, in this process: what each file becomes, and so
   // which files --check had to list, in walk order.
   std::vector<std::string> expectedList;
+  std::vector<std::string> expectedRewritten;
   std::string expectedMessages;
   std::size_t mismatches = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
     std::string source = ReadBytes(kCorpus / relative);
     ReindentResult one = ReindentMemory(source, Settings{});
-    if (one.output != source) expectedList.push_back("tree/" + relative + ": would be re-indented");
+    if (one.output != source) {
+      expectedList.push_back("tree/" + relative + ": would be re-indented");
+      expectedRewritten.push_back("tree/" + relative + ": re-indented");
+    }
     if (!one.console.empty()) expectedMessages += "tree/" + relative + ":" + one.console;
     if (ReadBytes(tree / relative) != one.output && ++mismatches <= 5) {
       ADD_FAILURE() << "--in-place differs for " << relative;
@@ -161,6 +167,7 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
   }
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(Lines(check.out), expectedList);
+  EXPECT_EQ(Lines(inPlace.out), expectedRewritten);
   EXPECT_EQ(check.err, expectedMessages);
   EXPECT_EQ(inPlace.err, expectedMessages);
   EXPECT_EQ(check.exitCode, expectedList.empty() ? 0 : 1);
