@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,6 +124,38 @@ bool CanOpenRegularFile(const std::string& hostPath, bool forWriting) {
   if (fd < 0) return false;
   close(fd);
   return true;
+}
+
+bool EntryExists(const std::string& hostPath) {
+  struct stat info;
+  if (hostPath.empty() || lstat(hostPath.c_str(), &info) != 0) return false;
+  return !(stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+std::string FollowFinalLink(const std::string& hostPath) {
+  constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
+  std::string path = hostPath;
+  for (int hops = 0; hops < kMaxLinks; ++hops) {
+    struct stat info;
+    if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : PATH_MAX), '\0');
+    ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0) break;
+    if (static_cast<std::size_t>(n) == target.size()) {
+      // Changed while being read: read it again, with room to spare.
+      target.assign(PATH_MAX, '\0');
+      n = readlink(path.c_str(), target.data(), target.size());
+      if (n <= 0 || static_cast<std::size_t>(n) == target.size()) break;
+    }
+    target.resize(static_cast<std::size_t>(n));
+    if (target.front() == '/') {
+      path = target;
+    } else {
+      std::size_t slash = path.find_last_of('/');
+      path = slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+  }
+  return path;
 }
 
 std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError) {
@@ -327,13 +358,13 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
   // A size limit must show as a failed write, not end the process.
   signal(SIGXFSZ, SIG_IGN);
 
-  // Writing through a link replaces the file it points to, not the link.
+  // Writing through a link replaces the file it points to, not the link,
+  // and creates that file when the link leads nowhere yet. A chain of links
+  // too long to follow is refused rather than replaced.
+  targetPath_ = FollowFinalLink(targetPath_);
   struct stat info;
   if (lstat(targetPath_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    if (char* resolved = realpath(targetPath_.c_str(), nullptr)) {
-      targetPath_ = resolved;
-      free(resolved);
-    }
+    Fail(ELOOP, FileOperation::Create);
   }
 
   bool replacing = false;

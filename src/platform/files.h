@@ -34,6 +34,19 @@ bool IsDirectory(const std::string& hostPath);
 /// for reading and writing, without creating it.
 bool CanOpenRegularFile(const std::string& hostPath, bool forWriting);
 
+/// True when the directory entry `hostPath` exists, whatever its
+/// permissions, and is not a directory (nor a link to one): writing there
+/// would replace something. A symbolic link counts, also one that leads
+/// nowhere.
+bool EntryExists(const std::string& hostPath);
+
+/// The path that `hostPath` leads to when its last component is a symbolic
+/// link, followed link by link to the end, also when the end does not
+/// exist (yet); `hostPath` itself when it is no link. A relative link is
+/// read from the directory that holds it. After 40 links the last one is
+/// returned, a link still.
+std::string FollowFinalLink(const std::string& hostPath);
+
 /// One entry of a directory, as the entry itself is (links are not followed).
 struct DirectoryEntry {
   std::string name;          ///< The entry's name, without the directory.
@@ -86,7 +99,9 @@ class InputFile : public ByteSource {
 /// The output file. Everything is written to a new temporary file in the
 /// target's directory; Commit closes it and renames it over the target, with
 /// an existing target's permission bits (and its owner, where that is
-/// allowed). Until then the target is untouched,
+/// allowed). A target that is a symbolic link is written where the link
+/// leads, also when nothing is there yet; the link stays. Until then the
+/// target is untouched,
 /// and on any failure, or when the object goes away uncommitted, the
 /// temporary file is removed; a signal that ends the process (Ctrl-C, say)
 /// removes it too. An existing target that is a directory, not a

@@ -9,6 +9,9 @@
 
 #include <filesystem>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/program_stop.h"
 #include "platform/files.h"
@@ -145,6 +148,51 @@ TEST(OutputFile, WritesThroughALink) {
   out.Commit();
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.IND"));
   EXPECT_EQ(dir.Read("real/target.ind"), "new");
+}
+
+// A link that leads nowhere yet is written where it leads, as a live one
+// is: the link stays, and the file it names appears.
+TEST(OutputFile, WritesThroughALinkThatLeadsNowhereYet) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, where it leads
+    std::string written;                                     // the file that must appear
+  };
+  const Case cases[] = {
+      {"relative", {{"OUT.IND", "real/new.ind"}}, "real/new.ind"},
+      {"relative inside a directory", {{"real/OUT.IND", "new.ind"}}, "real/new.ind"},
+      {"absolute", {{"OUT.IND", "@/real/new.ind"}}, "real/new.ind"},
+      {"a chain", {{"OUT.IND", "second"}, {"second", "real/new.ind"}}, "real/new.ind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    fs::create_directory(dir / "real");
+    for (const auto& [link, target] : c.links) {
+      std::string to = target[0] == '@' ? dir.Path() + target.substr(1) : target;
+      fs::create_symlink(to, dir / link);
+    }
+    std::string first = c.links.front().first;
+    OutputFile out(dir / first, "OUT.IND");
+    out.Write("new", 3);
+    out.Commit();
+    for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(dir / link.first)) << link.first;
+    EXPECT_EQ(dir.Read(c.written), "new");
+    EXPECT_EQ(dir.Read(first), "new") << "read through the link";
+  }
+  // A link into a directory that does not exist, and a loop of links: each
+  // fails with nothing changed.
+  ScratchDir dir;
+  fs::create_symlink("nodir/new.ind", dir / "NOWHERE.IND");
+  fs::create_symlink("LOOP2.IND", dir / "LOOP1.IND");
+  fs::create_symlink("LOOP1.IND", dir / "LOOP2.IND");
+  std::set<std::string> before = Listing(dir);
+  for (const char* name : {"NOWHERE.IND", "LOOP1.IND"}) {
+    EXPECT_EQ(StopOf([&] { OutputFile out(dir / name, name); }).exitCode, 3) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+  }
+  EXPECT_EQ(Listing(dir), before);
 }
 
 TEST(OutputFile, RefusedTargetsAreNumbered) {
