@@ -97,14 +97,12 @@ class NullSink : public nivelo::ByteSink {
   std::size_t written = 0;  ///< Bytes received.
 };
 
-// A run as the program sets it up, for the TURBO dialect.
+// A run as the program sets it up, for the TURBO dialect; its finished
+// table serves every run, as in a batch.
 std::unique_ptr<nivelo::Run> MakeRun(const nivelo::Settings& settings, nivelo::ByteSource& in,
                                      nivelo::ByteSink& out) {
-  auto run = std::make_unique<nivelo::Run>();
-  run->settings = settings;
-  nivelo::BuildKeywordTable(run->keywords);
-  nivelo::SelectDialect(run->keywords, settings.dialect);
-  nivelo::FinishKeywordTable(run->keywords, nullptr);
+  static const nivelo::KeywordTable keywords = nivelo::DialectKeywordTable(nivelo::Dialect::Turbo);
+  auto run = std::make_unique<nivelo::Run>(settings, keywords);
   nivelo::OpenLineReader(run->reader, in);
   nivelo::OpenOutputWriter(run->writer, out);
   return run;

@@ -14,6 +14,7 @@
 
 #include "base/program_stop.h"
 #include "engine/reindent.h"
+#include "keywords/dialects.h"
 #include "platform/files.h"
 
 namespace nivelo {
@@ -52,15 +53,10 @@ std::string_view ReadWholeFile(const SourceFile& file, std::string& buffer) {
   return std::string_view(buffer.data(), used);
 }
 
-// `consoleText` without the keyword listing that every run writes first,
-// each line after the file's name.
-std::string FileMessages(const std::string& displayName, const std::string& consoleText,
-                         const std::string& keywordListing) {
+// `consoleText` with each line after the file's name.
+std::string FileMessages(const std::string& displayName, const std::string& consoleText) {
   std::string messages;
   std::size_t start = 0;
-  if (consoleText.compare(0, keywordListing.size(), keywordListing) == 0) {
-    start = keywordListing.size();
-  }
   while (start < consoleText.size()) {
     std::size_t end = consoleText.find('\n', start);
     if (end == std::string::npos) end = consoleText.size();
@@ -71,8 +67,8 @@ std::string FileMessages(const std::string& displayName, const std::string& cons
 }
 
 // Re-indents one file as `mode` says.
-FileResult ProcessFile(const SourceFile& file, const Settings& settings, BatchMode mode,
-                       const std::string& keywordListing, Workspace& work) {
+FileResult ProcessFile(const SourceFile& file, const Settings& settings,
+                       const KeywordTable& keywords, BatchMode mode, Workspace& work) {
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
@@ -80,8 +76,8 @@ FileResult ProcessFile(const SourceFile& file, const Settings& settings, BatchMo
     work.output.bytes.clear();
     work.console.bytes.clear();
     MemorySource in(source);
-    RunReindent(settings, in, work.output, work.console);
-    result.messages = FileMessages(file.displayName, work.console.bytes, keywordListing);
+    RunReindent(settings, keywords, in, work.output, work.console);
+    result.messages = FileMessages(file.displayName, work.console.bytes);
     if (work.output.bytes == source) return result;
     if (mode == BatchMode::Check) {
       result.listed = file.displayName + ": would be re-indented\n";
@@ -109,8 +105,8 @@ FileResult ProcessFile(const SourceFile& file, const Settings& settings, BatchMo
 struct Batch {
   const std::vector<SourceFile>* files = nullptr;  // the jobs
   const Settings* settings = nullptr;              // the options of every run
+  KeywordTable keywords;                           // the table of every run, only read
   BatchMode mode = BatchMode::Check;               // what to do with a change
-  std::string keywordListing;                      // what every run writes first
   std::atomic<std::size_t> nextJob{0};             // the next file to take
   std::atomic<bool> cancelled{false};              // the report failed: stop taking files
   std::mutex lock;                                 // guards `results` and `finished`
@@ -126,8 +122,8 @@ void Work(Batch& batch) {
     if (batch.cancelled.load()) return;
     std::size_t job = batch.nextJob.fetch_add(1);
     if (job >= batch.files->size()) return;
-    FileResult result = ProcessFile((*batch.files)[job], *batch.settings, batch.mode,
-                                    batch.keywordListing, work);
+    FileResult result = ProcessFile((*batch.files)[job], *batch.settings, batch.keywords,
+                                    batch.mode, work);
     std::lock_guard<std::mutex> guard(batch.lock);
     batch.results[job] = std::move(result);
     batch.finished[job] = true;
@@ -182,11 +178,14 @@ int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, Bat
   batch.files = &files;
   batch.settings = &settings;
   batch.mode = mode;
-  // Every run lists the same keyword table first (XRAY); it is shown once.
-  batch.keywordListing = ReindentMemory("", settings).console;
+  // Every file is re-indented with the same table: it is built and listed
+  // (XRAY) once, before the workers start.
+  MemorySink keywordListing;
+  batch.keywords =
+      DialectKeywordTable(settings.dialect, settings.xrayOn ? &keywordListing : nullptr);
   batch.results.resize(files.size());
   batch.finished.assign(files.size(), false);
-  Report report{listing, messages, {}, batch.keywordListing};
+  Report report{listing, messages, {}, std::move(keywordListing.bytes)};
   report.Flush();
 
   int exitCode = 0;

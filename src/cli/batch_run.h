@@ -1,6 +1,7 @@
 // Many files in one run, for --check and --in-place. Every file gets a fresh
-// run of its own, in memory, on a pool of worker threads; the results are
-// reported in the order of the files, as soon as each one's turn comes.
+// run of its own, in memory, on a pool of worker threads, all of them reading
+// the one keyword table of the dialect; the results are reported in the
+// order of the files, as soon as each one's turn comes.
 #pragma once
 
 #include <vector>

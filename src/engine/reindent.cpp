@@ -1,5 +1,5 @@
-// One whole run of the engine: the keyword table for the dialect, the scan
-// and the end-of-run messages.
+// One whole run of the engine: the scan over a finished keyword table and
+// the end-of-run messages; for a run on its own, the table first.
 #include "engine/reindent.h"
 
 #include <memory>
@@ -10,12 +10,9 @@
 
 namespace nivelo {
 
-void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console) {
-  auto run = std::make_unique<Run>();
-  run->settings = settings;
-  BuildKeywordTable(run->keywords);
-  SelectDialect(run->keywords, settings.dialect);
-  FinishKeywordTable(run->keywords, settings.xrayOn ? &console : nullptr);
+void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+                 ByteSink& out, ByteSink& console) {
+  auto run = std::make_unique<Run>(settings, keywords);
   OpenLineReader(run->reader, in);
   OpenOutputWriter(run->writer, out);
 
@@ -26,6 +23,12 @@ void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSi
     static const char kMessage[] = " ** premature end of file  \n";
     console.Write(kMessage, sizeof kMessage - 1);
   }
+}
+
+void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console) {
+  const KeywordTable keywords =
+      DialectKeywordTable(settings.dialect, settings.xrayOn ? &console : nullptr);
+  RunReindent(settings, keywords, in, out, console);
 }
 
 ReindentResult ReindentMemory(std::string_view input, const Settings& settings) {

@@ -1,6 +1,7 @@
 // One whole re-indentation, from the finished keyword table to the end-of-run
-// messages, over any byte source and sink. The program runs it over files;
-// the tests run it over memory.
+// messages, over any byte source and sink. The program runs it over files, a
+// batch over memory with one table for all its files; the tests run it over
+// memory.
 #pragma once
 
 #include <string>
@@ -8,11 +9,18 @@
 
 #include "base/byte_stream.h"
 #include "base/settings.h"
+#include "keywords/keyword_table.h"
 
 namespace nivelo {
 
-/// Re-indents `in` into `out`. `console` receives what goes to standard
-/// output: the keyword listing (XRAY) and the end-of-run messages.
+/// Re-indents `in` into `out` with `keywords`, the finished table of the
+/// settings' dialect. `console` receives the end-of-run messages.
+void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+                 ByteSink& out, ByteSink& console);
+
+/// Re-indents `in` into `out` with a table built for this run alone.
+/// `console` receives what goes to standard output: the keyword listing
+/// (XRAY) first, then the end-of-run messages.
 void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console);
 
 /// What a run over memory produced.

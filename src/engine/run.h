@@ -1,6 +1,7 @@
-// Everything one re-indentation needs, built fresh for every run. The
-// subsystems each own a plain struct; their operations take the Run when
-// they need another subsystem's state.
+// Everything one re-indentation needs, built fresh for every run but the
+// keyword table, which is finished beforehand and only read, so that many
+// runs can share it. The subsystems each own a plain struct; their
+// operations take the Run when they need another subsystem's state.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,13 @@ struct ScanCursor {
 
 /// The state of one run.
 struct Run {
-  Settings settings;        ///< The options of the run.
-  KeywordTable keywords;    ///< The finished table for the dialect.
+  Run(const Settings& runSettings, const KeywordTable& dialectKeywords)
+      : settings(runSettings), keywords(dialectKeywords) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  Settings settings;               ///< The options of the run.
+  const KeywordTable& keywords;    ///< The finished table for the dialect.
   LineReader reader;        ///< The source and the current line.
   ScanCursor cursor;        ///< The scan of the current line.
   IndentStack stack;        ///< The open constructs and the indentation.

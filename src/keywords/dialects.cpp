@@ -1,5 +1,6 @@
-// The removal lists. Each must stay in ascending order: the removal searches
-// a table that already holds the blanked rows of the words before it.
+// The removal lists, and the table they leave. Each list must stay in
+// ascending order: the removal searches a table that already holds the
+// blanked rows of the words before it.
 #include "keywords/dialects.h"
 
 #include <cstring>
@@ -64,5 +65,13 @@ void SelectDialect(KeywordTable& table, Dialect dialect) {
 }
 
 int RemovedWordCount(Dialect dialect) { return static_cast<int>(RemovalList(dialect).size()); }
+
+KeywordTable DialectKeywordTable(Dialect dialect, ByteSink* listing) {
+  KeywordTable table;
+  BuildKeywordTable(table);
+  SelectDialect(table, dialect);
+  FinishKeywordTable(table, listing);
+  return table;
+}
 
 }  // namespace nivelo
