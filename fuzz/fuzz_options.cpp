@@ -8,12 +8,6 @@
 #include <string_view>
 
 #include "properties/option_checks.h"
-#include "textutil/text_util.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  nivelo::InitTextUtilities();
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string problem =

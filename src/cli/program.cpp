@@ -86,7 +86,6 @@ int RunProgram(int argc, char** argv) {
   StandardError standardError;
   ConsoleChannel console(standardOutput, standardError);
   try {
-    InitTextUtilities();
     std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     ExtensionFlags flags;
     try {

@@ -1,9 +1,9 @@
 // The case tables and text utilities.
 //
-// The tables are the one piece of process-wide state: InitTextUtilities
-// fills them once at program start, and from then on they are only read.
-// This platform has no country information, so without a case map of the
-// caller's own the built-in tables (code page 865) stay in force.
+// The tables are constant data, made when the program is compiled. This
+// platform has no country information, so the built-in tables (code page
+// 865) are the program's; InitTextUtilities derives the tables of another
+// case map for a caller that brings one.
 #include "textutil/text_util.h"
 
 #include <array>
@@ -15,7 +15,7 @@ namespace nivelo {
 
 namespace {
 
-using Table = std::array<unsigned char, 256>;
+using Table = CharTable;
 
 // A table in which every code maps to itself, except "a" to "z", which map to
 // "A" to "Z".
@@ -86,17 +86,9 @@ constexpr Table BuiltInCollate() {
   return table;
 }
 
-// The three tables in force.
-struct TextTables {
-  Table upper = BuiltInUpper();      ///< upper-case form of each code
-  Table lower = BuiltInLower();      ///< lower-case form of each code
-  Table collate = BuiltInCollate();  ///< sort weight of each code
-};
-
-// The tables of this process; written only by InitTextUtilities.
-TextTables& ActiveTables() {
-  static TextTables tables;
-  return tables;
+// The built-in tables.
+constexpr TextTables BuiltInTables() {
+  return TextTables{BuiltInUpper(), BuiltInLower(), BuiltInCollate()};
 }
 
 // The upper-case form of `c` as the country says: `caseMap` above 127,
@@ -109,10 +101,11 @@ unsigned char DefaultUpperChar(unsigned char c, CaseMapFunction caseMap) {
 
 }  // namespace
 
-void InitTextUtilities(CaseMapFunction caseMap) {
-  TextTables& tables = ActiveTables();
-  tables = TextTables{};
-  if (caseMap == nullptr) return;
+constexpr TextTables kTextTables = BuiltInTables();
+
+TextTables InitTextUtilities(CaseMapFunction caseMap) {
+  TextTables tables = kTextTables;
+  if (caseMap == nullptr) return tables;
   for (int c = 32; c < 256; ++c) {
     tables.upper[c] = static_cast<unsigned char>(c);
     tables.lower[c] = static_cast<unsigned char>(c);
@@ -126,32 +119,33 @@ void InitTextUtilities(CaseMapFunction caseMap) {
       tables.lower[u] = static_cast<unsigned char>(c);
     }
   }
+  return tables;
 }
 
 std::string UpperCaseText(std::string_view text) {
-  const Table& upper = ActiveTables().upper;
+  const Table& upper = kTextTables.upper;
   std::string result(text);
   for (char& c : result) c = static_cast<char>(upper[static_cast<unsigned char>(c)]);
   return result;
 }
 
 unsigned char UpperCaseChar(unsigned char c) {
-  return ActiveTables().upper[c];
+  return kTextTables.upper[c];
 }
 
 std::string LowerCaseText(std::string_view text) {
-  const Table& lower = ActiveTables().lower;
+  const Table& lower = kTextTables.lower;
   std::string result(text);
   for (char& c : result) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
   return result;
 }
 
 unsigned char LowerCaseChar(unsigned char c) {
-  return ActiveTables().lower[c];
+  return kTextTables.lower[c];
 }
 
 int CompareCollated(std::string_view a, std::string_view b, int start, int count) {
-  const Table& collate = ActiveTables().collate;
+  const Table& collate = kTextTables.collate;
   std::size_t from = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
   int compared = 0;
   for (std::size_t i = from; compared < count; ++i, ++compared) {

@@ -3,18 +3,38 @@
 // file exists, and access to the environment and the program's own path.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
 namespace nivelo {
 
+/// One entry for each character code.
+using CharTable = std::array<unsigned char, 256>;
+
+/// The case tables and the collating order.
+struct TextTables {
+  CharTable upper;    ///< The upper-case form of each code.
+  CharTable lower;    ///< The lower-case form of each code.
+  CharTable collate;  ///< The sort weight of each code.
+};
+
+/// The tables of the program: constant, and the built-in ones, since this
+/// platform has no country information (code page 865).
+extern const TextTables kTextTables;
+
 /// The country's upper-case form of one character above 127.
 using CaseMapFunction = unsigned char (*)(unsigned char);
 
-/// Fills the case tables; with no case map the built-in tables hold.
-void InitTextUtilities(CaseMapFunction caseMap = nullptr);
+/// The tables that a country with `caseMap` would have: codes 32 to 255 of
+/// both case tables derived from the map, codes below 32 and the collating
+/// order built in. Without a case map, the built-in tables. This platform
+/// has no country, so the program keeps kTextTables; the derivation is here
+/// for a map of a caller's own.
+TextTables InitTextUtilities(CaseMapFunction caseMap = nullptr);
 
-/// The text with every character replaced by its upper-case table entry.
+/// The text with every character replaced by its upper-case table entry
+/// (of kTextTables, as are the conversions and the order below).
 std::string UpperCaseText(std::string_view text);
 
 /// The upper-case table entry of one character.

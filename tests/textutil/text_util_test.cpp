@@ -16,14 +16,7 @@ namespace {
 
 using testing::ScratchDir;
 
-// Every test starts and ends with the built-in tables in force.
-class TextTables : public ::testing::Test {
- protected:
-  void SetUp() override { InitTextUtilities(); }
-  void TearDown() override { InitTextUtilities(); }
-};
-
-TEST_F(TextTables, BuiltInUpperCaseMapsLettersAndTheNationalCodesOnly) {
+TEST(TextTables, BuiltInUpperCaseMapsLettersAndTheNationalCodesOnly) {
   // code -> upper-case form, for every code that changes.
   std::vector<std::pair<int, int>> changed = {
       {0x81, 0x9A}, {0x82, 0x45}, {0x83, 0x41}, {0x84, 0x8E}, {0x85, 0x41}, {0x86, 0x8F},
@@ -39,7 +32,7 @@ TEST_F(TextTables, BuiltInUpperCaseMapsLettersAndTheNationalCodesOnly) {
   }
 }
 
-TEST_F(TextTables, BuiltInLowerCaseIsTheDerivedInverse) {
+TEST(TextTables, BuiltInLowerCaseIsTheDerivedInverse) {
   std::vector<int> expected(256);
   for (int c = 0; c < 256; ++c) expected[c] = c;
   for (int c = 'A'; c <= 'Z'; ++c) expected[c] = c + 32;
@@ -60,7 +53,7 @@ TEST_F(TextTables, BuiltInLowerCaseIsTheDerivedInverse) {
   }
 }
 
-TEST_F(TextTables, TextConversionKeepsLengthAndControlCodes) {
+TEST(TextTables, TextConversionKeepsLengthAndControlCodes) {
   std::string text("a\x01\tb\0z\x84\xff", 8);
   EXPECT_EQ(UpperCaseText(text), std::string("A\x01\tB\0Z\x8e\xff", 8));
   EXPECT_EQ(LowerCaseText("AbC\x8e"), "abc\x84");
@@ -87,38 +80,44 @@ unsigned char MapToControl(unsigned char c) {
   return c == 0xF0 ? 0x05 : c;
 }
 
-TEST_F(TextTables, DerivationRuleUsesTheCaseMapAndKeepsTheLowestLowerCase) {
-  InitTextUtilities(TestCaseMap);
-  EXPECT_EQ(UpperCaseChar(0xE0), 0xC0);
-  EXPECT_EQ(UpperCaseChar(0xE8), 0xC0);
-  EXPECT_EQ(UpperCaseChar(0xE9), 'E');
-  EXPECT_EQ(UpperCaseChar('q'), 'Q');
+TEST(TextTables, DerivationRuleUsesTheCaseMapAndKeepsTheLowestLowerCase) {
+  const TextTables tables = InitTextUtilities(TestCaseMap);
+  EXPECT_EQ(tables.upper[0xE0], 0xC0);
+  EXPECT_EQ(tables.upper[0xE8], 0xC0);
+  EXPECT_EQ(tables.upper[0xE9], 'E');
+  EXPECT_EQ(tables.upper['q'], 'Q');
   // The built-in national mappings are gone with this country.
-  EXPECT_EQ(UpperCaseChar(0x81), 0x81);
-  EXPECT_EQ(UpperCaseChar(0x84), 0x84);
-  EXPECT_EQ(LowerCaseChar(0x8E), 0x8E);
+  EXPECT_EQ(tables.upper[0x81], 0x81);
+  EXPECT_EQ(tables.upper[0x84], 0x84);
+  EXPECT_EQ(tables.lower[0x8E], 0x8E);
   // Of 0xE0 and 0xE8 the lower one becomes the lower-case form of 0xC0, and
   // "E" keeps "e" although 0xE9 upper-cases to it too.
-  EXPECT_EQ(LowerCaseChar(0xC0), 0xE0);
-  EXPECT_EQ(LowerCaseChar('E'), 'e');
-  EXPECT_EQ(LowerCaseChar('Z'), 'z');
-  EXPECT_EQ(LowerCaseChar(0xE9), 0xE9);
+  EXPECT_EQ(tables.lower[0xC0], 0xE0);
+  EXPECT_EQ(tables.lower['E'], 'e');
+  EXPECT_EQ(tables.lower['Z'], 'z');
+  EXPECT_EQ(tables.lower[0xE9], 0xE9);
+  // The country brings no collating order here.
+  EXPECT_EQ(tables.collate, kTextTables.collate);
 }
 
-TEST_F(TextTables, DerivationLeavesCodesBelow32Alone) {
-  InitTextUtilities(MapToControl);
-  EXPECT_EQ(UpperCaseChar(0xF0), 0x05);
-  for (int c = 0; c < 32; ++c) EXPECT_EQ(UpperCaseChar(static_cast<unsigned char>(c)), c);
+TEST(TextTables, DerivationLeavesCodesBelow32Alone) {
+  const TextTables tables = InitTextUtilities(MapToControl);
+  EXPECT_EQ(tables.upper[0xF0], 0x05);
+  for (int c = 0; c < 32; ++c) EXPECT_EQ(tables.upper[c], c) << "code " << c;
 }
 
-TEST_F(TextTables, NoCaseMapRestoresTheBuiltInTables) {
+TEST(TextTables, WithoutACaseMapTheBuiltInTablesHold) {
+  const TextTables tables = InitTextUtilities();
+  EXPECT_EQ(tables.upper, kTextTables.upper);
+  EXPECT_EQ(tables.lower, kTextTables.lower);
+  EXPECT_EQ(tables.collate, kTextTables.collate);
+  // Deriving another country's tables leaves the program's alone.
   InitTextUtilities(TestCaseMap);
-  InitTextUtilities();
   EXPECT_EQ(UpperCaseChar(0x81), 0x9A);
   EXPECT_EQ(UpperCaseChar(0xE0), 0xE0);
 }
 
-TEST_F(TextTables, CollatingOrder) {
+TEST(TextTables, CollatingOrder) {
   struct Case {
     std::string a, b;
     int start, count, expected;
