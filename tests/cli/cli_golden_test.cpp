@@ -15,11 +15,14 @@
 //   stderr     optional: the expected standard error; without it, standard
 //              error must stay empty
 //   exit-code  the expected exit code
-//   expected/  every regular file in the scratch directory after the run
+//   expected/  optional: every regular file in the scratch directory after
+//              the run; without it, the files of files/ must come out
+//              unchanged, and no other file may appear
 //
 // With NIVELO_UPDATE_GOLDEN=1 the runner writes the actual results of `args`
 // into stdout, stderr (only when there is any), exit-code and expected/
-// instead of comparing them. Read every such change before committing it.
+// (only when the files changed) instead of comparing them. Read every such
+// change before committing it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,14 +129,17 @@ TEST_P(CliGolden, MatchesExpectedResults) {
     }
     WriteBytes(caseDir / "exit-code", std::to_string(actual.outcome.exitCode) + "\n");
     fs::remove_all(caseDir / "expected");
-    fs::create_directories(caseDir / "expected");
-    for (const auto& [name, bytes] : actual.files) WriteBytes(caseDir / "expected" / name, bytes);
+    if (actual.files != FileTree(caseDir / "files")) {
+      fs::create_directories(caseDir / "expected");
+      for (const auto& [name, bytes] : actual.files) WriteBytes(caseDir / "expected" / name, bytes);
+    }
   }
 
   std::string expectedOut = ReadBytes(caseDir / "stdout");
   std::string expectedErr = ReadBytes(caseDir / "stderr");
   int expectedCode = std::atoi(ReadBytes(caseDir / "exit-code").c_str());
-  std::map<std::string, std::string> expectedFiles = FileTree(caseDir / "expected");
+  std::map<std::string, std::string> expectedFiles =
+      FileTree(fs::exists(caseDir / "expected") ? caseDir / "expected" : caseDir / "files");
   for (const fs::path& argsFile : argsFiles) {
     SCOPED_TRACE(argsFile.filename().string() + ": " + Visible(ReadBytes(argsFile)));
     Results actual = RunCase(caseDir, argsFile);
@@ -169,7 +175,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliGolden, ::testing::ValuesIn(CaseNames()),
                            }
                            return name;
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CliGolden);
+
+// A golden folder that is moved or emptied must not pass as no cases at all.
+TEST(CliGoldenCases, AreFound) { EXPECT_FALSE(CaseNames().empty()) << "no cases under " << GoldenRoot(); }
 
 }  // namespace
 }  // namespace nivelo
