@@ -13,7 +13,6 @@
 #include "properties/fuzz_input.h"
 #include "properties/invariants.h"
 #include "properties/option_checks.h"
-#include "textutil/text_util.h"
 
 namespace nivelo {
 namespace {
@@ -30,7 +29,9 @@ std::vector<fs::path> FilesUnder(const fs::path& folder) {
   return files;
 }
 
-// Runs `check` on every stored input of a folder of the repository.
+// Runs `check` on every stored input of a folder of the repository. An
+// input that the fuzz target would pass over unread is a broken file here,
+// as it no longer shows what it was stored for.
 template <typename Check>
 void ReplayFolder(const std::string& relative, Check check) {
   std::vector<fs::path> files = FilesUnder(fs::path(NIVELO_SOURCE_DIR) / relative);
@@ -45,7 +46,7 @@ void ReplayFolder(const std::string& relative, Check check) {
 std::string CheckEngineInput(const std::string& bytes) {
   Settings settings;
   std::string_view source;
-  if (!DecodeFuzzInput(bytes, settings, source)) return "";
+  if (!DecodeFuzzInput(bytes, settings, source)) return "does not decode: too short for the settings";
   std::string problem = CheckReindentProperties(source, settings);
   if (problem.empty()) problem = CheckShortReadsAgree(source, settings);
   if (problem.empty() && (static_cast<unsigned char>(bytes[1]) & 0x30) == 0x30)
@@ -57,9 +58,19 @@ TEST(FuzzReplay, EngineSeedCorpus) { ReplayFolder("fuzz/corpus/engine", CheckEng
 
 TEST(FuzzReplay, EngineFindings) { ReplayFolder("fuzz/regressions/engine", CheckEngineInput); }
 
-TEST(FuzzReplay, OptionSeedCorpus) {
-  InitTextUtilities();
-  ReplayFolder("fuzz/corpus/options", CheckOptionInput);
+std::string CheckStoredOptionInput(const std::string& bytes) {
+  if (!DecodesAsOptionInput(bytes)) return "does not decode: empty or too long";
+  return CheckOptionInput(bytes);
+}
+
+TEST(FuzzReplay, OptionSeedCorpus) { ReplayFolder("fuzz/corpus/options", CheckStoredOptionInput); }
+
+TEST(FuzzReplay, InputsThatDoNotDecodeFail) {
+  EXPECT_NE(CheckEngineInput(""), "");
+  EXPECT_NE(CheckEngineInput("\x01"), "");
+  EXPECT_EQ(CheckEngineInput(std::string("\x01\x00", 2)), "") << "the settings alone, no source";
+  EXPECT_NE(CheckStoredOptionInput(""), "");
+  EXPECT_NE(CheckStoredOptionInput(std::string(kMaxOptionInput + 1, 'x')), "");
 }
 
 }  // namespace

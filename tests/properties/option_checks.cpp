@@ -154,7 +154,7 @@ void AllKindTables(OptionTable& positional, OptionTable& named) {
 
 // Runs one input; throws Broken when an invariant does not hold.
 void RunOptionInput(std::string_view input) {
-  if (input.empty() || input.size() > 4096) return;
+  if (!DecodesAsOptionInput(input)) return;
   const int mode = static_cast<unsigned char>(input[0]) % 3;
   std::vector<std::string> words;
   std::string_view rest = input.substr(1);

@@ -14,10 +14,20 @@
 // Numbers are also checked against a reading of the number rules of our own.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace nivelo {
+
+/// The longest input that is run.
+constexpr std::size_t kMaxOptionInput = 4096;
+
+/// True when `input` is run at all: it holds the leading byte and is not
+/// longer than kMaxOptionInput. Other inputs pass without a check.
+inline bool DecodesAsOptionInput(std::string_view input) {
+  return !input.empty() && input.size() <= kMaxOptionInput;
+}
 
 /// Runs one input; "" when every check holds, else what was wrong.
 std::string CheckOptionInput(std::string_view input);
