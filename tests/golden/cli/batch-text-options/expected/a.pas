@@ -1,4 +1,0 @@
-PROGRAM Open;
-BEGIN
-  (* never closed
-WriteLn;
