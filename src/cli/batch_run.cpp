@@ -68,7 +68,8 @@ std::string FileMessages(const std::string& displayName, const std::string& cons
 
 // Re-indents one file as `mode` says.
 FileResult ProcessFile(const SourceFile& file, const Settings& settings,
-                       const KeywordTable& keywords, BatchMode mode, Workspace& work) {
+                       const KeywordTable& keywords, BatchMode mode, DiffColor diffColor,
+                       Workspace& work) {
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
@@ -81,6 +82,9 @@ FileResult ProcessFile(const SourceFile& file, const Settings& settings,
     if (work.output.bytes == source) return result;
     if (mode == BatchMode::Check) {
       result.listed = file.displayName + ": would be re-indented\n";
+      result.exitCode = 1;
+    } else if (mode == BatchMode::Diff) {
+      result.listed = UnifiedDiff(file.displayName, source, work.output.bytes, diffColor);
       result.exitCode = 1;
     } else {
       OutputFile out(file.hostPath, file.displayName);
@@ -107,6 +111,7 @@ struct Batch {
   const Settings* settings = nullptr;              // the options of every run
   KeywordTable keywords;                           // the table of every run, only read
   BatchMode mode = BatchMode::Check;               // what to do with a change
+  DiffColor diffColor = DiffColor::Never;          // the colours of a Diff
   std::atomic<std::size_t> nextJob{0};             // the next file to take
   std::atomic<bool> cancelled{false};              // the report failed: stop taking files
   std::mutex lock;                                 // guards `results` and `finished`
@@ -123,7 +128,7 @@ void Work(Batch& batch) {
     std::size_t job = batch.nextJob.fetch_add(1);
     if (job >= batch.files->size()) return;
     FileResult result = ProcessFile((*batch.files)[job], *batch.settings, batch.keywords,
-                                    batch.mode, work);
+                                    batch.mode, batch.diffColor, work);
     std::lock_guard<std::mutex> guard(batch.lock);
     batch.results[job] = std::move(result);
     batch.finished[job] = true;
@@ -173,11 +178,12 @@ struct Report {
 }  // namespace
 
 int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, BatchMode mode,
-             unsigned threads, ByteSink& listing, ByteSink& messages) {
+             unsigned threads, ByteSink& listing, ByteSink& messages, DiffColor diffColor) {
   Batch batch;
   batch.files = &files;
   batch.settings = &settings;
   batch.mode = mode;
+  batch.diffColor = diffColor;
   // Every file is re-indented with the same table: it is built and listed
   // (XRAY) once, before the workers start.
   MemorySink keywordListing;

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "cli/unified_diff.h"
 #include "config/file_list.h"
 #include "base/byte_stream.h"
 #include "base/settings.h"
@@ -15,6 +16,7 @@ namespace nivelo {
 /// What a batch does with a file whose re-indented text differs from it.
 enum class BatchMode {
   Check,    ///< Lists it ("NAME: would be re-indented"); writes nothing.
+  Diff,     ///< Lists it as a unified diff from its text to the new one; writes nothing.
   InPlace,  ///< Replaces it with the re-indented text and lists it ("NAME: re-indented").
 };
 
@@ -25,9 +27,11 @@ enum class BatchMode {
 /// file's end-of-run messages, each line after the file's name and ":", and
 /// its error report. A file that comes out unchanged is never written.
 /// Returns the highest exit code of all the files: 0 when nothing was to
-/// change, 1 when a file would change (Check), or the DOS error number of a
+/// change, 1 when a file would change (Check, Diff), or the DOS error number of a
 /// failed file.
+/// A Diff is coloured as `diffColor` says.
 int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, BatchMode mode,
-             unsigned threads, ByteSink& listing, ByteSink& messages);
+             unsigned threads, ByteSink& listing, ByteSink& messages,
+             DiffColor diffColor = DiffColor::Never);
 
 }  // namespace nivelo

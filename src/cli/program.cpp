@@ -66,13 +66,30 @@ int RunOne(const std::vector<std::string>& words, ConsoleChannel& console) {
   return 0;
 }
 
-// Many files: --check or --in-place.
+// Whether a diff is coloured: "auto" colours it for a terminal, unless the
+// user has asked programs not to (NO_COLOR) or the terminal cannot show it.
+DiffColor DiffColorFor(ColorWhen when) {
+  if (when == ColorWhen::Auto) {
+    return StandardOutputIsTerminal() && GetEnvValue("NO_COLOR").empty() &&
+                   GetEnvValue("TERM") != "dumb"
+               ? DiffColor::Always
+               : DiffColor::Never;
+  }
+  return when == ColorWhen::Always ? DiffColor::Always : DiffColor::Never;
+}
+
+// Many files: --check, --diff or --in-place.
 int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
             ByteSink& standardOutput, ConsoleChannel& console) {
-  FileListPlan plan = ParseFileList(words, flags.check ? "--check" : "--in-place");
+  FileListPlan plan = ParseFileList(words, flags.diff    ? "--diff"
+                                           : flags.check ? "--check"
+                                                         : "--in-place");
   std::vector<SourceFile> files = FindSourceFiles(plan.fileWords);
-  return RunBatch(files, plan.settings, flags.check ? BatchMode::Check : BatchMode::InPlace,
-                  UsableProcessors(), standardOutput, console);
+  BatchMode mode = flags.diff    ? BatchMode::Diff
+                   : flags.check ? BatchMode::Check
+                                 : BatchMode::InPlace;
+  return RunBatch(files, plan.settings, mode, UsableProcessors(), standardOutput, console,
+                  DiffColorFor(flags.color));
 }
 
 }  // namespace

@@ -12,6 +12,14 @@ namespace {
   throw ProgramStop{"nivelo: " + message + "\n", 1};
 }
 
+// The value of a --color flag: --color alone is "auto", as with diff.
+ColorWhen ColorOf(const std::string& word) {
+  if (word == "--color" || word == "--color=auto") return ColorWhen::Auto;
+  if (word == "--color=always") return ColorWhen::Always;
+  if (word == "--color=never") return ColorWhen::Never;
+  FlagError("invalid " + word + " (--color=never, --color=always or --color=auto)");
+}
+
 }  // namespace
 
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
@@ -31,11 +39,18 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       flags.help = true;
     } else if (word == "--version") {
       flags.version = true;
+    } else if (word == "--diff") {
+      flags.diff = true;
+    } else if (word == "--color" || word.compare(0, 8, "--color=") == 0) {
+      flags.color = ColorOf(word);
     } else {
       FlagError("unknown flag " + word + " (nivelo --help shows the usage)");
     }
   }
+  if (flags.diff && flags.inPlace) FlagError("--diff and --in-place cannot be combined");
   if (flags.check && flags.inPlace) FlagError("--check and --in-place cannot be combined");
+  // A diff is what --check finds, shown in full.
+  if (flags.diff) flags.check = true;
   words = std::move(rest);
   return flags;
 }
@@ -56,9 +71,9 @@ const char* UsageText() {
          "  /VARIABLE:LC|UC|OWN  case of the other words\n"
          "  /PASCAL:TURBO|PASCAL86|C-ZAM|ZAM5100|ZAM286    the dialect (TURBO)\n"
          "Flags:\n"
-         "  --check     list each file that would change (NAME: would be re-indented)\n"
-         "  --in-place  re-indent each file into itself; unchanged files stay as they are\n"
-         "  --help      this summary              --version   the version line\n"
+         "  --check  list each file that would change  --diff  show it as a unified diff\n"
+         "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"
+         "  --help  this summary                       --version  the version line\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
          "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"
          "found; 3 path not found; 4 too many open files; 5 access denied; 100 read\n"

@@ -1,5 +1,5 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
-// --in-place, --help and --version. They are taken out of the words before
+// --diff, --color, --in-place, --help and --version. They are taken out of the words before
 // the option parser sees them, so they never meet the "/" syntax. A lone
 // "--" ends the flags: every word after it is left to the DOS command line,
 // even one that begins with "--".
@@ -10,16 +10,23 @@
 
 namespace nivelo {
 
+/// When a diff is coloured: --color=never, always or auto (when standard
+/// output is a terminal).
+enum class ColorWhen { Never, Always, Auto };
+
 /// The flags found on the command line.
 struct ExtensionFlags {
   bool check = false;    ///< --check: report the files that would change.
   bool inPlace = false;  ///< --in-place: re-indent the files into themselves.
   bool help = false;     ///< --help: the usage summary.
   bool version = false;  ///< --version: the version line.
+  bool diff = false;     ///< --diff: a unified diff of each file that would change (sets `check`).
+  ColorWhen color = ColorWhen::Auto;  ///< --color[=WHEN]: colours in the diff.
 };
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
-/// flag, or --check together with --in-place, stops the run (exit code 1).
+/// flag, a bad --color value, or --check or --diff together with
+/// --in-place, stops the run (exit code 1).
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
 
 /// The usage summary that --help prints: one screen, at most 24 lines of at

@@ -53,6 +53,9 @@ bool WriteStandardOutput(std::string_view text);
 /// Writes `text` on standard error; false when that failed.
 bool WriteStandardError(std::string_view text);
 
+/// True when standard output is a terminal.
+bool StandardOutputIsTerminal();
+
 /// Reads exactly one byte from standard input: the byte (0 to 255), or -1 at
 /// the end of the input or when there is none to read.
 int ReadStandardInputByte();

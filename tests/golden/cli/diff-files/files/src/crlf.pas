@@ -1,0 +1,5 @@
+program Crlf;
+begin
+x := 1;
+  y := 2;
+end.
