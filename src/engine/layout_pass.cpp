@@ -1,0 +1,311 @@
+// The layout pass: source widths, the line classifier and the placement of
+// the lines the engine cannot reason about.
+//
+// The classifier's scanner is deliberately simpler than the engine's. It
+// knows strings, comments, words, numbers and single characters, and carries
+// three things from line to line: an open comment, the bracket depth and an
+// open ASM block. That is all it needs to tell a comment body, a
+// continuation or an ASM line from a line of code.
+#include "engine/layout_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/layout_words.h"
+
+namespace nivelo {
+
+std::int64_t SourceWidth(std::string_view line) {
+  std::int64_t width = 0;
+  for (char c : line) {
+    if (c == ' ') {
+      ++width;
+    } else if (c == '\t') {
+      width = (width / 8 + 1) * 8;
+    } else {
+      break;
+    }
+  }
+  return width;
+}
+
+std::vector<std::string_view> SplitSourceLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  const std::size_t size = text.size();
+  while (pos < size && text[pos] != '\x1a') {
+    // One line as read, up to its line end or a Ctrl-Z.
+    std::size_t end = pos;
+    while (end < size && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1a') ++end;
+    std::string_view raw = text.substr(pos, end - pos);
+    bool ended = end >= size || text[end] == '\x1a';
+    if (!ended) {
+      pos = end + 1;
+      if (text[end] == '\r' && pos < size && text[pos] == '\n') ++pos;
+    } else {
+      pos = size;
+    }
+    // A form feed cuts the line; what follows the run of form feeds is a
+    // line of its own, even when it is empty.
+    for (;;) {
+      std::size_t ff = raw.find('\f');
+      if (ff == std::string_view::npos) break;
+      lines.push_back(raw.substr(0, ff));
+      std::size_t rest = ff;
+      while (rest < raw.size() && raw[rest] == '\f') ++rest;
+      raw = raw.substr(rest);
+    }
+    lines.push_back(raw);
+  }
+  return lines;
+}
+
+namespace {
+
+using layout_words::LayoutWord;
+using layout_words::Token;
+using layout_words::TokenScanner;
+
+// The words that never begin a continuation: a line that starts with one of
+// them is code even after a line that does not end.
+bool StartsOwnLine(LayoutWord w) {
+  switch (w) {
+    case LayoutWord::Begin: case LayoutWord::End: case LayoutWord::Else:
+    case LayoutWord::Until: case LayoutWord::Except: case LayoutWord::Finally:
+    case LayoutWord::Try: case LayoutWord::Repeat: case LayoutWord::Asm:
+    case LayoutWord::Uses: case LayoutWord::Const: case LayoutWord::Type:
+    case LayoutWord::Var: case LayoutWord::Label: case LayoutWord::Resourcestring:
+    case LayoutWord::Threadvar: case LayoutWord::Exports: case LayoutWord::Procedure:
+    case LayoutWord::Function: case LayoutWord::Constructor: case LayoutWord::Destructor:
+    case LayoutWord::Operator: case LayoutWord::Private: case LayoutWord::Protected:
+    case LayoutWord::Public: case LayoutWord::Published: case LayoutWord::Strict:
+    case LayoutWord::Automated: case LayoutWord::Unit: case LayoutWord::Program:
+    case LayoutWord::Library: case LayoutWord::Interface: case LayoutWord::Implementation:
+    case LayoutWord::Initialization: case LayoutWord::Finalization:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The words that end a line when they are its last token.
+bool EndsLine(LayoutWord w) {
+  switch (w) {
+    case LayoutWord::Begin: case LayoutWord::End: case LayoutWord::Then:
+    case LayoutWord::Do: case LayoutWord::Else: case LayoutWord::Of:
+    case LayoutWord::Repeat: case LayoutWord::Try: case LayoutWord::Except:
+    case LayoutWord::Finally: case LayoutWord::Asm: case LayoutWord::Record:
+    case LayoutWord::Class: case LayoutWord::Object: case LayoutWord::Interface:
+    case LayoutWord::Dispinterface: case LayoutWord::Implementation:
+    case LayoutWord::Initialization: case LayoutWord::Finalization: case LayoutWord::Uses:
+    case LayoutWord::Const: case LayoutWord::Type: case LayoutWord::Var:
+    case LayoutWord::Label: case LayoutWord::Resourcestring: case LayoutWord::Threadvar:
+    case LayoutWord::Exports: case LayoutWord::Private: case LayoutWord::Protected:
+    case LayoutWord::Public: case LayoutWord::Published: case LayoutWord::Automated:
+    case LayoutWord::Otherwise:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The words that open the body of a class-like type.
+bool IsBodyWord(LayoutWord w) {
+  switch (w) {
+    case LayoutWord::Class: case LayoutWord::Object: case LayoutWord::Interface:
+    case LayoutWord::Dispinterface: case LayoutWord::Cppclass: case LayoutWord::Objcclass:
+    case LayoutWord::Objcprotocol: case LayoutWord::Objccategory:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the classifier learns from the tokens of one line.
+struct LineTokens {
+  bool any = false;       // the line has a token
+  Token first;            // its first token
+  Token last;             // its last token
+  bool bodyOpens = false;   // a body word after "=" or PACKED, not "of", no ";" after it
+  bool helper = false;      // HELPER right after TYPE, RECORD or CLASS
+  bool firstInAsm = false;  // the line started inside an ASM block
+};
+
+// Follows the tokens of a line to decide whether it ends.
+class EndTracker {
+ public:
+  void Add(const Token& t, LineTokens& line) {
+    if (bodyJustSeen_) {
+      bodyJustSeen_ = false;
+      if (!t.IsWord(LayoutWord::Of)) line.bodyOpens = true;
+    }
+    if (t.IsChar(';')) line.bodyOpens = false;
+    if (IsBodyWord(t.word) && t.type == Token::Word &&
+        (previous_.IsChar('=') || previous_.IsWord(LayoutWord::Packed)))
+      bodyJustSeen_ = true;
+    if (t.IsWord(LayoutWord::Helper) &&
+        (previous_.IsWord(LayoutWord::Type) || previous_.IsWord(LayoutWord::Record) ||
+         previous_.IsWord(LayoutWord::Class)))
+      line.helper = true;
+    previous_ = t;
+  }
+  void Finish(LineTokens& line) {
+    if (bodyJustSeen_) line.bodyOpens = true;  // nothing follows: not "of"
+  }
+
+ private:
+  bool bodyJustSeen_ = false;
+  Token previous_;
+};
+
+// True when the code line whose tokens these are ends, so that the next one
+// starts afresh.
+bool LineEnds(const LineTokens& t) {
+  if (!t.any) return true;
+  const Token& last = t.last;
+  if (last.IsChar(';') || last.IsChar(':') || last.IsChar('.')) return true;
+  if (last.type == Token::Word && EndsLine(last.word)) return true;
+  if (t.first.IsChar('[') && last.IsChar(']')) return true;
+  return t.bodyOpens || t.helper;
+}
+
+}  // namespace
+
+LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
+  LineClassification result;
+  const std::size_t count = lines.size();
+  result.kinds.resize(count);
+  result.widths.resize(count);
+  result.references.assign(count, -1);
+
+  TokenScanner scanner;
+  std::int64_t lastCode = -1;        // the last code line so far
+  bool lastCodeEnds = true;          // whether it ends
+  std::int64_t commentStart = -1;    // the line the open comment began on
+  std::vector<std::int64_t> waiting;  // comment lines still looking for a next code line
+
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string_view line = lines[i];
+    result.widths[i] = SourceWidth(line);
+    std::size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    std::string_view text = line.substr(start);
+
+    const bool startsInComment = scanner.InComment();
+    const bool startsInAsm = scanner.InAsm();
+    const bool startsNested = scanner.Depth() > 0;
+    const std::int64_t openedOn = commentStart;
+
+    LineTokens tokens;
+    EndTracker tracker;
+    bool anyComment = false;
+    bool firstCommentIsDirective = false;
+    scanner.StartLine(text);
+    for (;;) {
+      layout_words::Piece piece = scanner.Next();
+      if (piece.kind == layout_words::Piece::End) break;
+      if (piece.kind == layout_words::Piece::CommentOpen) {
+        if (!anyComment && !tokens.any) firstCommentIsDirective = piece.directive;
+        anyComment = true;
+        commentStart = static_cast<std::int64_t>(i);
+        continue;
+      }
+      if (piece.kind == layout_words::Piece::CommentRest) {
+        anyComment = true;
+        continue;
+      }
+      const Token& t = piece.token;
+      if (!tokens.any) {
+        tokens.any = true;
+        tokens.first = t;
+      }
+      tokens.last = t;
+      tracker.Add(t, tokens);
+    }
+    tracker.Finish(tokens);
+
+    LineKind kind;
+    if (text.empty()) {
+      kind = LineKind::Blank;
+    } else if (startsInComment) {
+      kind = LineKind::CommentBody;
+      result.references[i] = openedOn;
+    } else if (!tokens.any) {
+      // Nothing but comments (a line of blanks alone was taken above).
+      kind = firstCommentIsDirective ? LineKind::Directive : LineKind::Comment;
+      if (!anyComment) kind = LineKind::Blank;
+    } else if (startsInAsm && !tokens.first.IsWord(LayoutWord::End)) {
+      kind = LineKind::Asm;
+    } else if (lastCode >= 0 &&
+               (startsNested ||
+                (!lastCodeEnds &&
+                 !(tokens.first.type == Token::Word && StartsOwnLine(tokens.first.word))))) {
+      kind = LineKind::Continuation;
+    } else {
+      kind = LineKind::Code;
+    }
+    result.kinds[i] = kind;
+
+    if (kind == LineKind::Comment || kind == LineKind::Directive) {
+      waiting.push_back(static_cast<std::int64_t>(i));
+    } else if (IsCodeLine(kind)) {
+      if (kind != LineKind::Code) result.references[i] = lastCode;
+      for (std::int64_t w : waiting) result.references[static_cast<std::size_t>(w)] =
+          static_cast<std::int64_t>(i);
+      waiting.clear();
+      lastCode = static_cast<std::int64_t>(i);
+      lastCodeEnds = LineEnds(tokens);
+    }
+  }
+  // Comment lines after the last code line measure from that line.
+  for (std::int64_t w : waiting) result.references[static_cast<std::size_t>(w)] = lastCode;
+  return result;
+}
+
+std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
+                                     const std::vector<std::int64_t>& engineIndent) {
+  const std::size_t count = lines.kinds.size();
+  std::vector<std::int64_t> placed(engineIndent.begin(),
+                                   engineIndent.begin() +
+                                       static_cast<std::ptrdiff_t>(std::min(count, engineIndent.size())));
+  placed.resize(count, 1);
+  const auto& w = lines.widths;
+  // Line i at its source offset from line r, never left of the outermost level.
+  auto relative = [&](std::size_t i, std::size_t r) {
+    return std::max<std::int64_t>(1, placed[r] + w[i] - w[r]);
+  };
+
+  // Code lines first, in order: a continuation or ASM line follows the code
+  // line before it, which has its place by then.
+  for (std::size_t i = 0; i < count; ++i) {
+    LineKind kind = lines.kinds[i];
+    if (kind != LineKind::Continuation && kind != LineKind::Asm) continue;
+    std::int64_t ref = lines.references[i];
+    if (ref < 0) continue;
+    auto r = static_cast<std::size_t>(ref);
+    // Two flush-left lines: the source says nothing, the engine decides.
+    if (w[i] == 0 && w[r] == 0) continue;
+    std::int64_t f = relative(i, r);
+    // A continuation never lands on the outermost level by its offset.
+    if (kind == LineKind::Continuation && f == 1) continue;
+    placed[i] = f;
+  }
+  // Then comment lines from the code line they belong to, and comment bodies
+  // from the line their comment began on, which comes earlier.
+  for (std::size_t i = 0; i < count; ++i) {
+    LineKind kind = lines.kinds[i];
+    std::int64_t ref = lines.references[i];
+    if (ref < 0) continue;
+    auto r = static_cast<std::size_t>(ref);
+    if (kind == LineKind::Comment) {
+      placed[i] = relative(i, r);
+    } else if (kind == LineKind::Directive) {
+      if (!(w[i] == 0 && w[r] == 0)) placed[i] = relative(i, r);
+    } else if (kind == LineKind::CommentBody) {
+      placed[i] = relative(i, r);
+    }
+  }
+  return placed;
+}
+
+}  // namespace nivelo

@@ -1,0 +1,62 @@
+// The layout pass of the Free Pascal dialect. The engine lays out the code
+// it understands; the lines it cannot reason about (comment lines, the lines
+// inside a comment, continuation lines, ASM lines, directive lines) keep the
+// offset their author gave them from a reference line. The pass reads the
+// source's own leading blanks for that, and a small scanner of its own sorts
+// the lines into kinds. The classification depends only on the source, so
+// the runs that try several styles on one text share it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace nivelo {
+
+/// What a source line is, for the layout pass.
+enum class LineKind : std::uint8_t {
+  Blank,         ///< no text
+  CommentBody,   ///< starts inside a comment
+  Comment,       ///< only comments, the first one not a directive
+  Directive,     ///< only comments, the first one a directive
+  Asm,           ///< starts inside an ASM block and does not begin with END
+  Continuation,  ///< continues the code line before it
+  Code,          ///< any other line with code
+};
+
+/// True for the kinds that hold code: Asm, Continuation and Code.
+inline bool IsCodeLine(LineKind kind) {
+  return kind == LineKind::Asm || kind == LineKind::Continuation || kind == LineKind::Code;
+}
+
+/// The kinds of a text's lines, their source widths, and for each line the
+/// line its placement is measured from.
+struct LineClassification {
+  std::vector<LineKind> kinds;         ///< One kind per line.
+  std::vector<std::int64_t> widths;    ///< The source width W of each line.
+  /// The reference line of each line: the code line before (Asm,
+  /// Continuation), the next code line or else the last one (Comment,
+  /// Directive), the line its comment began on (CommentBody); -1 when the
+  /// line has none or needs none.
+  std::vector<std::int64_t> references;
+};
+
+/// The width of a line's leading blanks and tabs as read: a blank counts 1,
+/// a tab moves to the next multiple of 8.
+std::int64_t SourceWidth(std::string_view line);
+
+/// Splits a text into its lines as the engine reads them: a line ends at
+/// CR LF, a lone CR, a lone LF or a form feed, and a Ctrl-Z ends the text.
+/// A last line without a line end is a line; nothing after the last line end
+/// is not.
+std::vector<std::string_view> SplitSourceLines(std::string_view text);
+
+/// Classifies the lines of a source, in order.
+LineClassification ClassifyLines(const std::vector<std::string_view>& lines);
+
+/// The indentation F of every line from the indentation E the engine wrote
+/// it with (both count the outermost level as 1).
+std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
+                                     const std::vector<std::int64_t>& engineIndent);
+
+}  // namespace nivelo
