@@ -5,7 +5,11 @@
 #include "engine/style_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "engine/layout_words.h"
@@ -136,44 +140,129 @@ void ForEachNeighbour(const Style& held, Visit visit) {
 
 }  // namespace
 
+void AgreementTally::AddLine(std::int64_t width) {
+  const std::size_t i = next_++;
+  if (i >= source_.kinds.size()) {
+    overflow_ = true;
+    return;
+  }
+  const LineKind kind = source_.kinds[i];
+  if (kind == LineKind::Blank) return;
+  const std::int64_t w = source_.widths[i];
+  if (havePrevious_ && w - previousSource_ == width - previousOutput_) ++score_;
+  havePrevious_ = true;
+  previousSource_ = w;
+  previousOutput_ = width;
+  const std::int64_t shift = width - w;
+  if (haveReference_) {
+    if (shift == reference_) ++score_;
+  } else if (IsCodeLine(kind)) {
+    haveReference_ = true;
+    reference_ = shift;
+    for (std::int64_t e : early_) score_ += e == shift ? 1 : 0;
+    early_.clear();
+    ++score_;
+  } else {
+    early_.push_back(shift);
+  }
+}
+
+std::int64_t AgreementTally::Finish() {
+  if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
+  if (!haveReference_ && !early_.empty()) {
+    Votes shifts;
+    for (std::int64_t e : early_) shifts.Add(e);
+    std::int64_t common = shifts.MostVoted();
+    for (std::int64_t e : early_) score_ += e == common ? 1 : 0;
+    early_.clear();
+  }
+  return score_;
+}
+
 std::int64_t AgreementScore(const LineClassification& source,
                             const std::vector<std::int64_t>& outputWidths) {
-  const std::size_t count = source.kinds.size();
-  if (outputWidths.size() != count) return kNoScore;
-  const auto& w = source.widths;
+  AgreementTally tally(source);
+  for (std::int64_t w : outputWidths) tally.AddLine(w);
+  return tally.Finish();
+}
 
-  std::int64_t score = 0;
-  bool havePrevious = false;
-  std::int64_t previousSource = 0, previousOutput = 0;
-  bool haveReference = false;
-  std::int64_t reference = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (source.kinds[i] == LineKind::Blank) continue;
-    if (havePrevious && w[i] - previousSource == outputWidths[i] - previousOutput) ++score;
-    havePrevious = true;
-    previousSource = w[i];
-    previousOutput = outputWidths[i];
-    if (!haveReference && IsCodeLine(source.kinds[i])) {
-      haveReference = true;
-      reference = outputWidths[i] - w[i];
+std::int64_t CandidateScorer::PlaceOf(std::size_t i, std::int64_t engine) const {
+  const std::int64_t ref = source_.references[i];
+  if (ref < 0) return engine;
+  const auto r = static_cast<std::size_t>(ref);
+  const auto& w = source_.widths;
+  // Line i at its source offset from line r placed at `from`, never left of
+  // the outermost level.
+  auto relative = [&](std::int64_t from) {
+    return std::max<std::int64_t>(1, from + w[i] - w[r]);
+  };
+  switch (source_.kinds[i]) {
+    case LineKind::Continuation:
+    case LineKind::Asm: {
+      // The code line before is the last one placed.
+      if (w[i] == 0 && w[r] == 0) return engine;
+      std::int64_t f = relative(lastCodePlace_);
+      if (source_.kinds[i] == LineKind::Continuation && f == 1) return engine;
+      return f;
     }
+    case LineKind::Comment:
+      // Placed once its code line is: the last one placed by then.
+      return relative(lastCodePlace_);
+    case LineKind::Directive:
+      if (w[i] == 0 && w[r] == 0) return engine;
+      return relative(lastCodePlace_);
+    case LineKind::CommentBody:
+      // The comment began on the line just placed, or on the line the body
+      // lines before this one measured from.
+      return relative(ref == lastIndex_ ? lastPlace_ : bodyStartPlace_);
+    default:
+      return engine;
   }
-  if (!haveReference) {
-    Votes shifts;
-    bool any = false;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (source.kinds[i] == LineKind::Blank) continue;
-      shifts.Add(outputWidths[i] - w[i]);
-      any = true;
+}
+
+void CandidateScorer::Emit(std::size_t i, std::int64_t place, bool copied) {
+  if (source_.kinds[i] == LineKind::CommentBody && source_.references[i] == lastIndex_) {
+    bodyStartPlace_ = lastPlace_;
+  }
+  lastIndex_ = static_cast<std::int64_t>(i);
+  lastPlace_ = place;
+  std::int64_t width = source_.widths[i];
+  if (!copied) width = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
+  tally_.AddLine(width);
+}
+
+void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
+  const std::size_t i = next_++;
+  if (i >= source_.kinds.size()) {
+    overflow_ = true;
+    return;
+  }
+  const LineKind kind = source_.kinds[i];
+  if (!IsCodeLine(kind)) {
+    // A comment line waits for its next code line, and so does every line
+    // after it until then.
+    if (!held_.empty() || kind == LineKind::Comment || kind == LineKind::Directive) {
+      held_.push_back({i, engineIndent, copied});
+    } else {
+      Emit(i, PlaceOf(i, engineIndent), copied);
     }
-    if (!any) return score;
-    reference = shifts.MostVoted();
+    return;
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (source.kinds[i] == LineKind::Blank) continue;
-    if (outputWidths[i] - w[i] == reference) ++score;
-  }
-  return score;
+  // The code line's place needs only the code line before it; the held
+  // comment lines then measure from it, and come out before it.
+  const std::int64_t place = PlaceOf(i, engineIndent);
+  lastCodePlace_ = place;
+  for (const Held& h : held_) Emit(h.line, PlaceOf(h.line, h.engine), h.copied);
+  held_.clear();
+  Emit(i, place, copied);
+}
+
+std::int64_t CandidateScorer::Finish() {
+  // Comment lines after the last code line measure from that line.
+  for (const Held& h : held_) Emit(h.line, PlaceOf(h.line, h.engine), h.copied);
+  held_.clear();
+  if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
+  return tally_.Finish();
 }
 
 bool LooksUnindented(const LineClassification& source) {
@@ -234,46 +323,91 @@ Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassifica
   return seed;
 }
 
+namespace {
+
+// Runs the candidates and returns their scores, in their order. Up to
+// `threads` run at once; each has a scorer of its own.
+std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
+                                   const LineClassification& source,
+                                   const CandidateRun& runCandidate, unsigned threads) {
+  std::vector<std::int64_t> scores(candidates.size(), kNoScore);
+  auto runOne = [&](std::size_t k) {
+    CandidateScorer scorer(source);
+    runCandidate(candidates[k], scorer);
+    scores[k] = scorer.Finish();
+  };
+  const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), candidates.size());
+  if (workers <= 1) {
+    for (std::size_t k = 0; k < candidates.size(); ++k) runOne(k);
+    return scores;
+  }
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto work = [&] {
+    for (;;) {
+      std::size_t k = next.fetch_add(1);
+      if (k >= candidates.size()) return;
+      try {
+        runOne(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> guard(failureLock);
+        if (!failure) failure = std::current_exception();
+        next.store(candidates.size());
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
+  return scores;
+}
+
+}  // namespace
+
 Derivation DeriveStyle(const std::vector<std::string_view>& lines,
-                       const LineClassification& source, const CandidateRun& runCandidate) {
+                       const LineClassification& source, const CandidateRun& runCandidate,
+                       unsigned threads) {
   Derivation held;
   std::vector<Style> tried;
-  auto score = [&](const Style& style) {
-    tried.push_back(style);
-    ++held.runs;
-    return AgreementScore(source, runCandidate(style));
-  };
-  auto triedBefore = [&](const Style& style) {
-    return std::find(tried.begin(), tried.end(), style) != tried.end();
-  };
-
-  held.style = Style{};
-  held.score = score(held.style);
-  if (LooksUnindented(source)) return held;
-
-  Style seed = SeedStyle(lines, source);
-  if (seed != held.style) {
-    std::int64_t s = score(seed);
-    if (s > held.score) {
-      held.style = seed;
-      held.score = s;
+  // Runs a batch of candidates; returns the first of those scoring highest.
+  auto runBatch = [&](const std::vector<Style>& batch, Style& best, std::int64_t& bestScore) {
+    std::vector<std::int64_t> scores = ScoreAll(batch, source, runCandidate, threads);
+    held.runs += static_cast<int>(batch.size());
+    tried.insert(tried.end(), batch.begin(), batch.end());
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      if (k == 0 || scores[k] > bestScore) {
+        best = batch[k];
+        bestScore = scores[k];
+      }
     }
+    return scores;
+  };
+
+  // The default, and the seed beside it when the source shows a style: the
+  // seed replaces the default only by scoring strictly higher.
+  std::vector<Style> first = {Style{}};
+  const bool unindented = LooksUnindented(source);
+  if (!unindented) {
+    Style seed = SeedStyle(lines, source);
+    if (seed != Style{}) first.push_back(seed);
   }
+  runBatch(first, held.style, held.score);
+  if (unindented) return held;
 
   for (int round = 0; round < 3; ++round) {
-    bool found = false;
-    Style best;
-    std::int64_t bestScore = 0;
+    std::vector<Style> batch;
     ForEachNeighbour(held.style, [&](const Style& candidate) {
-      if (triedBefore(candidate)) return;
-      std::int64_t s = score(candidate);
-      if (!found || s > bestScore) {
-        found = true;
-        best = candidate;
-        bestScore = s;
-      }
+      if (std::find(tried.begin(), tried.end(), candidate) == tried.end())
+        batch.push_back(candidate);
     });
-    if (!found || bestScore <= held.score) break;
+    if (batch.empty()) break;
+    Style best;
+    std::int64_t bestScore = kNoScore;
+    runBatch(batch, best, bestScore);
+    if (bestScore <= held.score) break;
     held.style = best;
     held.score = bestScore;
   }

@@ -19,14 +19,78 @@ namespace nivelo {
 /// The score of an output whose line count differs from the source's.
 inline constexpr std::int64_t kNoScore = -1;
 
-/// How well an output agrees with its source: over the source's non-blank
-/// lines, the lines whose change of width from the previous non-blank line
-/// is the same in both, plus the lines shifted as far as the first code
-/// line (or, with no code line, as the most frequent shift). `outputWidths`
-/// holds the width of every output line; a different line count gives
-/// kNoScore.
+/// The widest margin a line is written with: the place of its text, at most.
+inline constexpr std::int64_t kWidestMargin = 255;
+
+/// The agreement of an output with its source, counted as the output's
+/// lines come, in order: over the source's non-blank lines, the lines whose
+/// change of width from the previous non-blank line is the same in both,
+/// plus the lines shifted as far as the first code line (or, when there is
+/// none, as far as most lines are).
+class AgreementTally {
+ public:
+  /// Scores an output of `source`, which must outlive the tally.
+  explicit AgreementTally(const LineClassification& source) : source_(source) {}
+  /// The next output line starts at column `width`.
+  void AddLine(std::int64_t width);
+  /// The score; kNoScore when the line count was not the source's.
+  std::int64_t Finish();
+
+ private:
+  const LineClassification& source_;
+  std::size_t next_ = 0;             // the next line
+  std::int64_t score_ = 0;           // changes kept, and shifts counted so far
+  bool havePrevious_ = false;        // a non-blank line was seen
+  std::int64_t previousSource_ = 0;  // its source width
+  std::int64_t previousOutput_ = 0;  // its output width
+  bool haveReference_ = false;       // the first code line was seen
+  std::int64_t reference_ = 0;       // its shift
+  std::vector<std::int64_t> early_;  // shifts of the lines before it
+  bool overflow_ = false;            // more lines than the source has
+};
+
+/// How well an output agrees with its source (AgreementTally over
+/// `outputWidths`, the width of every output line).
 std::int64_t AgreementScore(const LineClassification& source,
                             const std::vector<std::int64_t>& outputWidths);
+
+/// Places the lines of one plain run as they come, from the indentation the
+/// engine gave each, and scores the output they make. A comment line waits
+/// for its next code line, so the lines from it to that line are held; a
+/// run keeps nothing else of the text.
+class CandidateScorer {
+ public:
+  /// Scores a run over `source`, which must outlive the scorer.
+  explicit CandidateScorer(const LineClassification& source) : source_(source), tally_(source) {}
+  /// The engine wrote the next line with indentation `engineIndent`, or
+  /// copied it as it stands (`copied`).
+  void AddLine(std::int64_t engineIndent, bool copied);
+  /// The score of the whole run.
+  std::int64_t Finish();
+
+ private:
+  // The place of line i, from its engine indentation and the lines placed
+  // before it.
+  std::int64_t PlaceOf(std::size_t i, std::int64_t engine) const;
+  // Passes line i, placed at `place`, to the tally.
+  void Emit(std::size_t i, std::int64_t place, bool copied);
+
+  // A line held until its next code line has come.
+  struct Held {
+    std::size_t line;     // its index
+    std::int64_t engine;  // the engine's indentation
+    bool copied;          // copied as it stands
+  };
+  const LineClassification& source_;
+  AgreementTally tally_;
+  std::size_t next_ = 0;            // the next line to come
+  std::vector<Held> held_;          // lines waiting for the next code line
+  std::int64_t lastCodePlace_ = 1;  // the place of the last code line
+  std::int64_t lastIndex_ = -1;     // the last line passed to the tally
+  std::int64_t lastPlace_ = 1;      // its place
+  std::int64_t bodyStartPlace_ = 1;  // the place of the line the current comment began on
+  bool overflow_ = false;           // more lines than the source has
+};
 
 /// True when under a tenth of the source's code lines are indented at all:
 /// such a source shows no style of its own.
@@ -35,8 +99,9 @@ bool LooksUnindented(const LineClassification& source);
 /// The style that the source's own steps vote for, read off its code lines.
 Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source);
 
-/// The width of every output line of a plain run with the given style.
-using CandidateRun = std::function<std::vector<std::int64_t>(const Style&)>;
+/// Runs the engine plainly with the given style over the source, passing
+/// every line it writes to the scorer in order.
+using CandidateRun = std::function<void(const Style&, CandidateScorer&)>;
 
 /// What a derivation found.
 struct Derivation {
@@ -48,8 +113,11 @@ struct Derivation {
 /// Derives the style of a source: the default, then the seed, then up to
 /// three rounds of steepest ascent over the styles one parameter away. A
 /// candidate replaces the style held only when it scores strictly higher.
+/// The candidates of one round are run on up to `threads` threads at once;
+/// the result does not depend on how many.
 Derivation DeriveStyle(const std::vector<std::string_view>& lines,
-                       const LineClassification& source, const CandidateRun& runCandidate);
+                       const LineClassification& source, const CandidateRun& runCandidate,
+                       unsigned threads = 1);
 
 /// The candidate values of each parameter, the default first, in the order
 /// the search tries them.

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <mutex>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,6 +20,14 @@ namespace {
 
 std::vector<std::string_view> Views(const std::vector<std::string>& lines) {
   return {lines.begin(), lines.end()};
+}
+
+// A candidate run over a fake engine that gives every line's output width;
+// the test sources hold only code lines, which stand where the engine puts them.
+CandidateRun FromWidths(std::function<std::vector<std::int64_t>(const Style&)> widths) {
+  return [widths](const Style& style, CandidateScorer& scorer) {
+    for (std::int64_t w : widths(style)) scorer.AddLine(w + 1, false);
+  };
 }
 
 std::string StyleName(const Style& s) {
@@ -64,6 +75,52 @@ TEST(AgreementScore, CountsKeptChangesAndTheCommonShift) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(AgreementScore(ClassifyLines(Views(c.source)), c.output), c.score);
   }
+}
+
+TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
+  // The scorer places lines as they come; the whole-text placement and the
+  // score of its widths must agree with it on every kind of line.
+  const std::vector<std::vector<std::string>> sources = {
+      {"// head", "  { a", "     b }", "unit u;", "  x := f(1,", "        2);", "",
+       "    // c", "  {$ifdef d}", "  y;", "  asm", "    nop", "@@l:", "  end;", "(* t", "  u *)",
+       "  // tail", "   {$endif}"},
+      {"// only", "   // comments", "{ and", "   bodies }"},
+      {"a := b +", "\tc;", "", "", "  // x", "", "{$i+}", "d;", "   (* e", "f", "g *) h;",
+       "   { i } (* j", "   k *)"},
+      {},
+  };
+  std::mt19937 random(12);
+  for (const auto& text : sources) {
+    std::vector<std::string_view> lines = Views(text);
+    LineClassification classes = ClassifyLines(lines);
+    for (int trial = 0; trial < 50; ++trial) {
+      std::vector<std::int64_t> engine;
+      std::vector<bool> copied;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        engine.push_back(trial == 0 ? 300 : 1 + static_cast<std::int64_t>(random() % 12));
+        copied.push_back(trial % 7 == 3 && i % 3 == 0);
+      }
+      std::vector<std::int64_t> placed = PlaceLines(classes, engine);
+      std::vector<std::int64_t> widths;
+      CandidateScorer scorer(classes);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        widths.push_back(copied[i] ? classes.widths[i]
+                                   : std::min<std::int64_t>(placed[i] - 1, kWidestMargin));
+        scorer.AddLine(engine[i], copied[i]);
+      }
+      EXPECT_EQ(scorer.Finish(), AgreementScore(classes, widths)) << "trial " << trial;
+    }
+  }
+}
+
+TEST(CandidateScorer, AnotherLineCountGivesNoScore) {
+  std::vector<std::string> text = {"a;", "b;"};
+  LineClassification classes = ClassifyLines(Views(text));
+  CandidateScorer fewer(classes), more(classes);
+  fewer.AddLine(1, false);
+  for (int i = 0; i < 3; ++i) more.AddLine(1, false);
+  EXPECT_EQ(fewer.Finish(), kNoScore);
+  EXPECT_EQ(more.Finish(), kNoScore);
 }
 
 TEST(LooksUnindented, UnderATenthOfTheCodeLinesIndented) {
@@ -143,19 +200,24 @@ class ScriptedEngine {
     classes_ = ClassifyLines(lines_);
   }
   Derivation Derive() {
-    return DeriveStyle(lines_, classes_, [this](const Style& style) {
-      runs.push_back(StyleName(style));
+    return DeriveStyle(lines_, classes_, FromWidths([this](const Style& style) {
+      {
+        std::lock_guard<std::mutex> guard(lock_);
+        runs.push_back(StyleName(style));
+      }
       int s = kept_(style);
       std::vector<std::int64_t> widths(kLines, 3);
       for (int i = 0; i < s && i < kLines; ++i) widths[i] = 2;
       return widths;
-    });
+    }), threads);
   }
   std::vector<std::string> runs;
+  unsigned threads = 1;
 
  private:
   static constexpr int kLines = 40;
   std::function<int(const Style&)> kept_;
+  std::mutex lock_;
   std::vector<std::string> source_;
   std::vector<std::string_view> lines_;
   LineClassification classes_;
@@ -189,6 +251,22 @@ TEST(DeriveStyle, ThreeRoundsOfSteepestAscentAtMost) {
   for (const std::string& r : engine.runs) EXPECT_EQ(++seen[r], 1) << r << " run twice";
 }
 
+TEST(DeriveStyle, ThreadsChangeNothingButTheOrderOfTheRuns) {
+  auto kept = [](const Style& s) {
+    return 10 + (s.step == 4 ? 8 : 0) + (s.ctlblock == CtlBlock::Flat ? 4 : 0) +
+           (s.unitindent == 4 ? 2 : 0) + (s.secstep == 3 ? 8 : 0);
+  };
+  ScriptedEngine one(kept), four(kept);
+  four.threads = 4;
+  Derivation a = one.Derive(), b = four.Derive();
+  EXPECT_EQ(StyleName(a.style), StyleName(b.style));
+  EXPECT_EQ(a.score, b.score);
+  EXPECT_EQ(a.runs, b.runs);
+  std::sort(one.runs.begin(), one.runs.end());
+  std::sort(four.runs.begin(), four.runs.end());
+  EXPECT_EQ(one.runs, four.runs);
+}
+
 TEST(DeriveStyle, TiesKeepTheEarlierCandidate) {
   // Step 3 and secstep 4 score alike: step comes first in the table.
   ScriptedEngine engine([](const Style& s) {
@@ -207,10 +285,10 @@ TEST(DeriveStyle, AnUnindentedSourceKeepsTheDefaultAfterOneRun) {
   std::vector<std::string_view> lines = Views(source);
   LineClassification classes = ClassifyLines(lines);
   int runs = 0;
-  Derivation d = DeriveStyle(lines, classes, [&](const Style&) {
+  Derivation d = DeriveStyle(lines, classes, FromWidths([&](const Style&) {
     ++runs;
     return std::vector<std::int64_t>(source.size(), 0);
-  });
+  }));
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(StyleName(d.style), StyleName(kDefault));
 }
@@ -220,12 +298,12 @@ TEST(DeriveStyle, TheSeedRunsSecondAndTheAscentStartsFromIt) {
   std::vector<std::string_view> lines = Views(source);
   LineClassification classes = ClassifyLines(lines);
   std::vector<std::string> runs;
-  Derivation d = DeriveStyle(lines, classes, [&](const Style& style) {
+  Derivation d = DeriveStyle(lines, classes, FromWidths([&](const Style& style) {
     runs.push_back(StyleName(style));
     // The output of a step-4 style agrees with the source.
     std::int64_t in = style.step == 4 ? 4 : 2;
     return std::vector<std::int64_t>{0, in, 0, in};
-  });
+  }));
   ASSERT_GE(runs.size(), 3u);
   EXPECT_EQ(runs[1], "4,2,indent,0,0");
   // The default is a neighbour of the seed that was run already.
