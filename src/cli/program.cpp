@@ -45,9 +45,18 @@ void SayIfPossible(ByteSink& sink, std::string_view text) {
   }
 }
 
+// Sets the house style that --style fixed, if any.
+void ApplyStyleFlags(const ExtensionFlags& flags, Settings& settings) {
+  if (!flags.styleGiven) return;
+  settings.style = flags.style;
+  settings.styleGiven = true;
+}
+
 // One re-indentation: start-up, then the input to the output.
-int RunOne(const std::vector<std::string>& words, ConsoleChannel& console) {
+int RunOne(const std::vector<std::string>& words, const ExtensionFlags& flags,
+           ConsoleChannel& console) {
   RunPlan plan = StartUp(words, console, ReadStandardInputByte);
+  ApplyStyleFlags(flags, plan.settings);
   // The input is opened first, so that a missing input never touches an
   // existing output file.
   StandardInput standardInput;
@@ -84,6 +93,7 @@ int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
   FileListPlan plan = ParseFileList(words, flags.diff    ? "--diff"
                                            : flags.check ? "--check"
                                                          : "--in-place");
+  ApplyStyleFlags(flags, plan.settings);
   std::vector<SourceFile> files = FindSourceFiles(plan.fileWords);
   BatchMode mode = flags.diff    ? BatchMode::Diff
                    : flags.check ? BatchMode::Check
@@ -125,7 +135,7 @@ int RunProgram(int argc, char** argv) {
       console.UseStandardError();
       return RunMany(words, flags, standardOutput, console);
     }
-    return RunOne(words, console);
+    return RunOne(words, flags, console);
   } catch (const ProgramStop& stop) {
     SayIfPossible(console, stop.text);
     return stop.exitCode;

@@ -2,6 +2,7 @@
 #include "config/extension_flags.h"
 
 #include "base/program_stop.h"
+#include "config/style_flag.h"
 
 namespace nivelo {
 
@@ -43,6 +44,11 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       flags.diff = true;
     } else if (word == "--color" || word.compare(0, 8, "--color=") == 0) {
       flags.color = ColorOf(word);
+    } else if (word.compare(0, 8, "--style=") == 0) {
+      ApplyStyleText(std::string_view(word).substr(8), flags.style);
+      flags.styleGiven = true;
+    } else if (word == "--style") {
+      FlagError("--style needs a value, as in --style=step=4,ctlblock=align or --style=default");
     } else {
       FlagError("unknown flag " + word + " (nivelo --help shows the usage)");
     }
@@ -57,8 +63,7 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
 
 const char* UsageText() {
   return "Usage: nivelo INPUT [OUTPUT] [/OPTION[:VALUE]]...\n"
-         "       nivelo --check FILE|DIR... [/OPTION[:VALUE]]...\n"
-         "       nivelo --in-place FILE|DIR... [/OPTION[:VALUE]]...\n"
+         "       nivelo --check|--diff|--in-place FILE|DIR... [/OPTION[:VALUE]]...\n"
          "       nivelo ?           (or no words at all) pages the full help\n"
          "INPUT   the source; \".ZAM\" is added to a name without \".\"; - reads stdin\n"
          "OUTPUT  INPUT's name with \".IND\" unless given; - writes the text to stdout\n"
@@ -73,6 +78,7 @@ const char* UsageText() {
          "Flags:\n"
          "  --check  list each file that would change  --diff  show it as a unified diff\n"
          "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"
+         "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
          "  --help  this summary                       --version  the version line\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
          "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"

@@ -1,12 +1,14 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
-// --diff, --color, --in-place, --help and --version. They are taken out of the words before
-// the option parser sees them, so they never meet the "/" syntax. A lone
+// --diff, --color, --in-place, --style=..., --help and --version. They are
+// taken out of the words before the option parser sees them, so they never meet the "/" syntax. A lone
 // "--" ends the flags: every word after it is left to the DOS command line,
 // even one that begins with "--".
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "base/style.h"
 
 namespace nivelo {
 
@@ -22,11 +24,14 @@ struct ExtensionFlags {
   bool version = false;  ///< --version: the version line.
   bool diff = false;     ///< --diff: a unified diff of each file that would change (sets `check`).
   ColorWhen color = ColorWhen::Auto;  ///< --color[=WHEN]: colours in the diff.
+  bool styleGiven = false;  ///< --style=... was given: no derivation.
+  Style style;             ///< The style that --style fixes.
 };
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
-/// flag, a bad --color value, or --check or --diff together with
-/// --in-place, stops the run (exit code 1).
+/// flag, a bad --color or --style value, or --check or --diff together
+/// with --in-place, stops the run (exit code 1). Each --style fixes the
+/// parameters it names, in the order given.
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
 
 /// The usage summary that --help prints: one screen, at most 24 lines of at

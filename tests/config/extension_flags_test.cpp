@@ -40,6 +40,23 @@ TEST(TakeExtensionFlags, FlagsLeaveTheOtherWordsInOrder) {
   }
 }
 
+TEST(TakeExtensionFlags, StyleFlagsFixTheStyleInOrder) {
+  std::vector<std::string> words = {"a", "--style=step=4", "/P:O", "--style=ctlblock=flat"};
+  ExtensionFlags flags = TakeExtensionFlags(words);
+  EXPECT_EQ(words, (std::vector<std::string>{"a", "/P:O"}));
+  EXPECT_TRUE(flags.styleGiven);
+  EXPECT_EQ(flags.style.step, 4);
+  EXPECT_EQ(flags.style.ctlblock, CtlBlock::Flat);
+
+  words = {"a", "--style=step=4", "--style=default"};
+  flags = TakeExtensionFlags(words);
+  EXPECT_TRUE(flags.styleGiven);
+  EXPECT_EQ(flags.style, Style{});
+
+  words = {"a"};
+  EXPECT_FALSE(TakeExtensionFlags(words).styleGiven);
+}
+
 TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
   struct Case {
     std::vector<std::string> words;
@@ -51,6 +68,10 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
        "nivelo: unknown flag --check=yes (nivelo --help shows the usage)\n"},
       {{"--CHECK"}, "nivelo: unknown flag --CHECK (nivelo --help shows the usage)\n"},
       {{"--in-place", "x", "--check"}, "nivelo: --check and --in-place cannot be combined\n"},
+      {{"x", "--style"},
+       "nivelo: --style needs a value, as in --style=step=4,ctlblock=align or --style=default\n"},
+      {{"x", "--style=step=7"},
+       "nivelo: bad value \"7\" for step in --style (valid: 2, 3, 4, 1)\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;
@@ -77,7 +98,7 @@ TEST(UsageText, FitsOneScreen) {
     start = end + 1;
   }
   EXPECT_LE(lines, 24);
-  for (const char* flag : {"--check", "--in-place", "--help", "--version", "/PASCAL"}) {
+  for (const char* flag : {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style="}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

@@ -1,0 +1,95 @@
+// The text form of the house style: what --style accepts, the messages for
+// what it refuses, and the flag that --show-style prints, which must read
+// back as the same style.
+#include "config/style_flag.h"
+
+#include <gtest/gtest.h>
+
+#include "base/program_stop.h"
+
+namespace nivelo {
+namespace {
+
+TEST(ApplyStyleText, FixesTheNamedParameters) {
+  struct Case {
+    const char* text;
+    const char* flag;  // the style afterwards, as printed
+  };
+  const Case cases[] = {
+      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0"},
+      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0"},
+      {"ctlblock=align,unitindent=4",
+       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4"},
+      {"step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2",
+       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2"},
+      // Later values win.
+      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0"},
+  };
+  for (const Case& c : cases) {
+    Style style;
+    ApplyStyleText(c.text, style);
+    EXPECT_EQ(StyleFlagText(style), c.flag) << c.text;
+  }
+}
+
+TEST(ApplyStyleText, DefaultResetsAnEarlierFlag) {
+  Style style;
+  ApplyStyleText("step=4,bodyindent=2", style);
+  ApplyStyleText("default", style);
+  EXPECT_EQ(style, Style{});
+}
+
+TEST(ApplyStyleText, EveryPrintedStyleReadsBack) {
+  for (const char* step : {"2", "3", "4", "1"}) {
+    for (const char* ctl : {"indent", "align", "flat"}) {
+      Style style;
+      ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
+                         ",bodyindent=2,unitindent=4",
+                     style);
+      Style again;
+      ApplyStyleText(StyleFlagText(style).substr(8), again);
+      EXPECT_EQ(again, style) << StyleFlagText(style);
+    }
+  }
+}
+
+TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "nivelo: --style needs NAME=VALUE,... or default "
+           "(names: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+      {"indent=2", "nivelo: unknown style parameter \"indent\" in --style "
+                   "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+      {"STEP=2", "nivelo: unknown style parameter \"STEP\" in --style "
+                 "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+      {"step=2,", "nivelo: unknown style parameter \"\" in --style "
+                  "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+      {"step=5", "nivelo: bad value \"5\" for step in --style (valid: 2, 3, 4, 1)\n"},
+      {"step=", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1)\n"},
+      {"step", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1)\n"},
+      {"secstep=02", "nivelo: bad value \"02\" for secstep in --style (valid: 2, 3, 4, 8)\n"},
+      {"ctlblock=Align",
+       "nivelo: bad value \"Align\" for ctlblock in --style (valid: indent, align, flat)\n"},
+      {"bodyindent=4", "nivelo: bad value \"4\" for bodyindent in --style (valid: 0, 2)\n"},
+      {"step=2,unitindent=1",
+       "nivelo: bad value \"1\" for unitindent in --style (valid: 0, 2, 4)\n"},
+      {"default,step=2", "nivelo: unknown style parameter \"default\" in --style "
+                         "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+  };
+  for (const Case& c : cases) {
+    Style style;
+    try {
+      ApplyStyleText(c.text, style);
+      ADD_FAILURE() << "no stop for " << c.text;
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.text, c.message);
+      EXPECT_EQ(stop.exitCode, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nivelo
