@@ -1,8 +1,8 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
 // --diff, --color, --in-place, --style=..., --help and --version. They are
-// taken out of the words before the option parser sees them, so they never meet the "/" syntax. A lone
-// "--" ends the flags: every word after it is left to the DOS command line,
-// even one that begins with "--".
+// taken out of the words before the option parser sees them, so they never
+// meet the "/" syntax. A lone "--" ends the flags: every word after it is
+// left to the DOS command line, even one that begins with "--".
 #pragma once
 
 #include <string>
