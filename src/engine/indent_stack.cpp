@@ -5,7 +5,7 @@
 
 namespace nivelo {
 
-void PushIndent(IndentStack& stack, int kind, std::int64_t column, std::int64_t scanPos) {
+void PushIndent(IndentStack& stack, LevelKind kind, std::int64_t column, std::int64_t scanPos) {
   if (stack.depth < kMaxDepth) ++stack.depth;
   std::int64_t step = column - stack.anchorPos;
   stack.anchorPos = scanPos;
@@ -20,7 +20,7 @@ void PopIndent(IndentStack& stack) {
   if (stack.anchorPos > 0) stack.anchorPos -= step;
 }
 
-void PushLevel(IndentStack& stack, int kind, std::int64_t step) {
+void PushLevel(IndentStack& stack, LevelKind kind, std::int64_t step) {
   if (stack.depth < kMaxDepth) ++stack.depth;
   stack.entries[stack.depth] = {kind, step};
   stack.indentation += step;

@@ -6,21 +6,16 @@
 #include <array>
 #include <cstdint>
 
-namespace nivelo {
+#include "base/level_kind.h"
 
-/// Level kinds; a keyword closes the innermost level when its kind is lower
-/// than the keyword's `closeBelow`.
-constexpr int SectionLevel = 2;
-constexpr int BlockLevel = 4;
-constexpr int StatementLevel = 5;
-constexpr int BottomLevel = 10;
+namespace nivelo {
 
 /// The deepest level; a push at this depth overwrites the innermost entry.
 constexpr int kMaxDepth = 90;
 
 /// One open construct.
 struct IndentLevel {
-  int kind;           ///< SectionLevel, BlockLevel, StatementLevel or BottomLevel.
+  LevelKind kind;     ///< What kind of construct it is.
   std::int64_t step;  ///< The columns this level added to `indentation`.
 };
 
@@ -40,13 +35,13 @@ struct IndentStack {
 };
 
 /// Opens a level measured from the line: brackets, comments, colons.
-void PushIndent(IndentStack& stack, int kind, std::int64_t column, std::int64_t scanPos);
+void PushIndent(IndentStack& stack, LevelKind kind, std::int64_t column, std::int64_t scanPos);
 
 /// Closes the innermost level and gives `anchorPos` back.
 void PopIndent(IndentStack& stack);
 
 /// Opens a level with a fixed step (keywords).
-void PushLevel(IndentStack& stack, int kind, std::int64_t step);
+void PushLevel(IndentStack& stack, LevelKind kind, std::int64_t step);
 
 /// Closes the innermost level, `anchorPos` unchanged (keywords).
 void DropLevel(IndentStack& stack);

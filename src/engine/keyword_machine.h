@@ -12,15 +12,18 @@ namespace nivelo {
 
 struct Run;
 
-/// The values of `scanState`.
-constexpr int PublicPart = 0;
-constexpr int DeclarationPart = 1;
-constexpr int StatementPart = 2;
+/// The part of the program the scan is in, with the numbers the X-ray
+/// lines show.
+enum ScanState : std::uint8_t {
+  PublicPart = 0,       ///< The public part of a unit or module: headings without bodies.
+  DeclarationPart = 1,  ///< Declarations: brackets and "<" open levels.
+  StatementPart = 2,    ///< Statements, entered at BEGIN: colons open levels.
+};
 
 /// The state machine's own variables.
 struct KeywordMachine {
-  int scanState = DeclarationPart;  ///< The part of the program the scan is in.
-  int previousState = StatementPart;  ///< `scanState` before the current word.
+  ScanState scanState = DeclarationPart;    ///< The part of the program the scan is in.
+  ScanState previousState = StatementPart;  ///< `scanState` before the current word.
   std::int64_t recordCount = 0;     ///< RECORD levels not yet closed by an END.
   bool inWithHeader = false;        ///< Between WITH and DO: colons are ignored.
   char word[kKeyLength] = {};       ///< The word being handled, upper case, blank-padded.

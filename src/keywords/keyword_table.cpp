@@ -10,39 +10,116 @@
 namespace nivelo {
 namespace {
 
+// A keyword's closing rule: it closes the innermost level when that level's
+// kind is lower than the threshold.
+struct CloseBelow {
+  int threshold;
+};
+
+// A keyword's opening rule: the kind of level it opens and that level's step.
+struct Opens {
+  LevelKind kind;
+  int indentStep;
+};
+
+// A word without effect on the layout: it closes and opens nothing.
+struct NoLayout {};
+constexpr NoLayout kNoLayout{};
+
+// The opening rule of a word that only closes.
+constexpr Opens kOpensNothing{NoLevel, 0};
+
 struct InitialKeyword {
+  constexpr InitialKeyword(const char* word, NoLayout)
+      : name(word), closeBelow(-1), openKind(NoLevel), indentStep(0) {}
+  constexpr InitialKeyword(const char* word, CloseBelow closing, Opens opening)
+      : name(word), closeBelow(closing.threshold), openKind(opening.kind),
+        indentStep(opening.indentStep) {}
   const char* name;
-  int closeBelow, openKind, indentStep;
+  int closeBelow;  // -1: no layout effect
+  LevelKind openKind;
+  int indentStep;
 };
 
 // The union of the five dialects' reserved words, in ascending order.
 constexpr InitialKeyword kInitialList[kInitialKeywords] = {
-    {"ABSOLUTE", -1, 0, 0},     {"AND", -1, 0, 0},        {"ARRAY", -1, 0, 0},
-    {"AS", -1, 0, 0},           {"BEGIN", 4, 4, 2},       {"BEGINBODY", 4, 4, 2},
-    {"CASE", 0, 4, 2},          {"CHANNEL", -1, 0, 0},    {"CONST", 3, 2, 2},
-    {"CONTINUELOOP", -1, 0, 0}, {"DIV", -1, 0, 0},        {"DO", -1, 0, 0},
-    {"DOWNTO", -1, 0, 0},       {"ELSE", 6, 5, 2},        {"END", 5, 0, 0},
-    {"ENDLOOP", 5, 0, 0},       {"EXIT", -1, 0, 0},       {"EXITLOOP", -1, 0, 0},
-    {"EXPORT", -1, 0, 0},       {"EXTERNAL", 4, 0, 0},    {"FILE", -1, 0, 0},
-    {"FOR", 0, 5, 2},           {"FORWARD", 4, 0, 0},     {"FUNCTION", 0, 2, 2},
-    {"GETSWITCH", -1, 0, 0},    {"GOTO", -1, 0, 0},       {"IF", 0, 5, 2},
-    {"IMPLEMENTATION", 3, 2, 2}, {"IN", -1, 0, 0},        {"INCLUDE", -1, 0, 0},
-    {"INLINE", -1, 0, 0},       {"INSPECT", -1, 0, 0},    {"INTERFACE", -1, 0, 0},
-    {"INTERRUPT", -1, 0, 0},    {"LABEL", 3, 2, 2},       {"LOCK", 0, 5, 2},
-    {"LOCKBUF", 0, 5, 2},       {"LOCKDATA", 0, 5, 2},    {"LOCKMES", 0, 5, 2},
-    {"LOOP", 0, 4, 2},          {"MOD", -1, 0, 0},        {"MODULE", 3, 2, 2},
-    {"NIL", -1, 0, 0},          {"NOT", -1, 0, 0},        {"OF", -1, 0, 0},
-    {"OPENROUTINE", 4, 0, 0},   {"OR", -1, 0, 0},         {"OTHERWISE", 0, 5, 2},
-    {"PACKED", -1, 0, 0},       {"POOL", -1, 0, 0},       {"PREFIX", -1, 0, 0},
-    {"PRIVATE", 3, 2, 2},       {"PROCEDURE", 0, 2, 2},   {"PROCESS", 3, 2, 2},
-    {"PROGRAM", 3, 2, 2},       {"PUBLIC", 3, 2, 2},      {"RECORD", 0, 2, 3},
-    {"REGION", 0, 5, 2},        {"REPEAT", 0, 4, 2},      {"SET", -1, 0, 0},
-    {"SHARED", 3, 2, 2},        {"SHIFT", -1, 0, 0},      {"SHL", -1, 0, 0},
-    {"SHR", -1, 0, 0},          {"STRING", -1, 0, 0},     {"THEN", -1, 0, 0},
-    {"TO", -1, 0, 0},           {"TYPE", 3, 2, 2},        {"TYPESIZE", -1, 0, 0},
-    {"UNIT", 3, 2, 2},          {"UNTIL", 5, 0, 0},       {"USES", 3, 2, 2},
-    {"VAR", 3, 2, 2},           {"VARSIZE", -1, 0, 0},    {"WHILE", 0, 5, 2},
-    {"WITH", 0, 5, 2},          {"XOR", -1, 0, 0},
+    {"ABSOLUTE",       kNoLayout},
+    {"AND",            kNoLayout},
+    {"ARRAY",          kNoLayout},
+    {"AS",             kNoLayout},
+    {"BEGIN",          CloseBelow{4}, Opens{BlockLevel, 2}},
+    {"BEGINBODY",      CloseBelow{4}, Opens{BlockLevel, 2}},
+    {"CASE",           CloseBelow{0}, Opens{BlockLevel, 2}},
+    {"CHANNEL",        kNoLayout},
+    {"CONST",          CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"CONTINUELOOP",   kNoLayout},
+    {"DIV",            kNoLayout},
+    {"DO",             kNoLayout},
+    {"DOWNTO",         kNoLayout},
+    {"ELSE",           CloseBelow{6}, Opens{StatementLevel, 2}},
+    {"END",            CloseBelow{5}, kOpensNothing},
+    {"ENDLOOP",        CloseBelow{5}, kOpensNothing},
+    {"EXIT",           kNoLayout},
+    {"EXITLOOP",       kNoLayout},
+    {"EXPORT",         kNoLayout},
+    {"EXTERNAL",       CloseBelow{4}, kOpensNothing},
+    {"FILE",           kNoLayout},
+    {"FOR",            CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"FORWARD",        CloseBelow{4}, kOpensNothing},
+    {"FUNCTION",       CloseBelow{0}, Opens{SectionLevel, 2}},
+    {"GETSWITCH",      kNoLayout},
+    {"GOTO",           kNoLayout},
+    {"IF",             CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"IMPLEMENTATION", CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"IN",             kNoLayout},
+    {"INCLUDE",        kNoLayout},
+    {"INLINE",         kNoLayout},
+    {"INSPECT",        kNoLayout},
+    {"INTERFACE",      kNoLayout},
+    {"INTERRUPT",      kNoLayout},
+    {"LABEL",          CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"LOCK",           CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"LOCKBUF",        CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"LOCKDATA",       CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"LOCKMES",        CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"LOOP",           CloseBelow{0}, Opens{BlockLevel, 2}},
+    {"MOD",            kNoLayout},
+    {"MODULE",         CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"NIL",            kNoLayout},
+    {"NOT",            kNoLayout},
+    {"OF",             kNoLayout},
+    {"OPENROUTINE",    CloseBelow{4}, kOpensNothing},
+    {"OR",             kNoLayout},
+    {"OTHERWISE",      CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"PACKED",         kNoLayout},
+    {"POOL",           kNoLayout},
+    {"PREFIX",         kNoLayout},
+    {"PRIVATE",        CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"PROCEDURE",      CloseBelow{0}, Opens{SectionLevel, 2}},
+    {"PROCESS",        CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"PROGRAM",        CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"PUBLIC",         CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"RECORD",         CloseBelow{0}, Opens{SectionLevel, 3}},
+    {"REGION",         CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"REPEAT",         CloseBelow{0}, Opens{BlockLevel, 2}},
+    {"SET",            kNoLayout},
+    {"SHARED",         CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"SHIFT",          kNoLayout},
+    {"SHL",            kNoLayout},
+    {"SHR",            kNoLayout},
+    {"STRING",         kNoLayout},
+    {"THEN",           kNoLayout},
+    {"TO",             kNoLayout},
+    {"TYPE",           CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"TYPESIZE",       kNoLayout},
+    {"UNIT",           CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"UNTIL",          CloseBelow{5}, kOpensNothing},
+    {"USES",           CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"VAR",            CloseBelow{3}, Opens{SectionLevel, 2}},
+    {"VARSIZE",        kNoLayout},
+    {"WHILE",          CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"WITH",           CloseBelow{0}, Opens{StatementLevel, 2}},
+    {"XOR",            kNoLayout},
 };
 
 struct NamedWord {
@@ -122,7 +199,7 @@ int CompareWithName(const char* word, const KeywordEntry& entry) {
   return (a > b) - (a < b);
 }
 
-void AddKeyword(KeywordTable& table, const char* name, int closeBelow, int openKind,
+void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,
                 int indentStep) {
   KeywordEntry& entry = table.rows[table.nextRow];
   std::size_t length = std::strlen(name);
@@ -130,7 +207,7 @@ void AddKeyword(KeywordTable& table, const char* name, int closeBelow, int openK
   SetName(entry, name, length);
   entry.nameLength = kKeyLength;  // stored blank-padded
   entry.closeBelow = static_cast<std::int16_t>(closeBelow);
-  entry.openKind = static_cast<std::int16_t>(openKind);
+  entry.openKind = openKind;
   entry.indentStep = static_cast<std::int16_t>(indentStep);
   entry.id = IdOf(name);
   table.count = table.nextRow;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/byte_stream.h"
+#include "base/level_kind.h"
 
 namespace nivelo {
 
@@ -26,7 +27,7 @@ struct KeywordEntry {
   char name[kKeyLength];         ///< Upper case, blank-padded to 14 characters.
   std::uint8_t nameLength;       ///< 14; 1 for a removed row (" "); 3 for the sentinel ("zzz").
   std::int16_t closeBelow;       ///< Closes the innermost level of a lower kind; -1: no layout effect.
-  std::int16_t openKind;         ///< The kind of level opened; 0: none.
+  LevelKind openKind;            ///< The kind of level opened; NoLevel: none.
   std::int16_t indentStep;       ///< The step of the level opened.
   KeywordId id;                  ///< Which word this is, for the rules that go by name.
 };
@@ -52,7 +53,7 @@ struct KeywordTable {
 void BuildKeywordTable(KeywordTable& table);
 
 /// Stores one row at the next free place; the list must come in ascending order.
-void AddKeyword(KeywordTable& table, const char* name, int closeBelow, int openKind,
+void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,
                 int indentStep);
 
 /// Blanks out `name` (14 characters); a word that is not found is a fatal error.
