@@ -61,6 +61,13 @@ bool IsRoutineHeading(KeywordId id) {
 
 }  // namespace
 
+void EndStatement(Run& run) {
+  while (run.stack.Top().kind == StatementLevel) {
+    DropLevel(run.stack);
+    if (run.settings.xrayOn) TraceStatementClose(run);
+  }
+}
+
 void HandleWord(Run& run) {
   ScanCursor& cursor = run.cursor;
   KeywordMachine& machine = run.machine;
@@ -108,7 +115,7 @@ void HandleWord(Run& run) {
     if (id == KeywordId::End && machine.recordCount > 0) {
       // A record's END line stands left of the fields, under the R of RECORD.
       stack.indentation -= kRecordEndShift;
-      if (cursor.linePending) WriteOutputLine(run);
+      WritePendingLine(run);
       stack.indentation += kRecordEndShift;
       if (stack.anchorPos > 0) stack.anchorPos -= stack.Top().step;
       --machine.recordCount;
@@ -119,7 +126,7 @@ void HandleWord(Run& run) {
     DropLevel(stack);
   }
 
-  if (cursor.linePending) WriteOutputLine(run);
+  WritePendingLine(run);
 
   // Opening.
   if (entry.openKind > 0) {

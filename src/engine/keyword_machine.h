@@ -33,4 +33,8 @@ struct KeywordMachine {
 /// Reads the word at the scan position and acts on it.
 void HandleWord(Run& run);
 
+/// Closes every statement level on top of the stack (at ";", at a colon in
+/// the statement part and at the words that end a statement).
+void EndStatement(Run& run);
+
 }  // namespace nivelo

@@ -1,4 +1,4 @@
-// Writing output lines and closing statement levels.
+// Writing output lines.
 #include "engine/output_writer.h"
 
 #include <cstring>
@@ -192,13 +192,6 @@ void WriteOutputLine(Run& run) {
   out += length;
   out = EndOutputLine(run, out);
   writer.used += static_cast<std::size_t>(out - begin);
-}
-
-void EndStatement(Run& run) {
-  while (run.stack.Top().kind == StatementLevel) {
-    DropLevel(run.stack);
-    if (run.settings.xrayOn) TraceStatementClose(run);
-  }
 }
 
 }  // namespace nivelo

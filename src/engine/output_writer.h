@@ -71,8 +71,4 @@ void WriteOutputLine(Run& run);
 /// Appends the run's line end (CR LF, or LF for an LF source).
 void AppendLineEnd(Run& run);
 
-/// Closes every statement level on top of the stack (at ";" and at the
-/// words that end a statement).
-void EndStatement(Run& run);
-
 }  // namespace nivelo

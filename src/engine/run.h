@@ -42,4 +42,10 @@ struct Run {
   OutputWriter writer;      ///< The output file.
 };
 
+/// Writes the current line now, unless it has been written already: the
+/// step after which a line's indentation can no longer change.
+inline void WritePendingLine(Run& run) {
+  if (run.cursor.linePending) WriteOutputLine(run);
+}
+
 }  // namespace nivelo

@@ -81,7 +81,7 @@ void DispatchChar(Run& run, unsigned char c) {
       // A directive: the line is written at indentation 1, the rest is not scanned.
       std::int64_t saved = stack.indentation;
       stack.indentation = 1;
-      if (cursor.linePending) WriteOutputLine(run);
+      WritePendingLine(run);
       stack.indentation = saved;
       cursor.scanPos = run.reader.lineLength;
       break;
@@ -126,7 +126,7 @@ bool EndOfInput(Run& run) {
 void SkipTo(Run& run, unsigned char delimiter) {
   ScanCursor& cursor = run.cursor;
   const LineReader& reader = run.reader;
-  if (cursor.linePending) WriteOutputLine(run);
+  WritePendingLine(run);
   // A bracket met while skipping to ";" or ")" starts an inner skip to ")".
   // The inner skips are counted here instead of recursing, so that any depth
   // of nesting is safe.
@@ -195,7 +195,7 @@ void ScanSource(Run& run) {
       // step that may change something.
       std::int64_t pos = PassOverInert(run, cursor.scanPos);
       if (pos != cursor.scanPos) {
-        if (cursor.linePending) WriteOutputLine(run);
+        WritePendingLine(run);
         if (pos > reader.lineLength) {
           cursor.scanPos = reader.lineLength + 1;
           cursor.currentChar = ' ';
@@ -213,9 +213,9 @@ void ScanSource(Run& run) {
         ++cursor.scanPos;
         cursor.currentChar = reader.At(cursor.scanPos);
       }
-      if (cursor.linePending) WriteOutputLine(run);
+      WritePendingLine(run);
     }
-    if (cursor.linePending) WriteOutputLine(run);
+    WritePendingLine(run);
   }
 }
 
