@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "base/byte_scan.h"
 #include "base/char_class.h"
 #include "engine/run.h"
 #include "engine/scan_loop.h"
+#include "engine/word_class.h"
 #include "engine/xray_trace.h"
 
 namespace nivelo {
@@ -59,6 +59,127 @@ bool IsRoutineHeading(KeywordId id) {
   return id == KeywordId::Function || id == KeywordId::Procedure;
 }
 
+// Passes over the whole word at the scan position and looks it up; returns
+// its row, or null for a word that is no keyword. The sentinel blank ends a
+// word at the end of the line. Only a word that may be a keyword is copied,
+// upper-cased and blank-padded, into the 14-character key.
+const KeywordEntry* ReadWord(Run& run) {
+  ScanCursor& cursor = run.cursor;
+  KeywordMachine& machine = run.machine;
+  const KeywordTable& table = run.keywords;
+  const char* line = run.reader.line.data();
+  const std::int64_t start = cursor.scanPos;
+  const WordScan word = ClassifyWord(table, line, start);
+  cursor.scanPos = word.end;
+  cursor.currentChar = Fold(static_cast<unsigned char>(line[word.end]));
+  if (word.kind != WordKind::Candidate) return nullptr;
+  MakeUpperKey(line + start, static_cast<std::size_t>(word.end - start), machine.word,
+               kKeyLength);
+  if (!LookupKeyword(table, machine.word, machine.keywordRow)) return nullptr;
+  return &table.rows[static_cast<std::size_t>(machine.keywordRow)];
+}
+
+// Ends the statements that the word ends and moves to the part of the
+// program it begins.
+void EnterPart(Run& run, KeywordId id) {
+  KeywordMachine& machine = run.machine;
+  machine.previousState = machine.scanState;
+  if (id == KeywordId::End || id == KeywordId::Until || id == KeywordId::Otherwise ||
+      id == KeywordId::Endloop)
+    EndStatement(run);
+  FollowState(machine, id);
+  if (run.settings.xrayOn && machine.scanState != machine.previousState)
+    TraceStateChange(run, machine.scanState, machine.previousState);
+}
+
+// Closes one level at most: the innermost, when its kind is below the
+// word's threshold. A heading in the public part has no body, so it
+// replaces the one before.
+void CloseLevel(Run& run, const KeywordEntry& entry) {
+  IndentStack& stack = run.stack;
+  KeywordMachine& machine = run.machine;
+  if (stack.Top().kind < entry.closeBelow) {
+    if (entry.id == KeywordId::End && machine.recordCount > 0) {
+      // A record's END line stands left of the fields, under the R of RECORD.
+      stack.indentation -= kRecordEndShift;
+      WritePendingLine(run);
+      stack.indentation += kRecordEndShift;
+      if (stack.anchorPos > 0) stack.anchorPos -= stack.Top().step;
+      --machine.recordCount;
+    }
+    DropLevel(stack);
+  } else if (machine.scanState == PublicPart && IsRoutineHeading(entry.id)) {
+    DropLevel(stack);
+  }
+}
+
+// Opens the word's level, if it has one.
+void OpenLevel(Run& run, const KeywordEntry& entry) {
+  IndentStack& stack = run.stack;
+  if (entry.openKind == NoLevel) return;
+  if (entry.id == KeywordId::Case && run.machine.scanState != StatementPart) {
+    WidenLevel(stack, entry.indentStep);  // the variant part of a record
+  } else if (entry.id == KeywordId::Record) {
+    // The fields line up a step right of the R of RECORD.
+    std::int64_t r = run.cursor.scanPos - 6;
+    std::int64_t step = entry.indentStep + r - 1 - stack.anchorPos;
+    stack.anchorPos = entry.indentStep + r - 1;
+    ++run.machine.recordCount;
+    PushLevel(stack, entry.openKind, step);
+  } else {
+    PushLevel(stack, entry.openKind, entry.indentStep);
+  }
+}
+
+// The rules of the words that go on acting after their level is open: a
+// heading is skipped, WITH starts its header, the final END copies the rest.
+void ActAfterOpening(Run& run, const KeywordEntry& entry) {
+  switch (entry.id) {
+    case KeywordId::Function:
+    case KeywordId::Program:
+    case KeywordId::Procedure:
+    case KeywordId::Process:
+      SkipTo(run, ';');  // the rest of the heading
+      break;
+    case KeywordId::With:
+      run.machine.inWithHeader = true;
+      run.stack.anchorPos = entry.indentStep;
+      break;
+    case KeywordId::End:
+      if (run.cursor.currentChar == '.') CopyThrough(run);
+      break;
+    default:
+      break;
+  }
+}
+
+// Opens a guide mark at the column of a block's first word, or closes the
+// newest one at the block's end.
+void FollowMarks(Run& run, const KeywordEntry& entry) {
+  const bool xray = run.settings.xrayOn;
+  switch (entry.id) {
+    case KeywordId::Begin:
+    case KeywordId::Repeat:
+    case KeywordId::Loop:
+    case KeywordId::Record:
+    case KeywordId::Case: {
+      if (entry.id == KeywordId::Case && run.machine.scanState != StatementPart) break;
+      std::int64_t column = run.stack.indentation + 1 - entry.indentStep;
+      PushMark(run.marks, column);
+      if (xray) TraceMarkPush(run, column);
+      break;
+    }
+    case KeywordId::End:
+    case KeywordId::Until:
+    case KeywordId::Endloop:
+      PopMark(run.marks);
+      if (xray) TraceMarkPop(run);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void EndStatement(Run& run) {
@@ -69,122 +190,19 @@ void EndStatement(Run& run) {
 }
 
 void HandleWord(Run& run) {
-  ScanCursor& cursor = run.cursor;
-  KeywordMachine& machine = run.machine;
-  IndentStack& stack = run.stack;
-  const KeywordTable& table = run.keywords;
-  const LineReader& reader = run.reader;
+  const KeywordEntry* found = ReadWord(run);
+  if (found == nullptr) return;  // an identifier changes nothing
+  const KeywordEntry& entry = *found;
+  if (run.settings.xrayOn) TraceKeyword(run, entry, run.machine.word);
+  if (entry.id == KeywordId::Do) run.machine.inWithHeader = false;
+  if (entry.closeBelow == -1) return;  // no effect on the layout
 
-  // Pass over the whole word; the sentinel blank ends it at the end of the
-  // line. Only a word that may be a keyword is copied, upper-cased and
-  // blank-padded, into the 14-character key.
-  const int letter = cursor.currentChar - 'A';
-  const bool mayBeKeyword =
-      table.firstLetterIndex[letter] != table.firstLetterIndex[letter + 1];
-  const auto* text = reinterpret_cast<const unsigned char*>(reader.line.data());
-  const std::int64_t start = cursor.scanPos;
-  const std::int64_t end = FindWordEnd(reader.line.data() + start + 1) - reader.line.data();
-  const std::int64_t length = end - start;
-  cursor.scanPos = end;
-  cursor.currentChar = Fold(text[end]);
-  if (!mayBeKeyword || length < 2 || length > kKeyLength) return;
-  if (!MayBeKeyword(table, Fold(text[start]), Fold(text[start + 1]), length))
-    return;  // no keyword of this length begins with these two letters
-  MakeUpperKey(reader.line.data() + start, static_cast<std::size_t>(length), machine.word,
-               kKeyLength);
-  if (!LookupKeyword(table, machine.word, machine.keywordRow)) return;
-
-  const KeywordEntry& entry = table.rows[static_cast<std::size_t>(machine.keywordRow)];
-  const KeywordId id = entry.id;
-  const bool xray = run.settings.xrayOn;
-
-  if (xray) TraceKeyword(run, entry, machine.word);
-  if (id == KeywordId::Do) machine.inWithHeader = false;
-  if (entry.closeBelow == -1) return;
-
-  machine.previousState = machine.scanState;
-  if (id == KeywordId::End || id == KeywordId::Until || id == KeywordId::Otherwise ||
-      id == KeywordId::Endloop)
-    EndStatement(run);
-  FollowState(machine, id);
-  if (xray && machine.scanState != machine.previousState)
-    TraceStateChange(run, machine.scanState, machine.previousState);
-
-  // Closing: one level at most.
-  if (stack.Top().kind < entry.closeBelow) {
-    if (id == KeywordId::End && machine.recordCount > 0) {
-      // A record's END line stands left of the fields, under the R of RECORD.
-      stack.indentation -= kRecordEndShift;
-      WritePendingLine(run);
-      stack.indentation += kRecordEndShift;
-      if (stack.anchorPos > 0) stack.anchorPos -= stack.Top().step;
-      --machine.recordCount;
-    }
-    DropLevel(stack);
-  } else if (machine.scanState == PublicPart && IsRoutineHeading(id)) {
-    // A heading in the public part has no body: it replaces the one before.
-    DropLevel(stack);
-  }
-
-  WritePendingLine(run);
-
-  // Opening.
-  if (entry.openKind > 0) {
-    if (id == KeywordId::Case && machine.scanState != StatementPart) {
-      WidenLevel(stack, entry.indentStep);  // the variant part of a record
-    } else if (id == KeywordId::Record) {
-      // The fields line up a step right of the R of RECORD.
-      std::int64_t r = cursor.scanPos - 6;
-      std::int64_t step = entry.indentStep + r - 1 - stack.anchorPos;
-      stack.anchorPos = entry.indentStep + r - 1;
-      ++machine.recordCount;
-      PushLevel(stack, entry.openKind, step);
-    } else {
-      PushLevel(stack, entry.openKind, entry.indentStep);
-    }
-  }
-
-  switch (id) {
-    case KeywordId::Function:
-    case KeywordId::Program:
-    case KeywordId::Procedure:
-    case KeywordId::Process:
-      SkipTo(run, ';');  // the rest of the heading
-      break;
-    case KeywordId::With:
-      machine.inWithHeader = true;
-      stack.anchorPos = entry.indentStep;
-      break;
-    case KeywordId::End:
-      if (cursor.currentChar == '.') CopyThrough(run);
-      break;
-    default:
-      break;
-  }
-
-  if (run.settings.marksOn) {
-    switch (id) {
-      case KeywordId::Begin:
-      case KeywordId::Repeat:
-      case KeywordId::Loop:
-      case KeywordId::Record:
-      case KeywordId::Case: {
-        if (id == KeywordId::Case && machine.scanState != StatementPart) break;
-        std::int64_t column = stack.indentation + 1 - entry.indentStep;
-        PushMark(run.marks, column);
-        if (xray) TraceMarkPush(run, column);
-        break;
-      }
-      case KeywordId::End:
-      case KeywordId::Until:
-      case KeywordId::Endloop:
-        PopMark(run.marks);
-        if (xray) TraceMarkPop(run);
-        break;
-      default:
-        break;
-    }
-  }
+  EnterPart(run, entry.id);
+  CloseLevel(run, entry);
+  WritePendingLine(run);  // after the closing, before the opening
+  OpenLevel(run, entry);
+  ActAfterOpening(run, entry);
+  if (run.settings.marksOn) FollowMarks(run, entry);
 }
 
 }  // namespace nivelo

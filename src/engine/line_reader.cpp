@@ -10,6 +10,7 @@
 #include "base/byte_scan.h"
 #include "base/char_class.h"
 #include "engine/run.h"
+#include "engine/word_class.h"
 
 namespace nivelo {
 namespace {
@@ -233,17 +234,17 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
       // key. A word whose first letters and length fit no keyword is an
       // identifier without a lookup.
       const std::int64_t wordStart = i;
-      const std::int64_t end = FindWordEnd(line + i + 1) - line;
-      const std::int64_t count = end - i;
-      const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
+      const WordScan word = ClassifyWord(table, line, i);
       bool keyword = false;
-      if (MayBeKeyword(table, c, Fold(text[i + 1]), keyLength)) {
+      if (word.kind != WordKind::Identifier) {
+        const std::int64_t count = word.end - i;
+        const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
         char key[kKeyLength];
         MakeUpperKey(line + i, static_cast<std::size_t>(keyLength), key, kKeyLength);
         int row = 0;
         keyword = LookupKeyword(table, key, row);
       }
-      i = end - 1;  // on the word's last character
+      i = word.end - 1;  // on the word's last character
       const CaseMode mode = keyword ? settings.keywordCase : settings.identifierCase;
       if (mode != CaseMode::Own) ConvertRunEndingAt(line, mode == CaseMode::Lc, i, wordStart);
       continue;

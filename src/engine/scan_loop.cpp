@@ -4,6 +4,7 @@
 #include "base/byte_scan.h"
 #include "base/char_class.h"
 #include "engine/run.h"
+#include "engine/word_class.h"
 
 namespace nivelo {
 namespace {
@@ -106,13 +107,9 @@ std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
       continue;
     }
     if (kind != WordStart) return pos;
-    const char* wordEnd = FindWordEnd(reinterpret_cast<const char*>(text + pos + 1));
-    std::int64_t end = wordEnd - reinterpret_cast<const char*>(text);
-    std::int64_t length = end - pos;
-    if (length >= 2 && length <= kKeyLength &&
-        MayBeKeyword(table, Fold(c), Fold(text[pos + 1]), length))
-      return pos;
-    pos = end;
+    const WordScan word = ClassifyWord(table, run.reader.line.data(), pos);
+    if (word.kind == WordKind::Candidate) return pos;
+    pos = word.end;
   }
 }
 
