@@ -93,7 +93,7 @@ void DispatchChar(Run& run, unsigned char c) {
 }
 
 // From `pos` on, passes over plain characters and over words that cannot be
-// keywords (see HandleWord); returns the position of the next active
+// keywords (see ClassifyWord); returns the position of the next active
 // character or possible keyword, or a position after the line's text. The
 // zero byte after the sentinel stops the pass at the latest.
 std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
