@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "../platform/scratch_dir.h"
-#include "cli_runner.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 #include "engine/reindent.h"
 
 namespace nivelo {
@@ -89,14 +89,14 @@ TEST(Batch, InPlaceMatchesOneRunPerFile) {
 
     std::vector<std::string> words = {NIVELO_BINARY, "--in-place", "tree"};
     words.insert(words.end(), options.begin(), options.end());
-    Outcome batch = RunChild(words, scratch.Path(), "/dev/null", scratch.Path());
+    ChildEnd batch = RunChild(words, StreamsApart(scratch.Path()));
 
     int expectedCode = 0;
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       std::vector<std::string> one = {NIVELO_BINARY, "pristine/" + name, "-"};
       one.insert(one.end(), options.begin(), options.end());
-      Outcome single = RunChild(one, scratch.Path(), "/dev/null", scratch.Path());
+      ChildEnd single = RunChild(one, StreamsApart(scratch.Path()));
       EXPECT_EQ(ReadBytes(scratch / name), single.out);
       // Each rewritten file is named on standard output, the others not.
       bool rewritten = single.out != ReadBytes(scratch / ("pristine/" + name));
@@ -134,10 +134,8 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
   files = WalkOrder(files);
   ASSERT_GT(files.size(), 1000u);
 
-  Outcome check = RunChild({NIVELO_BINARY, "--check", "tree"}, scratch.Path(), "/dev/null",
-                           scratch.Path());
-  Outcome inPlace = RunChild({NIVELO_BINARY, "--in-place", "tree"}, scratch.Path(), "/dev/null",
-                             scratch.Path());
+  ChildEnd check = RunChild({NIVELO_BINARY, "--check", "tree"}, StreamsApart(scratch.Path()));
+  ChildEnd inPlace = RunChild({NIVELO_BINARY, "--in-place", "tree"}, StreamsApart(scratch.Path()));
   EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err.substr(0, 2000);
 
   // One file at a time, in this process: what each file becomes, and so
@@ -160,8 +158,8 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
     }
     // Now and then, the real program on that one file too.
     if (i % 250 == 0) {
-      Outcome single = RunChild({NIVELO_BINARY, (kCorpus / relative).string(), "-"},
-                                scratch.Path(), "/dev/null", scratch.Path());
+      ChildEnd single = RunChild({NIVELO_BINARY, (kCorpus / relative).string(), "-"},
+                                 StreamsApart(scratch.Path()));
       EXPECT_EQ(single.out, one.output) << relative;
     }
   }

@@ -29,8 +29,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "../platform/scratch_dir.h"
-#include "cli_runner.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
@@ -45,20 +45,41 @@ fs::path GoldenRoot() {
 
 // The results of one command line of a case.
 struct Results {
-  Outcome outcome;                           ///< Exit code and output streams.
+  ChildEnd outcome;                          ///< Exit code and output streams.
   std::map<std::string, std::string> files;  ///< The scratch directory afterwards.
 };
+
+// The lines of a file, one word each.
+std::vector<std::string> ReadWords(const fs::path& path) {
+  std::vector<std::string> words;
+  std::string bytes = ReadBytes(path);
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    words.push_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return words;
+}
+
+// Every occurrence of `from` in `text` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
 
 // Sets up a fresh scratch directory for `caseDir` and runs `argsFile` in it.
 Results RunCase(const fs::path& caseDir, const fs::path& argsFile) {
   ScratchDir scratch;
   fs::path work = scratch / "work";
-  fs::path capture = scratch / "capture";
   fs::create_directories(work);
-  fs::create_directories(capture);
   if (fs::exists(caseDir / "files")) fs::copy(caseDir / "files", work, fs::copy_options::recursive);
   if (fs::exists(caseDir / "setup")) {
-    Outcome setup = RunChild({"/bin/sh", (caseDir / "setup").string()}, work, "/dev/null", capture);
+    ChildEnd setup = RunChild({"/bin/sh", (caseDir / "setup").string()}, StreamsApart(work));
     EXPECT_EQ(setup.exitCode, 0) << "setup failed: " << setup.err;
   }
   std::vector<std::string> argv;
@@ -69,7 +90,11 @@ Results RunCase(const fs::path& caseDir, const fs::path& argsFile) {
   }
   fs::path stdinPath = fs::exists(caseDir / "stdin") ? caseDir / "stdin" : fs::path("/dev/null");
   Results results;
-  results.outcome = RunChild(argv, work, stdinPath, capture);
+  // Standard output into a file, as a wrapper's file-size limit must reach it.
+  ChildOptions options = StreamsApart(work, stdinPath);
+  options.captureDir = scratch / "capture";
+  fs::create_directories(*options.captureDir);
+  results.outcome = RunChild(argv, options);
   results.outcome.out = ReplaceAll(results.outcome.out, work.string(), "@DIR@");
   results.outcome.err = ReplaceAll(results.outcome.err, work.string(), "@DIR@");
   results.files = FileTree(work);
@@ -177,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliGolden, ::testing::ValuesIn(CaseNames()),
                          });
 
 // A golden folder that is moved or emptied must not pass as no cases at all.
-TEST(CliGoldenCases, AreFound) { EXPECT_FALSE(CaseNames().empty()) << "no cases under " << GoldenRoot(); }
+TEST(CliGoldenCases, AreFound) {
+  EXPECT_FALSE(CaseNames().empty()) << "no cases under " << GoldenRoot();
+}
 
 }  // namespace
 }  // namespace nivelo

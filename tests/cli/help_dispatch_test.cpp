@@ -3,8 +3,8 @@
 // written. Without a terminal the viewer ends by itself.
 #include <gtest/gtest.h>
 
-#include "../platform/scratch_dir.h"
-#include "cli_runner.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
@@ -21,7 +21,7 @@ TEST(HelpDispatch, NoWordsOrAQuestionMarkFirstShowTheHelp) {
     scratch.Write("work/prog.zam", "BEGIN END.\r\n");
     std::vector<std::string> argv = {NIVELO_BINARY};
     argv.insert(argv.end(), words.begin(), words.end());
-    Outcome outcome = RunChild(argv, scratch / "work", "/dev/null", scratch.Path());
+    ChildEnd outcome = RunChild(argv, StreamsApart(scratch / "work"));
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.out.find("NIVELO (v."), std::string::npos) << "no banner: " << outcome.out;
     EXPECT_EQ(outcome.out.find("Parameters:"), std::string::npos) << "nothing parsed";

@@ -4,8 +4,8 @@
 // the re-indented text.
 #include <gtest/gtest.h>
 
-#include "../platform/scratch_dir.h"
-#include "cli_runner.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
@@ -41,10 +41,10 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
       auto run = [&](std::vector<std::string> words) {
         words.insert(words.begin(), NIVELO_BINARY);
         words.insert(words.end(), options.begin(), options.end());
-        return RunChild(words, work, scratch / "stdin", scratch.Path());
+        return RunChild(words, StreamsApart(work, scratch / "stdin"));
       };
 
-      Outcome fileRun = run({"prog.pas", "out.ind"});
+      ChildEnd fileRun = run({"prog.pas", "out.ind"});
       ASSERT_EQ(fileRun.exitCode, 0) << fileRun.out;
       std::string fileOutput = ReadBytes(work / "OUT.IND");
       ASSERT_EQ(fileRun.err, "");
@@ -54,7 +54,7 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
                                 std::vector<std::string>{"-"},
                                 std::vector<std::string>{"prog.pas", "-"}}) {
         SCOPED_TRACE(::testing::PrintToString(words));
-        Outcome streamRun = run(words);
+        ChildEnd streamRun = run(words);
         EXPECT_EQ(streamRun.exitCode, 0);
         EXPECT_EQ(streamRun.out, fileOutput) << "standard output carries only the text";
         EXPECT_EQ(streamRun.err, fileRun.out.substr(std::string(" NIVELO (v.1.2)\n").size()))
@@ -62,7 +62,7 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
       }
       // And the other way round: a file from standard input.
       fs::remove(work / "OUT.IND");
-      Outcome fromStdin = run({"-", "out.ind"});
+      ChildEnd fromStdin = run({"-", "out.ind"});
       EXPECT_EQ(fromStdin.exitCode, 0);
       EXPECT_EQ(fromStdin.out, fileRun.out);
       EXPECT_EQ(ReadBytes(work / "OUT.IND"), fileOutput);
@@ -79,8 +79,7 @@ TEST(StandardStreams, AClosedOutputPipeIsAWriteFailure) {
   std::string command = std::string("'") + NIVELO_BINARY + "' - - < '" + (scratch / "big.pas") +
                         "' 2> '" + (scratch / "err") + "' | head -c 10 > /dev/null; " +
                         "echo ${PIPESTATUS[0]} > '" + (scratch / "code") + "'";
-  Outcome outcome = RunChild({"/bin/bash", "-c", command}, scratch.Path(), "/dev/null",
-                             scratch.Path());
+  ChildEnd outcome = RunChild({"/bin/bash", "-c", command}, StreamsApart(scratch.Path()));
   ASSERT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(ReadBytes(scratch / "code"), "101\n");
   EXPECT_EQ(ReadBytes(scratch / "err"), "I/O error 101 (write failure): standard output\n");

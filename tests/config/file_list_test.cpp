@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "base/program_stop.h"
 
 namespace nivelo {

@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "../platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "base/program_stop.h"
 
 namespace nivelo {

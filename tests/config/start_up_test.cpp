@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "../platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "base/program_stop.h"
 
 namespace nivelo {

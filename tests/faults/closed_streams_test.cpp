@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "engine/reindent.h"
-#include "faults/child_process.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo::faults {
 namespace {
+
+using namespace nivelo::testing;
 
 // A source whose run ends with a message (its comment is never closed), and
 // one that runs cleanly.
@@ -38,34 +41,34 @@ TEST(ClosedStreams, NoFileTakesTheNumberOfAClosedStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchDir dir;
     fs::create_directory(dir / "t");
-    PutFile(dir / "t/A.PAS", kOpenComment);
-    PutFile(dir / "t/B.PAS", kClean);
+    WriteBytes(dir / "t/A.PAS", kOpenComment);
+    WriteBytes(dir / "t/B.PAS", kClean);
     std::string command = "exec \"$0\" \"$@\" " + std::string(c.redirections);
     std::vector<std::string> argv = {"/bin/sh", "-c", command, NIVELO_BINARY};
     argv.insert(argv.end(), c.words.begin(), c.words.end());
-    ChildEnd end = RunToEnd(argv, dir.Path());
+    ChildEnd end = RunChild(argv, StreamsTogether(dir.Path()));
     ASSERT_FALSE(end.timedOut);
 
     std::string first = c.words.front();
     if (first == "--in-place") {
       EXPECT_EQ(end.exitCode, 0) << end.out;
-      EXPECT_EQ(FileBytes(dir / "t/A.PAS"), Reindented(kOpenComment));
-      EXPECT_EQ(FileBytes(dir / "t/B.PAS"), Reindented(kClean));
+      EXPECT_EQ(ReadBytes(dir / "t/A.PAS"), Reindented(kOpenComment));
+      EXPECT_EQ(ReadBytes(dir / "t/B.PAS"), Reindented(kClean));
     } else if (first == "--check") {
       EXPECT_EQ(end.exitCode, 1) << end.out;  // both would change
-      EXPECT_EQ(FileBytes(dir / "t/A.PAS"), kOpenComment);
-      EXPECT_EQ(FileBytes(dir / "t/B.PAS"), kClean);
+      EXPECT_EQ(ReadBytes(dir / "t/A.PAS"), kOpenComment);
+      EXPECT_EQ(ReadBytes(dir / "t/B.PAS"), kClean);
     } else if (c.words.back() == "-") {
       EXPECT_EQ(end.exitCode, 0);
       EXPECT_EQ(end.out, Reindented(kOpenComment)) << "the message is not in the text";
     } else if (first == "-") {
       EXPECT_EQ(end.exitCode, 0) << end.out;
-      EXPECT_EQ(FileBytes(dir / "OUT.PAS"), "") << "an empty source gives an empty output";
+      EXPECT_EQ(ReadBytes(dir / "OUT.PAS"), "") << "an empty source gives an empty output";
     } else {
       EXPECT_EQ(end.exitCode, 0) << end.out;
-      EXPECT_EQ(FileBytes(dir / "OUT.PAS"), Reindented(kOpenComment));
+      EXPECT_EQ(ReadBytes(dir / "OUT.PAS"), Reindented(kOpenComment));
     }
     EXPECT_EQ(Listing(dir / "t"), (std::vector<std::string>{"A.PAS", "B.PAS"}))
         << "no temporary file is left";

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "engine/reindent.h"
-#include "faults/child_process.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo::faults {
 namespace {
+
+using namespace nivelo::testing;
 
 // A program of `blocks` IF ... BEGIN ... END blocks: real re-indenting work
 // over every line, about 60 bytes a block.
@@ -45,53 +48,53 @@ TEST(WriteFailure, AtAnySizeKeepsEveryEarlierFile) {
     const std::string failure = "I/O error 101 (write failure): ";
 
     {  // an existing output file
-      TempDir dir;
-      PutFile(dir / "PROG.PAS", source);
-      PutFile(dir / "PROG.IND", kOld);
+      ScratchDir dir;
+      WriteBytes(dir / "PROG.PAS", source);
+      WriteBytes(dir / "PROG.IND", kOld);
       std::vector<std::string> argv = run;
       argv.push_back("PROG.PAS");
-      ChildEnd end = RunToEnd(argv, dir.Path(), "y");
+      ChildEnd end = RunChild(argv, StreamsTogether(dir.Path(), "y"));
       EXPECT_EQ(end.exitCode, 101) << end.out;
       EXPECT_NE(end.out.find(failure + "PROG.IND"), std::string::npos) << end.out;
-      EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
+      EXPECT_EQ(ReadBytes(dir / "PROG.IND"), kOld);
       EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
     }
     {  // no output file yet
-      TempDir dir;
-      PutFile(dir / "PROG.PAS", source);
+      ScratchDir dir;
+      WriteBytes(dir / "PROG.PAS", source);
       std::vector<std::string> argv = run;
       argv.insert(argv.end(), {"PROG.PAS", "NEW.OUT"});
-      ChildEnd end = RunToEnd(argv, dir.Path());
+      ChildEnd end = RunChild(argv, StreamsTogether(dir.Path()));
       EXPECT_EQ(end.exitCode, 101) << end.out;
       EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.PAS"}));
     }
     {  // in place: the input is the output
-      TempDir dir;
-      PutFile(dir / "PROG.PAS", source);
+      ScratchDir dir;
+      WriteBytes(dir / "PROG.PAS", source);
       std::vector<std::string> argv = run;
       argv.insert(argv.end(), {"PROG.PAS", "PROG.PAS"});
-      ChildEnd end = RunToEnd(argv, dir.Path(), "y");
+      ChildEnd end = RunChild(argv, StreamsTogether(dir.Path(), "y"));
       EXPECT_EQ(end.exitCode, 101) << end.out;
-      EXPECT_EQ(FileBytes(dir / "PROG.PAS"), source);
+      EXPECT_EQ(ReadBytes(dir / "PROG.PAS"), source);
       EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.PAS"}));
     }
   }
   // A limit above the output's size: the run completes and writes it all.
-  TempDir dir;
-  PutFile(dir / "PROG.PAS", source);
-  PutFile(dir / "PROG.IND", kOld);
-  ChildEnd end = RunToEnd({"prlimit", "--fsize=" + std::to_string(expected.size() + 1),
+  ScratchDir dir;
+  WriteBytes(dir / "PROG.PAS", source);
+  WriteBytes(dir / "PROG.IND", kOld);
+  ChildEnd end = RunChild({"prlimit", "--fsize=" + std::to_string(expected.size() + 1),
                            NIVELO_BINARY, "PROG.PAS"},
-                          dir.Path(), "y");
+                          StreamsTogether(dir.Path(), "y"));
   EXPECT_EQ(end.exitCode, 0) << end.out;
-  EXPECT_EQ(FileBytes(dir / "PROG.IND"), expected);
+  EXPECT_EQ(ReadBytes(dir / "PROG.IND"), expected);
   EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
 }
 
 TEST(WriteFailure, StandardOutputThatFailsIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TempDir dir;
-  PutFile(dir / "prog.pas", Program(10));
+  ScratchDir dir;
+  WriteBytes(dir / "prog.pas", Program(10));
   const std::string binary = NIVELO_BINARY;
   // The re-indented text, the banner, and the list of --check, each on a
   // standard output where every write fails.
@@ -99,26 +102,26 @@ TEST(WriteFailure, StandardOutputThatFailsIsAnError) {
                                    binary + " prog.pas x.out >/dev/full",
                                    binary + " --check prog.pas >/dev/full"}) {
     SCOPED_TRACE(words);
-    ChildEnd end = RunToEnd({"sh", "-c", words}, dir.Path());
+    ChildEnd end = RunChild({"sh", "-c", words}, StreamsTogether(dir.Path()));
     EXPECT_EQ(end.exitCode, 101) << end.out;
   }
   // Whatever else happened, the source is untouched and nothing is left over.
-  EXPECT_EQ(FileBytes(dir / "prog.pas"), Program(10));
+  EXPECT_EQ(ReadBytes(dir / "prog.pas"), Program(10));
   EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"prog.pas"});
 }
 
 // Starts a run whose output grows large and ends it with `signal` once its
 // temporary file has been written to. Returns false when the run was over
 // before that could happen.
-bool InterruptMidRun(const TempDir& dir, int signal, ChildEnd& end) {
+bool InterruptMidRun(const ScratchDir& dir, int signal, ChildEnd& end) {
   // Each unclosed BEGIN deepens the next line by 2: a small input, a large
   // output written block by block.
   for (std::size_t lines : {8000u, 16000u, 32000u}) {
     std::string source;
     for (std::size_t i = 0; i < lines; ++i) source += "BEGIN\r\n";
-    PutFile(dir / "PROG.PAS", source);
-    PutFile(dir / "PROG.IND", kOld);
-    Child child({NIVELO_BINARY, "PROG.PAS"}, dir.Path(), "y");
+    WriteBytes(dir / "PROG.PAS", source);
+    WriteBytes(dir / "PROG.IND", kOld);
+    Child child({NIVELO_BINARY, "PROG.PAS"}, StreamsTogether(dir.Path(), "y"));
     bool interrupted = false;
     while (child.Running()) {
       for (const std::string& name : Listing(dir.Path())) {
@@ -140,10 +143,10 @@ bool InterruptMidRun(const TempDir& dir, int signal, ChildEnd& end) {
 }
 
 TEST(Interrupted, SigkillKeepsTheEarlierOutput) {
-  TempDir dir;
+  ScratchDir dir;
   ChildEnd end;
   ASSERT_TRUE(InterruptMidRun(dir, SIGKILL, end)) << "the run always ended before the kill";
-  EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
+  EXPECT_EQ(ReadBytes(dir / "PROG.IND"), kOld);
   // Nothing can remove the temporary file after SIGKILL; it stands beside
   // the target under a name that shows what it is.
   for (const std::string& name : Listing(dir.Path())) {
@@ -154,10 +157,10 @@ TEST(Interrupted, SigkillKeepsTheEarlierOutput) {
 }
 
 TEST(Interrupted, SigtermKeepsTheEarlierOutputAndRemovesTheTemporaryFile) {
-  TempDir dir;
+  ScratchDir dir;
   ChildEnd end;
   ASSERT_TRUE(InterruptMidRun(dir, SIGTERM, end)) << "the run always ended before the signal";
-  EXPECT_EQ(FileBytes(dir / "PROG.IND"), kOld);
+  EXPECT_EQ(ReadBytes(dir / "PROG.IND"), kOld);
   EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
 }
 
@@ -186,24 +189,24 @@ TEST(WriteFailure, InPlaceBatchLeavesEachFileWholeOldOrNew) {
   const auto files = BatchFiles();
   for (long limit : {0L, 4096L, 65537L, 300000L}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
-    TempDir dir;
+    ScratchDir dir;
     fs::create_directory(dir / "src");
     fs::create_directory(dir / "src/sub");
     std::vector<std::string> names;
     bool someTooLarge = false;
     for (const auto& [name, bytes] : files) {
-      PutFile(dir / ("src/" + name), bytes);
+      WriteBytes(dir / ("src/" + name), bytes);
       names.push_back(name);
       std::string result = ReindentMemory(bytes, Settings{}).output;
       if (result != bytes && static_cast<long>(result.size()) > limit) someTooLarge = true;
     }
     std::sort(names.begin(), names.end());
-    ChildEnd end = RunToEnd({"prlimit", "--fsize=" + std::to_string(limit), NIVELO_BINARY,
+    ChildEnd end = RunChild({"prlimit", "--fsize=" + std::to_string(limit), NIVELO_BINARY,
                              "--in-place", "src"},
-                            dir.Path());
+                            StreamsTogether(dir.Path()));
     EXPECT_EQ(end.exitCode, someTooLarge ? 101 : 0) << end.out;
     for (const auto& [name, bytes] : files) {
-      std::string now = FileBytes(dir / ("src/" + name));
+      std::string now = ReadBytes(dir / ("src/" + name));
       EXPECT_TRUE(now == bytes || now == ReindentMemory(bytes, Settings{}).output)
           << name << " is neither its old nor its new text (" << now.size() << " bytes)";
     }
@@ -213,15 +216,15 @@ TEST(WriteFailure, InPlaceBatchLeavesEachFileWholeOldOrNew) {
 
 TEST(Interrupted, SigkillInAnInPlaceBatchLeavesEachFileWholeOldOrNew) {
   const auto files = BatchFiles();
-  TempDir dir;
+  ScratchDir dir;
   fs::create_directory(dir / "src");
   fs::create_directory(dir / "src/sub");
-  for (const auto& [name, bytes] : files) PutFile(dir / ("src/" + name), bytes);
+  for (const auto& [name, bytes] : files) WriteBytes(dir / ("src/" + name), bytes);
   // Large outputs, so that the kill comes while files are being replaced.
   std::string deep;
   for (int i = 0; i < 12000; ++i) deep += "BEGIN\r\n";
-  for (int i = 0; i < 4; ++i) PutFile(dir / ("src/z" + std::to_string(i) + ".pas"), deep);
-  Child child({NIVELO_BINARY, "--in-place", "src"}, dir.Path(), "");
+  for (int i = 0; i < 4; ++i) WriteBytes(dir / ("src/z" + std::to_string(i) + ".pas"), deep);
+  Child child({NIVELO_BINARY, "--in-place", "src"}, StreamsTogether(dir.Path()));
   bool killed = false;
   while (!killed && child.Running()) {
     for (const std::string& name : Tree(dir / "src")) {
@@ -235,11 +238,11 @@ TEST(Interrupted, SigkillInAnInPlaceBatchLeavesEachFileWholeOldOrNew) {
   ChildEnd end = child.Wait();
   EXPECT_TRUE(killed) << "the batch ended before the kill: " << end.out;
   for (const auto& [name, bytes] : files) {
-    std::string now = FileBytes(dir / ("src/" + name));
+    std::string now = ReadBytes(dir / ("src/" + name));
     EXPECT_TRUE(now == bytes || now == ReindentMemory(bytes, Settings{}).output) << name;
   }
   for (int i = 0; i < 4; ++i) {
-    std::string now = FileBytes(dir / ("src/z" + std::to_string(i) + ".pas"));
+    std::string now = ReadBytes(dir / ("src/z" + std::to_string(i) + ".pas"));
     EXPECT_TRUE(now == deep || now == ReindentMemory(deep, Settings{}).output) << "z" << i;
   }
 }
@@ -266,17 +269,17 @@ TEST(InPlace, FileLargerThanAnyBufferIsReindentedCorrectly) {
   };
   for (const InPlaceCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchDir dir;
     // About 4 MB, many times the input and output blocks.
     const std::string source = Program(80000, c.lineEnd);
     ASSERT_GT(source.size(), 3u * 1024 * 1024);
-    PutFile(dir / "BIG.PAS", source);
+    WriteBytes(dir / "BIG.PAS", source);
     chmod((dir / "BIG.PAS").c_str(), 0640);
     std::vector<std::string> argv = {NIVELO_BINARY, "BIG.PAS", "BIG.PAS"};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
-    ChildEnd end = RunToEnd(argv, dir.Path(), "y");
+    ChildEnd end = RunChild(argv, StreamsTogether(dir.Path(), "y"));
     EXPECT_EQ(end.exitCode, 0) << end.out;
-    std::string result = FileBytes(dir / "BIG.PAS");
+    std::string result = ReadBytes(dir / "BIG.PAS");
     EXPECT_TRUE(result == ReindentMemory(source, c.settings).output)
         << "in-place output differs; " << result.size() << " bytes";
     EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"BIG.PAS"});

@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "../platform/scratch_dir.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 #include "screen_model.h"
 
 extern char** environ;
@@ -35,7 +36,10 @@ namespace nivelo {
 namespace {
 
 using test::ScreenModel;
+using testing::ChildEnd;
+using testing::ChildOptions;
 using testing::ScratchDir;
+using testing::StreamsTogether;
 
 const std::string kPrompt =
     "  Press 'PgDn' for next page 'PgUp' for previous, 'Esc' to exit Help file.";
@@ -563,65 +567,19 @@ TEST(HelpWithoutTerminal, EndsByItself) {
   for (const Case& c : cases) {
     Installation installation;
     if (c.helpFile) installation.WriteHelp(kThreePages);
-    int out[2];
-    int in[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(in), 0);
-    std::vector<std::string> argv{installation.Binary()};
-    std::vector<std::string> env = ChildEnvironment(std::nullopt);
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
-    pid_t pid = fork();
-    if (pid == 0) {
-      ResetSignals();
-      setsid();  // no controlling terminal, so no /dev/tty
-      if (c.input == Input::Closed) close(0);
-      if (c.input == Input::DevNull) dup2(open("/dev/null", O_RDONLY), 0);
-      if (c.input == Input::Pipe) dup2(in[0], 0);
-      dup2(out[1], 1);
-      dup2(out[1], 2);
-      close(in[0]);
-      close(in[1]);
-      close(out[0]);
-      close(out[1]);
-      execve(argvPointers[0], argvPointers.data(), envPointers.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(in[0]);
+    ChildOptions options = StreamsTogether(installation.dir.Path());
+    options.environment = ChildEnvironment(std::nullopt);
+    if (c.input == Input::Closed) options.closedInput = true;
+    if (c.input == Input::DevNull) options.inputFile = "/dev/null";
     // A few keys that do not end the viewer, then the end of the input.
-    if (c.input == Input::Pipe) {
-      ASSERT_EQ(write(in[1], "xq", 2), 2);
-    }
-    close(in[1]);
-    std::string output;
-    auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    int status = 0;
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < deadline) {
-      struct pollfd wait {};
-      wait.fd = out[0];
-      wait.events = POLLIN;
-      if (poll(&wait, 1, 50) > 0) {
-        char buffer[4096];
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n > 0) output.append(buffer, static_cast<std::size_t>(n));
-      }
-      ended = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!ended) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      ADD_FAILURE() << c.name << ": the viewer did not end by itself";
-    }
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) output.append(buffer, n);
-    close(out[0]);
-    Ending ending = EndingOf(status);
-    EXPECT_TRUE(ending.exited) << c.name;
-    EXPECT_EQ(ending.code, 0) << c.name;
+    if (c.input == Input::Pipe) options.input = "xq";
+    // Its own session: no controlling terminal, so no /dev/tty.
+    testing::Child child({installation.Binary()}, options);
+    ChildEnd end = child.Wait(kHangGuard);
+    EXPECT_FALSE(end.timedOut) << c.name << ": the viewer did not end by itself";
+    EXPECT_EQ(end.exitCode, 0) << c.name;
     // The screen has scrolled at the end, so look at what was written.
-    EXPECT_NE(output.find(c.expected), std::string::npos) << c.name << "\n" << output;
+    EXPECT_NE(end.out.find(c.expected), std::string::npos) << c.name << "\n" << end.out;
   }
 }
 

@@ -9,39 +9,42 @@
 #include <string>
 #include <vector>
 
-#include "faults/child_process.h"
+#include "support/child_process.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo::faults {
 namespace {
 
+using namespace nivelo::testing;
+
 struct RefusedInput {
   const char* name;
   const char* word;  // as written on the command line
-  void (*make)(const TempDir& dir);
+  void (*make)(const ScratchDir& dir);
 };
 
 TEST(HostileFiles, InputsThatAreNotRegularFilesAreNotKnown) {
   const RefusedInput cases[] = {
-      {"a FIFO", "fifo.pas", [](const TempDir& d) { mkfifo((d / "fifo.pas").c_str(), 0644); }},
+      {"a FIFO", "fifo.pas", [](const ScratchDir& d) { mkfifo((d / "fifo.pas").c_str(), 0644); }},
       {"a FIFO found by the default extension", "pipe",
-       [](const TempDir& d) { mkfifo((d / "PIPE.ZAM").c_str(), 0644); }},
+       [](const ScratchDir& d) { mkfifo((d / "PIPE.ZAM").c_str(), 0644); }},
       {"a link to /dev/zero", "zero.pas",
-       [](const TempDir& d) { fs::create_symlink("/dev/zero", d / "zero.pas"); }},
+       [](const ScratchDir& d) { fs::create_symlink("/dev/zero", d / "zero.pas"); }},
       {"a link to a FIFO", "link.pas",
-       [](const TempDir& d) {
+       [](const ScratchDir& d) {
          mkfifo((d / "real").c_str(), 0644);
          fs::create_symlink(d / "real", d / "link.pas");
        }},
-      {"a directory", "dir.pas", [](const TempDir& d) { fs::create_directory(d / "dir.pas"); }},
+      {"a directory", "dir.pas", [](const ScratchDir& d) { fs::create_directory(d / "dir.pas"); }},
       {"a dangling link", "gone.pas",
-       [](const TempDir& d) { fs::create_symlink(d / "nowhere", d / "gone.pas"); }},
+       [](const ScratchDir& d) { fs::create_symlink(d / "nowhere", d / "gone.pas"); }},
   };
   for (const RefusedInput& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchDir dir;
     c.make(dir);
     std::vector<std::string> before = Listing(dir.Path());
-    ChildEnd end = RunToEnd({NIVELO_BINARY, c.word}, dir.Path());
+    ChildEnd end = RunChild({NIVELO_BINARY, c.word}, StreamsTogether(dir.Path()));
     EXPECT_FALSE(end.timedOut);
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(end.out, std::string(" NIVELO (v.1.2)\nParameters: File not known, parameter: ") +
@@ -54,22 +57,23 @@ TEST(HostileFiles, OutputsThatAreNotRegularFilesAreRefused) {
   struct Case {
     const char* name;
     const char* word;
-    void (*make)(const TempDir& dir);
+    void (*make)(const ScratchDir& dir);
   };
   const Case cases[] = {
-      {"a FIFO", "fifo.out", [](const TempDir& d) { mkfifo((d / "fifo.out").c_str(), 0644); }},
+      {"a FIFO", "fifo.out", [](const ScratchDir& d) { mkfifo((d / "fifo.out").c_str(), 0644); }},
       {"a link to /dev/null", "null.out",
-       [](const TempDir& d) { fs::create_symlink("/dev/null", d / "null.out"); }},
-      {"a directory", "dir.out", [](const TempDir& d) { fs::create_directory(d / "dir.out"); }},
+       [](const ScratchDir& d) { fs::create_symlink("/dev/null", d / "null.out"); }},
+      {"a directory", "dir.out", [](const ScratchDir& d) { fs::create_directory(d / "dir.out"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    PutFile(dir / "prog.pas", "BEGIN\r\nEND.\r\n");
+    ScratchDir dir;
+    WriteBytes(dir / "prog.pas", "BEGIN\r\nEND.\r\n");
     c.make(dir);
     std::vector<std::string> before = Listing(dir.Path());
     // The name exists, but not as a regular file: no question is asked.
-    ChildEnd end = RunToEnd({NIVELO_BINARY, "prog.pas", c.word}, dir.Path(), "y");
+    ChildEnd end =
+        RunChild({NIVELO_BINARY, "prog.pas", c.word}, StreamsTogether(dir.Path(), "y"));
     EXPECT_FALSE(end.timedOut);
     EXPECT_EQ(end.exitCode, 5) << end.out;
     EXPECT_NE(end.out.find("I/O error 5 (access denied): "), std::string::npos) << end.out;

@@ -15,7 +15,7 @@
 
 #include "base/program_stop.h"
 #include "platform/files.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../platform/scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
