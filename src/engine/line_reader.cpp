@@ -1,4 +1,4 @@
-// Reading source lines and the case conversion pass.
+// Reading source lines.
 //
 // A line ends at CR LF, a lone CR or a lone LF; a Ctrl-Z ends the text. The
 // first line end of the source decides whether the output is written with
@@ -8,9 +8,7 @@
 #include <cstring>
 
 #include "base/byte_scan.h"
-#include "base/char_class.h"
 #include "engine/run.h"
-#include "engine/word_class.h"
 
 namespace nivelo {
 namespace {
@@ -103,28 +101,6 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
   return true;
 }
 
-// Converts the letters of line positions first..last to one case.
-inline void ConvertRun(char* line, std::int64_t first, std::int64_t last, bool toLower) {
-  while (first <= last) {
-    std::int64_t n = last - first + 1 < 16 ? last - first + 1 : 16;
-    ConvertCase16(line + first, static_cast<std::size_t>(n), toLower);
-    first += n;
-  }
-}
-
-// Converts the run of word characters that ends at lastPos, known to hold
-// them from knownFrom on, so that the walk back to its start begins there:
-// ConvertWordCase, with what the case pass knows of the word. Position 0
-// holds a blank, so the walk back stops at position 1 at the latest.
-inline void ConvertRunEndingAt(char* line, bool toLower, std::int64_t lastPos,
-                               std::int64_t knownFrom) {
-  const auto* text = reinterpret_cast<const unsigned char*>(line);
-  std::int64_t first = knownFrom < lastPos ? knownFrom : lastPos;
-  while (first > 1 && kWordChar[text[first - 1]]) --first;
-  if (!kWordChar[text[first]]) return;
-  ConvertRun(line, first, lastPos, toLower);
-}
-
 }  // namespace
 
 void ReadNextLine(Run& run) {
@@ -185,117 +161,6 @@ void ReadNextLine(Run& run) {
 
   if (run.settings.keywordCase != CaseMode::Own || run.settings.identifierCase != CaseMode::Own)
     CaseConversionPass(reader, run.keywords, run.settings);
-}
-
-namespace {
-
-// The characters that open a string or comment for the case pass, in some
-// dialect and followed by the right character.
-bool MayOpenStringOrComment(unsigned char c) {
-  return c == '(' || c == '<' || c == '{' || c == '-' || c == '\'' || c == '"';
-}
-
-}  // namespace
-
-void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings) {
-  const bool turbo = settings.dialect == Dialect::Turbo;
-  const std::int64_t length = reader.lineLength;
-  // The text is read through a pointer: the sentinel blank ends every word
-  // and run of digits, and every closer is searched for within the line.
-  char* const line = &reader.line[0];
-  const auto* text = reinterpret_cast<const unsigned char*>(line);
-  for (std::int64_t i = 1; i <= length; ++i) {
-    if (reader.casePassOpen) {
-      // Inside a comment or string only its end matters: a "*" followed by
-      // ")" or ">", or the closing character itself.
-      const char closer = reader.casePassCloser;
-      const bool pair = closer == ')' || closer == '>';
-      const char* from = line + i;
-      const char* stop = line + length + 1;
-      for (;;) {
-        const char* found = FindEitherByte(from, stop, pair ? '*' : closer, pair ? '*' : closer);
-        if (found == stop) return;  // still open at the end of the line
-        if (!pair || found[1] == closer) {
-          reader.casePassOpen = false;
-          i = found - line;  // the cursor moves on normally from here
-          break;
-        }
-        from = found + 1;
-      }
-      continue;
-    }
-    // Every other character is passed over without effect; the zero byte
-    // after the sentinel ends the pass at the latest.
-    while (!kCasePassActive[text[i]]) ++i;
-    if (i > length) break;
-    unsigned char c = Fold(text[i]);
-    if (IsLetter(c)) {
-      // A word: its first 14 characters, upper case and blank-padded, are the
-      // key. A word whose first letters and length fit no keyword is an
-      // identifier without a lookup.
-      const std::int64_t wordStart = i;
-      const WordScan word = ClassifyWord(table, line, i);
-      bool keyword = false;
-      if (word.kind != WordKind::Identifier) {
-        const std::int64_t count = word.end - i;
-        const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
-        char key[kKeyLength];
-        MakeUpperKey(line + i, static_cast<std::size_t>(keyLength), key, kKeyLength);
-        int row = 0;
-        keyword = LookupKeyword(table, key, row);
-      }
-      i = word.end - 1;  // on the word's last character
-      const CaseMode mode = keyword ? settings.keywordCase : settings.identifierCase;
-      if (mode != CaseMode::Own) ConvertRunEndingAt(line, mode == CaseMode::Lc, i, wordStart);
-      continue;
-    }
-    if (IsDigit(c)) {
-      // The character after a run of digits is passed over unexamined (so
-      // the "e" of 1e5 keeps its case), unless it may open a string or a
-      // comment: passing over the quote of #13'abc' would convert the
-      // string's letters and take its closing quote for an opening one.
-      std::int64_t j = i;
-      while (IsDigit(text[j])) ++j;
-      i = MayOpenStringOrComment(text[j]) ? j - 1 : j;
-      continue;
-    }
-    switch (c) {
-      case '(':
-        if (text[i + 1] == '*') {
-          reader.casePassOpen = true;
-          reader.casePassCloser = ')';
-          ++i;
-        }
-        break;
-      case '<':
-        if (!turbo && text[i + 1] == '*') {
-          reader.casePassOpen = true;
-          reader.casePassCloser = '>';
-          ++i;
-        }
-        break;
-      case '\'':
-      case '"':
-        reader.casePassOpen = true;
-        reader.casePassCloser = static_cast<char>(c);
-        break;
-      case '-':
-        if (!turbo && text[i + 1] == '-') i = length;
-        break;
-      case '{':
-        if (turbo) {
-          reader.casePassOpen = true;
-          reader.casePassCloser = '}';
-        }
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos) {
-  ConvertRunEndingAt(&reader.line[0], toLower, lastPos, lastPos);
 }
 
 }  // namespace nivelo

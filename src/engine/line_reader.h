@@ -11,13 +11,15 @@
 
 #include "base/byte_stream.h"
 #include "base/settings.h"
+#include "engine/case_pass.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {
 
 struct Run;
 
-/// The reader's state: input buffering, the current line and the case pass.
+/// The reader's state: input buffering, the current line and what the case
+/// pass carries over.
 struct LineReader {
   ByteSource* source = nullptr;  ///< Where the source bytes come from.
   std::vector<char> block;       ///< The input buffer.
@@ -37,8 +39,7 @@ struct LineReader {
   std::string line;
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
 
-  bool casePassOpen = false;   ///< A comment or string is open for the case pass.
-  char casePassCloser = ' ';   ///< What closes it: ')' for "*)", '>' for "*>", '}', quote.
+  CasePassState casePass;  ///< What the case pass carries over to the next line.
 
   bool lineEndSeen = false;  ///< The first line end of the source has been read.
   bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.
@@ -63,11 +64,5 @@ void ReadRawLine(LineReader& reader, std::string& out);
 
 /// Prepares the next line in the LineBuffer and makes it pending.
 void ReadNextLine(Run& run);
-
-/// Converts the case of the words of the current line as the settings ask.
-void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings);
-
-/// Converts the run of word characters that ends at `lastPos` to one case.
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos);
 
 }  // namespace nivelo
