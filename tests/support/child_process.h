@@ -127,6 +127,9 @@ class Child {
         dup2(out[1], 1);
         dup2(options.separateErrors ? err[1] : out[1], 2);
       }
+      // Only the three standard streams: descriptors that the test runner
+      // left open would count against a limit on open files.
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
       if (options.environment) {
         execvpe(args[0], args.data(), envPointers.data());
       } else {
