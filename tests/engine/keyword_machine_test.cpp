@@ -1,5 +1,6 @@
-// Layout cases: each source line with the indentation it must get. Every case
-// is also re-indented a second time, which must change nothing.
+// The keyword state machine's layout: each source line with the indentation
+// it must get. Every case is also re-indented a second time, which must
+// change nothing.
 #include <gtest/gtest.h>
 
 #include "engine/test_text.h"

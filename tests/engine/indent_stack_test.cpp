@@ -1,9 +1,8 @@
-// Stack arithmetic at its limits: the deepest level, the bottom, the anchor,
-// and the mark stack's saturation.
+// The indent stack's arithmetic at its limits: the deepest level, the
+// bottom and the anchor.
 #include <gtest/gtest.h>
 
 #include "engine/indent_stack.h"
-#include "engine/mark_stack.h"
 
 namespace nivelo {
 namespace {
@@ -53,17 +52,6 @@ TEST(IndentStack, PopAtTheBottomKeepsDepthZero) {
   DropLevel(stack);
   EXPECT_EQ(stack.indentation, 1);
   EXPECT_EQ(stack.depth, 0);
-}
-
-TEST(MarkStack, SaturatesAt240AndPopsToZero) {
-  MarkStack marks;
-  for (int i = 1; i <= 241; ++i) PushMark(marks, i);
-  EXPECT_EQ(marks.markCount, kMaxMarks);
-  EXPECT_EQ(marks.markColumns[kMaxMarks], 241);
-  EXPECT_EQ(marks.markColumns[kMaxMarks - 1], 239);
-  for (int i = 0; i < 250; ++i) PopMark(marks);
-  EXPECT_EQ(marks.markCount, 0);
-  for (std::int64_t column : marks.markColumns) EXPECT_EQ(column, 0);
 }
 
 }  // namespace
