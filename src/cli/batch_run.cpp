@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -67,9 +68,9 @@ std::string FileMessages(const std::string& displayName, const std::string& cons
 }
 
 // Re-indents one file as `mode` says.
-FileResult ProcessFile(const SourceFile& file, const Settings& settings,
-                       const KeywordTable& keywords, BatchMode mode, DiffColor diffColor,
-                       Workspace& work) {
+FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, BatchMode mode,
+                       DiffColor diffColor, Workspace& work) {
+  const Settings& settings = file.settings;
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
@@ -108,8 +109,7 @@ FileResult ProcessFile(const SourceFile& file, const Settings& settings,
 // The jobs and their results, shared by the workers and the reporter.
 struct Batch {
   const std::vector<SourceFile>* files = nullptr;  // the jobs
-  const Settings* settings = nullptr;              // the options of every run
-  KeywordTable keywords;                           // the table of every run, only read
+  std::map<Dialect, KeywordTable> keywords;        // the table of each dialect, only read
   BatchMode mode = BatchMode::Check;               // what to do with a change
   DiffColor diffColor = DiffColor::Never;          // the colours of a Diff
   std::atomic<std::size_t> nextJob{0};             // the next file to take
@@ -127,8 +127,9 @@ void Work(Batch& batch) {
     if (batch.cancelled.load()) return;
     std::size_t job = batch.nextJob.fetch_add(1);
     if (job >= batch.files->size()) return;
-    FileResult result = ProcessFile((*batch.files)[job], *batch.settings, batch.keywords,
-                                    batch.mode, batch.diffColor, work);
+    const SourceFile& file = (*batch.files)[job];
+    FileResult result = ProcessFile(file, batch.keywords.at(file.settings.dialect), batch.mode,
+                                    batch.diffColor, work);
     std::lock_guard<std::mutex> guard(batch.lock);
     batch.results[job] = std::move(result);
     batch.finished[job] = true;
@@ -177,18 +178,23 @@ struct Report {
 
 }  // namespace
 
-int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, BatchMode mode,
-             unsigned threads, ByteSink& listing, ByteSink& messages, DiffColor diffColor) {
+int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
+             ByteSink& listing, ByteSink& messages, DiffColor diffColor) {
   Batch batch;
   batch.files = &files;
-  batch.settings = &settings;
   batch.mode = mode;
   batch.diffColor = diffColor;
-  // Every file is re-indented with the same table: it is built and listed
-  // (XRAY) once, before the workers start.
+  // The files of one dialect are re-indented with the same table: it is
+  // built and listed (XRAY) once, before the workers start.
   MemorySink keywordListing;
-  batch.keywords =
-      DialectKeywordTable(settings.dialect, settings.xrayOn ? &keywordListing : nullptr);
+  for (const SourceFile& file : files) {
+    const Settings& settings = file.settings;
+    if (batch.keywords.count(settings.dialect) == 0) {
+      batch.keywords.emplace(settings.dialect,
+                             DialectKeywordTable(settings.dialect,
+                                                 settings.xrayOn ? &keywordListing : nullptr));
+    }
+  }
   batch.results.resize(files.size());
   batch.finished.assign(files.size(), false);
   Report report{listing, messages, {}, std::move(keywordListing.bytes)};

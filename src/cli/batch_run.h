@@ -20,18 +20,16 @@ enum class BatchMode {
   InPlace,  ///< Replaces it with the re-indented text and lists it ("NAME: re-indented").
 };
 
-/// Re-indents `files` with `settings` on `threads` workers (at least one).
-/// `listing` receives the lines of the files that would change (Check) or
-/// were rewritten (InPlace);
-/// `messages` everything else: the keyword listing (XRAY) once, then each
-/// file's end-of-run messages, each line after the file's name and ":", and
-/// its error report. A file that comes out unchanged is never written.
-/// Returns the highest exit code of all the files: 0 when nothing was to
-/// change, 1 when a file would change (Check, Diff), or the DOS error number of a
-/// failed file.
-/// A Diff is coloured as `diffColor` says.
-int RunBatch(const std::vector<SourceFile>& files, const Settings& settings, BatchMode mode,
-             unsigned threads, ByteSink& listing, ByteSink& messages,
-             DiffColor diffColor = DiffColor::Never);
+/// Re-indents `files`, each with its own settings, on `threads` workers (at
+/// least one). `listing` receives the lines of the files that would change
+/// (Check), their diffs (Diff, coloured as `diffColor` says) or the lines of
+/// the files rewritten (InPlace); `messages` everything else: the keyword
+/// listing (XRAY) once per dialect, then each file's end-of-run messages,
+/// each line after the file's name and ":", and its error report. A file
+/// that comes out unchanged is never written. Returns the highest exit code
+/// of all the files: 0 when nothing was to change, 1 when a file would
+/// change (Check, Diff), or the DOS error number of a failed file.
+int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
+             ByteSink& listing, ByteSink& messages, DiffColor diffColor = DiffColor::Never);
 
 }  // namespace nivelo

@@ -11,17 +11,20 @@
 #include "cli/program.h"
 
 #include <exception>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "config/extension_flags.h"
 #include "config/file_list.h"
+#include "config/project_settings.h"
 #include "config/start_up.h"
 #include "cli/batch_run.h"
 #include "base/program_stop.h"
 #include "engine/reindent.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/processors.h"
 #include "platform/standard_streams.h"
 #include "textutil/text_util.h"
@@ -52,11 +55,25 @@ void ApplyStyleFlags(const ExtensionFlags& flags, Settings& settings) {
   settings.styleGiven = true;
 }
 
-// One re-indentation: start-up, then the input to the output.
-int RunOne(const std::vector<std::string>& words, const ExtensionFlags& flags,
-           ConsoleChannel& console) {
-  RunPlan plan = StartUp(words, console, ReadStandardInputByte);
-  ApplyStyleFlags(flags, plan.settings);
+// The flags of a run whose settings file holds the flags `projectFlags`:
+// those are read first, then the command line's `arguments`, whose flags win.
+ExtensionFlags FlagsUnderProject(const std::vector<std::string>& projectFlags,
+                                 const std::vector<std::string>& arguments,
+                                 const ExtensionFlags& flags) {
+  if (projectFlags.empty()) return flags;
+  std::vector<std::string> words = projectFlags;
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return TakeExtensionFlags(words);
+}
+
+// One re-indentation: start-up, then the input to the output. `arguments`
+// are the command-line words before the flags were taken out.
+int RunOne(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
+           const ExtensionFlags& flags, ConsoleChannel& console) {
+  ProjectLookup project{flags.stdinName};
+  RunPlan plan =
+      StartUp(words, console, ReadStandardInputByte, flags.noConfig ? nullptr : &project);
+  ApplyStyleFlags(FlagsUnderProject(plan.projectFlagWords, arguments, flags), plan.settings);
   // The input is opened first, so that a missing input never touches an
   // existing output file.
   StandardInput standardInput;
@@ -88,17 +105,33 @@ DiffColor DiffColorFor(ColorWhen when) {
 }
 
 // Many files: --check, --diff or --in-place.
-int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
+int RunMany(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
+            const ExtensionFlags& flags,
             ByteSink& standardOutput, ConsoleChannel& console) {
-  FileListPlan plan = ParseFileList(words, flags.diff    ? "--diff"
-                                           : flags.check ? "--check"
-                                                         : "--in-place");
+  const char* flagName = flags.diff ? "--diff" : flags.check ? "--check" : "--in-place";
+  FileListPlan plan = ParseFileList(words, flagName);
   ApplyStyleFlags(flags, plan.settings);
   std::vector<SourceFile> files = FindSourceFiles(plan.fileWords);
+  // Each file with the settings file nearest to it, all of them read (and
+  // checked) before any file is touched.
+  ProjectSettingsFinder finder;
+  std::map<std::string, Settings> settingsOf;  // by settings file
+  for (SourceFile& file : files) {
+    const ProjectSettings& project =
+        flags.noConfig ? ProjectSettings{}
+                       : finder.ForDirectory(ParentDirectory(AbsolutePath(file.hostPath)));
+    auto known = settingsOf.find(project.path);
+    if (known == settingsOf.end()) {
+      Settings settings = SettingsWithProject(plan, project, flagName);
+      ApplyStyleFlags(FlagsUnderProject(project.flagWords, arguments, flags), settings);
+      known = settingsOf.emplace(project.path, settings).first;
+    }
+    file.settings = known->second;
+  }
   BatchMode mode = flags.diff    ? BatchMode::Diff
                    : flags.check ? BatchMode::Check
                                  : BatchMode::InPlace;
-  return RunBatch(files, plan.settings, mode, UsableProcessors(), standardOutput, console,
+  return RunBatch(files, mode, UsableProcessors(), standardOutput, console,
                   DiffColorFor(flags.color));
 }
 
@@ -113,7 +146,8 @@ int RunProgram(int argc, char** argv) {
   StandardError standardError;
   ConsoleChannel console(standardOutput, standardError);
   try {
-    std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> words = arguments;
     ExtensionFlags flags;
     try {
       flags = TakeExtensionFlags(words);
@@ -133,9 +167,9 @@ int RunProgram(int argc, char** argv) {
       // Standard output carries the list of --check and nothing else; no
       // banner, as a report that many runs read should hold only results.
       console.UseStandardError();
-      return RunMany(words, flags, standardOutput, console);
+      return RunMany(words, arguments, flags, standardOutput, console);
     }
-    return RunOne(words, flags, console);
+    return RunOne(words, arguments, flags, console);
   } catch (const ProgramStop& stop) {
     SayIfPossible(console, stop.text);
     return stop.exitCode;

@@ -27,7 +27,8 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
   ExtensionFlags flags;
   std::vector<std::string> rest;
   bool flagsEnded = false;
-  for (std::string& word : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string& word = words[i];
     if (flagsEnded || word.compare(0, 2, "--") != 0) {
       rest.push_back(std::move(word));
     } else if (word == "--") {
@@ -49,6 +50,15 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       flags.styleGiven = true;
     } else if (word == "--style") {
       FlagError("--style needs a value, as in --style=step=4,ctlblock=align or --style=default");
+    } else if (word == "--no-config") {
+      flags.noConfig = true;
+    } else if (word == "--stdin-name") {
+      // The name is the next word, whatever it looks like.
+      if (i + 1 == words.size() || words[i + 1].empty()) FlagError("--stdin-name needs a PATH");
+      flags.stdinName = words[++i];
+    } else if (word.compare(0, 13, "--stdin-name=") == 0) {
+      flags.stdinName = word.substr(13);
+      if (flags.stdinName.empty()) FlagError("--stdin-name needs a PATH");
     } else {
       FlagError("unknown flag " + word + " (nivelo --help shows the usage)");
     }
@@ -59,6 +69,10 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
   if (flags.diff) flags.check = true;
   words = std::move(rest);
   return flags;
+}
+
+bool IsSettingFlag(std::string_view word) {
+  return word.rfind("--style=", 0) == 0;
 }
 
 const char* UsageText() {
@@ -79,6 +93,7 @@ const char* UsageText() {
          "  --check  list each file that would change  --diff  show it as a unified diff\n"
          "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"
          "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
+         "  --no-config  read no .nivelo file         --stdin-name PATH  names stdin\n"
          "  --help  this summary                       --version  the version line\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
          "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"

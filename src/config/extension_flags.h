@@ -1,11 +1,13 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
-// --diff, --color, --in-place, --style=..., --help and --version. They are
-// taken out of the words before the option parser sees them, so they never
-// meet the "/" syntax. A lone "--" ends the flags: every word after it is
-// left to the DOS command line, even one that begins with "--".
+// --diff, --color, --in-place, --style=..., --no-config, --stdin-name,
+// --help and --version. They are taken out of the words before the option
+// parser sees them, so they never meet the "/" syntax. A lone "--" ends the
+// flags: every word after it is left to the DOS command line, even one that
+// begins with "--".
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/style.h"
@@ -26,6 +28,8 @@ struct ExtensionFlags {
   ColorWhen color = ColorWhen::Auto;  ///< --color[=WHEN]: colours in the diff.
   bool styleGiven = false;  ///< --style=... was given: no derivation.
   Style style;             ///< The style that --style fixes.
+  bool noConfig = false;  ///< --no-config: no settings files (.nivelo).
+  std::string stdinName;  ///< --stdin-name PATH: the file standard input stands for.
 };
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
@@ -33,6 +37,11 @@ struct ExtensionFlags {
 /// with --in-place, stops the run (exit code 1). Each --style fixes the
 /// parameters it names, in the order given.
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
+
+/// True when `word` is a flag that sets how files are re-indented rather
+/// than what the run does: the kind that a settings file may hold
+/// (--style=...).
+bool IsSettingFlag(std::string_view word);
 
 /// The usage summary that --help prints: one screen, at most 24 lines of at
 /// most 79 characters.

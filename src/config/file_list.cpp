@@ -83,6 +83,15 @@ void WalkDirectory(const std::string& root, std::vector<SourceFile>& files) {
   }
 }
 
+// Stops the run when `settings` add text of their own to every line: the
+// file would no longer be the program it was, and a second run would add it
+// again. `where` ends the message.
+void RefuseTextOptions(const Settings& settings, std::string_view flag, const std::string& where) {
+  if (settings.numbersOn || settings.marksOn || settings.xrayOn) {
+    WordError("/NUMBERS, /MARK, /LIST and /XRAY cannot be used with " + std::string(flag) + where);
+  }
+}
+
 }  // namespace
 
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag) {
@@ -117,13 +126,23 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
   }
   ParseOptionText(parser, optionText, options);
   plan.settings = SettingsFromOptions(options);
+  plan.optionText = optionText;
   if (plan.fileWords.empty()) WordError(std::string(flag) + " needs a file or directory");
-  // These add text of their own to every line, so the file would no longer
-  // be the program it was; a second run would add it again.
-  if (plan.settings.numbersOn || plan.settings.marksOn || plan.settings.xrayOn) {
-    WordError("/NUMBERS, /MARK, /LIST and /XRAY cannot be used with " + std::string(flag));
-  }
+  RefuseTextOptions(plan.settings, flag, "");
   return plan;
+}
+
+Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& project,
+                             std::string_view flag) {
+  if (project.path.empty()) return plan.settings;
+  OptionTable options = ProgramOptions();
+  ApplyProjectOptions(project, options);
+  OptionParser parser;
+  parser.messagePrefix = "Parameters: ";
+  ParseOptionText(parser, plan.optionText, options);
+  Settings settings = SettingsFromOptions(options);
+  RefuseTextOptions(settings, flag, " (set in " + project.path + ")");
+  return settings;
 }
 
 bool IsSourceFileName(std::string_view name) {

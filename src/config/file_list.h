@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "config/project_settings.h"
 
 namespace nivelo {
 
@@ -21,6 +22,7 @@ namespace nivelo {
 struct FileListPlan {
   Settings settings;                   ///< The options, as for a single file.
   std::vector<std::string> fileWords;  ///< The file and directory words, in order.
+  std::string optionText;              ///< The options as the words gave them ("/K:U/V:L").
 };
 
 /// Sorts the words into file words and options and makes the settings. An
@@ -29,6 +31,12 @@ struct FileListPlan {
 /// text to the lines (NUMBERS, MARK, LIST, XRAY). `flag` names the mode in
 /// those messages.
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag);
+
+/// The settings of a file whose nearest settings file is `project`: its
+/// options, then the words' options over them. The options that add text to
+/// every line stop the run here too, naming the settings file.
+Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& project,
+                             std::string_view flag);
 
 /// True when a file's name ends in .pas, .pp, .inc, .dpr, .lpr or .zam, in
 /// any letter case: the files that a directory word gives.
@@ -39,6 +47,7 @@ struct SourceFile {
   std::string hostPath;     ///< The file on the host.
   std::string displayName;  ///< The name in the report.
   int dosError = 0;         ///< The DOS error number when the entry failed, else 0.
+  Settings settings;        ///< The options it is re-indented with.
 };
 
 /// The files that the words name, in the order of the words. A directory

@@ -3,7 +3,9 @@
 #include "config/start_up.h"
 
 #include "base/program_stop.h"
+#include "config/project_settings.h"
 #include "help/help_viewer.h"
+#include "platform/paths.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {
@@ -125,7 +127,7 @@ std::string DeriveOutputName(std::string_view inputName) {
 }
 
 RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
-                const AnswerReader& readAnswer) {
+                const AnswerReader& readAnswer, const ProjectLookup* project) {
   // Empty arguments count as absent, like the blanks of a DOS command tail.
   std::vector<std::string> given;
   for (const std::string& word : words) {
@@ -162,7 +164,26 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
   }
   announce();
 
+  // The project's settings go under the command line: parsed first, then
+  // the command line once more over them. The files it names are the same.
   RunPlan plan;
+  if (project != nullptr) {
+    const std::string& input = parameters[kInput].value;
+    std::string start = input != kStreamName           ? SearchStartFor(input)
+                        : !project->stdinName.empty() ? SearchStartFor(project->stdinName)
+                                                       : AbsolutePath(".");
+    ProjectSettingsFinder finder;
+    const ProjectSettings& found = finder.ForDirectory(start);
+    if (!found.path.empty()) {
+      parameters = ProgramParameters();
+      options = ProgramOptions();
+      ApplyProjectOptions(found, options);
+      ParseCommandLine(given, parameters, options);
+      plan.projectSettingsPath = found.path;
+      plan.projectFlagWords = found.flagWords;
+    }
+  }
+
   plan.settings = SettingsFromOptions(options);
   plan.inputName = parameters[kInput].value;
   plan.inputIsStream = plan.inputName == kStreamName;

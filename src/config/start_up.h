@@ -61,6 +61,11 @@ Settings SettingsFromOptions(const OptionTable& options);
 /// An input that already ends in ".IND" stops the run (" FileName Clash").
 std::string DeriveOutputName(std::string_view inputName);
 
+/// How start-up finds the settings file (.nivelo) of a run.
+struct ProjectLookup {
+  std::string stdinName;  ///< The file that standard input stands for (--stdin-name); empty: none.
+};
+
 /// What start-up has settled for one run.
 struct RunPlan {
   Settings settings;            ///< The options of the run.
@@ -68,6 +73,8 @@ struct RunPlan {
   std::string outputName;       ///< The output file, as the program names it.
   bool inputIsStream = false;   ///< The source is standard input ("-").
   bool outputIsStream = false;  ///< The output is standard output ("-").
+  std::string projectSettingsPath;            ///< The settings file used; empty: none.
+  std::vector<std::string> projectFlagWords;  ///< Its flags, to be read before the command line's.
 };
 
 /// Reads one byte of the answer to the overwrite question: a byte, or -1 at
@@ -81,8 +88,11 @@ using AnswerReader = std::function<int()>;
 /// writes no banner and moves `console` to standard error before anything
 /// is written, so that a stop of start-up is reported there too. Returns
 /// the plan of the run, or stops the program (a ProgramStop with exit code
-/// 0 after the help or a "no").
+/// 0 after the help or a "no"). With `project`, the options of the nearest
+/// settings file of the input come first (for standard input: of the
+/// directory of `project->stdinName`, else the working directory) and the
+/// command line's options win over them; without it no settings file is read.
 RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
-                const AnswerReader& readAnswer);
+                const AnswerReader& readAnswer, const ProjectLookup* project = nullptr);
 
 }  // namespace nivelo

@@ -85,6 +85,29 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
   }
 }
 
+TEST(TakeExtensionFlags, TheFlagsWithValues) {
+  std::vector<std::string> words = {"--stdin-name", "--odd/x.pas", "-", "--no-config", "--diff",
+                                    "--color=never", "src"};
+  ExtensionFlags flags = TakeExtensionFlags(words);
+  EXPECT_EQ(words, (std::vector<std::string>{"-", "src"}));
+  EXPECT_EQ(flags.stdinName, "--odd/x.pas");
+  EXPECT_TRUE(flags.noConfig);
+  EXPECT_TRUE(flags.diff);
+  EXPECT_TRUE(flags.check);  // a diff is a check shown in full
+  EXPECT_EQ(flags.color, ColorWhen::Never);
+  words = {"--stdin-name=a b.pas", "--color", "--color=always"};
+  flags = TakeExtensionFlags(words);
+  EXPECT_EQ(flags.stdinName, "a b.pas");
+  EXPECT_EQ(flags.color, ColorWhen::Always);
+  EXPECT_FALSE(flags.check);
+  for (auto bad : std::vector<std::vector<std::string>>{
+           {"--stdin-name"}, {"--stdin-name="}, {"--stdin-name", ""}, {"--color=yes"},
+           {"--diff", "--in-place"}}) {
+    std::vector<std::string> copy = bad;
+    EXPECT_THROW(TakeExtensionFlags(copy), ProgramStop) << ::testing::PrintToString(bad);
+  }
+}
+
 TEST(UsageText, FitsOneScreen) {
   std::string text = UsageText();
   ASSERT_FALSE(text.empty());

@@ -1,0 +1,151 @@
+// Reading and checking settings files, and the search upward for the
+// nearest one.
+#include "config/project_settings.h"
+
+#include "base/program_stop.h"
+#include "config/extension_flags.h"
+#include "config/start_up.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "textutil/text_util.h"
+
+namespace nivelo {
+
+namespace {
+
+// Stops the run over line `line` of the settings file `path`.
+[[noreturn]] void SettingsError(const std::string& path, std::size_t line,
+                                std::string_view message) {
+  std::string text = path + ":" + std::to_string(line) + ": " + std::string(message);
+  if (text.back() != '\n') text += '\n';
+  throw ProgramStop{std::move(text), 1};
+}
+
+// The message of a stop, without the line breaks and the program's name
+// around it, for a settings-file report.
+std::string StopMessage(const ProgramStop& stop) {
+  std::string_view text = stop.text;
+  while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
+  if (text.rfind("nivelo: ", 0) == 0) text.remove_prefix(8);
+  return std::string(text);
+}
+
+// The words of one line, split at blanks and control characters, as the
+// command line of the program's first home was.
+std::vector<std::string> WordsOf(std::string_view line) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= ' ') ++i;
+    std::size_t start = i;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > ' ') ++i;
+    if (i > start) words.emplace_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// Reads the whole settings file at `path`.
+std::string ReadSettingsFile(const std::string& path) {
+  InputFile in(path, path);
+  std::string text;
+  char block[4096];
+  for (std::size_t n; (n = in.Read(block, sizeof block)) > 0;) text.append(block, n);
+  in.Close();
+  return text;
+}
+
+}  // namespace
+
+ProjectSettings ParseProjectSettings(const std::string& path, std::string_view text) {
+  ProjectSettings settings;
+  settings.path = path;
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::vector<std::string> words = WordsOf(text.substr(start, end - start));
+    start = end + 1;
+    ++lineNumber;
+    if (words.empty() || words.front().front() == '#') continue;
+    for (const std::string& word : words) {
+      if (word.rfind("--", 0) == 0) {
+        if (!IsSettingFlag(word)) {
+          SettingsError(path, lineNumber, word + " cannot be used in a settings file");
+        }
+        // The flag reader checks it, exactly as on the command line.
+        std::vector<std::string> one = {word};
+        try {
+          TakeExtensionFlags(one);
+        } catch (const ProgramStop& stop) {
+          SettingsError(path, lineNumber, StopMessage(stop));
+        }
+        settings.flagWords.push_back(word);
+        continue;
+      }
+      if (word.front() != '/') {
+        if (LooksLikeDashOption(word)) {
+          SettingsError(path, lineNumber,
+                        word + " is no option; options start with \"/\": /" + word.substr(1));
+        }
+        SettingsError(path, lineNumber, word + " is no option; a settings file holds only options");
+      }
+      // The option parser checks the word, and start-up its choice values,
+      // as for the command line; each on a table of its own, so that the
+      // report names the line of the bad word.
+      OptionParser parser;
+      parser.messagePrefix = path + ":" + std::to_string(lineNumber) + ": ";
+      OptionTable options = ProgramOptions();
+      ParseOptionText(parser, word, options);
+      try {
+        SettingsFromOptions(options);
+      } catch (const ProgramStop& stop) {
+        SettingsError(path, lineNumber, StopMessage(stop));
+      }
+      settings.optionText += word;
+    }
+  }
+  return settings;
+}
+
+void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named) {
+  OptionParser parser;
+  parser.messagePrefix = project.path + ": ";
+  ParseOptionText(parser, project.optionText, named);
+}
+
+std::string SearchStartFor(std::string_view name) {
+  std::string hostPath = HostPathFor(name, UpperCaseChar);
+  return ParentDirectory(AbsolutePath(hostPath));
+}
+
+const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& directory) {
+  // The directories looked at on the way up, all of which share the answer.
+  std::vector<std::string> visited;
+  std::shared_ptr<const ProjectSettings> found;
+  std::string current = AbsolutePath(directory);
+  for (;;) {
+    auto known = nearest_.find(current);
+    if (known != nearest_.end()) {
+      found = known->second;
+      break;
+    }
+    visited.push_back(current);
+    std::string candidate = current == "/" ? std::string("/") + kProjectSettingsName
+                                           : current + "/" + kProjectSettingsName;
+    if (IsRegularFile(candidate)) {
+      found = std::make_shared<const ProjectSettings>(
+          ParseProjectSettings(candidate, ReadSettingsFile(candidate)));
+      break;
+    }
+    if (current == "/") {
+      found = std::make_shared<const ProjectSettings>();
+      break;
+    }
+    current = ParentDirectory(current);
+  }
+  for (const std::string& dir : visited) nearest_[dir] = found;
+  return *found;
+}
+
+}  // namespace nivelo

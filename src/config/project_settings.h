@@ -1,0 +1,59 @@
+// Project settings: a file named ".nivelo" holds option words exactly as on
+// the command line ("/PASCAL:OBJFPC /KEYWORDS:LC"), any number per line; a
+// line whose first word begins with "#" is a comment. A file is re-indented
+// with the nearest such file in its own directory or above it; the command
+// line comes after it and wins. Every word is checked when the file is read,
+// by the same parser as the command line, and a bad one stops the run with
+// the file's path, its line and the parser's own message.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/option_parser.h"
+
+namespace nivelo {
+
+/// The name of a settings file.
+inline constexpr char kProjectSettingsName[] = ".nivelo";
+
+/// One settings file, read and checked.
+struct ProjectSettings {
+  std::string path;                    ///< Its absolute path; empty when there is none.
+  std::string optionText;              ///< Its option words, joined ("/PASCAL:OBJFPC/K:L").
+  std::vector<std::string> flagWords;  ///< Its "--" flags, in order, for the flag reader.
+};
+
+/// Reads the text of the settings file at `path`: every word is an option
+/// (from "/") or a flag that sets how files are re-indented. Any other word,
+/// and any word the parsers refuse, stops the run with "PATH:LINE: " and the
+/// message (exit code 1).
+ProjectSettings ParseProjectSettings(const std::string& path, std::string_view text);
+
+/// Fills `named` (the program's option table) with the options of `project`;
+/// the command line's options are to be parsed into it afterwards.
+void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named);
+
+/// The directory where the search for the settings of `name` starts: the
+/// directory of the file that a DOS name or host path names.
+std::string SearchStartFor(std::string_view name);
+
+/// Finds the nearest settings file of directories, reading each settings
+/// file and looking in each directory only once.
+class ProjectSettingsFinder {
+ public:
+  /// The settings nearest to `directory` (a host path): those of its own
+  /// ".nivelo", else of its parent's, up to the root; none when no directory
+  /// on the way has one. A settings file that is there but cannot be read,
+  /// or holds a bad word, stops the run.
+  const ProjectSettings& ForDirectory(const std::string& directory);
+
+ private:
+  /// The settings found for each absolute directory already looked at.
+  std::map<std::string, std::shared_ptr<const ProjectSettings>> nearest_;
+};
+
+}  // namespace nivelo

@@ -1,0 +1,147 @@
+// Settings files: which words they may hold and how a bad one is reported,
+// and the search for the nearest one, up to the root.
+#include "config/project_settings.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.h"
+#include "base/program_stop.h"
+#include "config/start_up.h"
+#include "platform/paths.h"
+
+namespace nivelo {
+namespace {
+
+using testing::ScratchDir;
+
+// The stop text of reading `text` as the settings file "/p/.nivelo"; ""
+// when it reads (then `settings` holds the result).
+std::string Read(std::string_view text, ProjectSettings& settings) {
+  try {
+    settings = ParseProjectSettings("/p/.nivelo", text);
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.exitCode, 1);
+    return stop.text;
+  }
+  return {};
+}
+
+TEST(ParseProjectSettings, OptionWordsAndComments) {
+  struct Case {
+    std::string text;
+    std::string optionText;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"/K:UC\n", "/K:UC"},
+      {"# house style\n  /KEYWORDS:LC /V:UC\t/I:ON\r\n\n#/NUMBERS\n", "/KEYWORDS:LC/V:UC/I:ON"},
+      {"/K:UC/V:LC", "/K:UC/V:LC"},
+      {"  # indented comment /Q\n/P:T", "/P:T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProjectSettings settings;
+    ASSERT_EQ(Read(c.text, settings), "");
+    EXPECT_EQ(settings.optionText, c.optionText);
+    EXPECT_EQ(settings.path, "/p/.nivelo");
+    EXPECT_TRUE(settings.flagWords.empty());
+  }
+}
+
+TEST(ParseProjectSettings, StyleFlagsAreKeptForTheFlagReader) {
+  ProjectSettings settings;
+  ASSERT_EQ(Read("/K:LC --style=step=4\n--style=ctlblock=align\n", settings), "");
+  EXPECT_EQ(settings.optionText, "/K:LC");
+  EXPECT_EQ(settings.flagWords,
+            (std::vector<std::string>{"--style=step=4", "--style=ctlblock=align"}));
+  std::string stop = Read("\n--style=bogus=1", settings);
+  EXPECT_EQ(stop.rfind("/p/.nivelo:2: unknown style parameter \"bogus\"", 0), 0u) << stop;
+}
+
+TEST(ParseProjectSettings, ABadWordIsReportedWithItsLine) {
+  struct Case {
+    std::string text;
+    std::string stop;
+  };
+  const Case cases[] = {
+      {"/K:UC\n\n/V:LC /QUIET\n", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
+      {"/N:maybe", "/p/.nivelo:1: Illegal ON/OFF option: /NUMBERS:maybe\n"},
+      {"#\n/INDENT:SOMETIMES", "/p/.nivelo:2: *** NIVELO ERROR *** Option not valid \n"},
+      {"/P:Z", "/p/.nivelo:1: *** NIVELO ERROR *** Option not unique \n"},
+      {"/", "/p/.nivelo:1:  Option must be specifyed: /\n"},
+      {"prog.pas", "/p/.nivelo:1: prog.pas is no option; a settings file holds only options\n"},
+      {"x/K:UC", "/p/.nivelo:1: x/K:UC is no option; a settings file holds only options\n"},
+      {"/K:UC -V:UC", "/p/.nivelo:1: -V:UC is no option; options start with \"/\": /V:UC\n"},
+      {"--check", "/p/.nivelo:1: --check cannot be used in a settings file\n"},
+      {"\n--no-config", "/p/.nivelo:2: --no-config cannot be used in a settings file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProjectSettings settings;
+    EXPECT_EQ(Read(c.text, settings), c.stop);
+  }
+}
+
+TEST(ApplyProjectOptions, TheCommandLineComesAfterAndWins) {
+  ProjectSettings project = ParseProjectSettings("/p/.nivelo", "/K:UC /V:UC");
+  OptionTable parameters = ProgramParameters();
+  OptionTable options = ProgramOptions();
+  ApplyProjectOptions(project, options);
+  ParseCommandLine({"-", "/V:LC"}, parameters, options);
+  Settings settings = SettingsFromOptions(options);
+  EXPECT_EQ(settings.keywordCase, CaseMode::Uc);
+  EXPECT_EQ(settings.identifierCase, CaseMode::Lc);
+}
+
+TEST(ProjectSettingsFinder, TheNearestFileWins) {
+  ScratchDir dir;
+  dir.Write("p/.nivelo", "/K:UC");
+  dir.Write("p/a/.nivelo", "/K:LC\n");
+  dir.Write("p/a/b/c/x.pas", "");
+  dir.Write("p/q/.nivelo/not-a-file", "");  // a directory of that name does not count
+  ProjectSettingsFinder finder;
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b/c").optionText, "/K:LC");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b/c").path, dir / "p/a/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a").optionText, "/K:LC");
+  EXPECT_EQ(finder.ForDirectory(dir / "p").optionText, "/K:UC");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/q").path, dir / "p/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a/../q/./").path, dir / "p/.nivelo");
+  // A directory that does not exist is searched from its nearest parent.
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a/none/deeper").path, dir / "p/a/.nivelo");
+  // Each file is read once: a change after the first look is not seen.
+  dir.Write("p/a/.nivelo", "/QUIET");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b").optionText, "/K:LC");
+  // A new search reads it again, and reports the bad word.
+  ProjectSettingsFinder fresh;
+  EXPECT_THROW(fresh.ForDirectory(dir / "p/a/b"), ProgramStop);
+}
+
+TEST(ProjectSettingsFinder, NoFileUpToTheRoot) {
+  ScratchDir dir;
+  dir.Write("x/y/z.pas", "");
+  for (std::string up = dir.Path(); up != "/"; up = ParentDirectory(up)) {
+    if (IsRegularFile(up + "/.nivelo")) GTEST_SKIP() << "a settings file above: " << up;
+  }
+  if (IsRegularFile("/.nivelo")) GTEST_SKIP() << "a settings file at the root";
+  ProjectSettingsFinder finder;
+  EXPECT_EQ(finder.ForDirectory(dir / "x/y").path, "");
+  EXPECT_EQ(finder.ForDirectory(dir / "x/y").optionText, "");
+}
+
+TEST(AbsolutePath, DotsAndSlashesWorkedOut) {
+  struct Case {
+    const char* path;
+    const char* absolute;
+  };
+  const Case cases[] = {
+      {"/", "/"},         {"/a/b", "/a/b"},     {"/a//b/", "/a/b"},   {"/a/./b/../c", "/a/c"},
+      {"/..", "/"},       {"/a/../../b", "/b"}, {"//a", "/a"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AbsolutePath(c.path), c.absolute) << c.path;
+  EXPECT_EQ(ParentDirectory("/a/b"), "/a");
+  EXPECT_EQ(ParentDirectory("/a"), "/");
+  EXPECT_EQ(ParentDirectory("/"), "/");
+}
+
+}  // namespace
+}  // namespace nivelo

@@ -1,0 +1,6 @@
+  PROGRAM Demo;
+  VAR i: integer;
+  BEGIN
+    IF i > 0 THEN
+      writeln(i);
+  END.

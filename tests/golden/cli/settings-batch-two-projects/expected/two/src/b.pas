@@ -1,0 +1,6 @@
+  program DEMO;
+  var I: INTEGER;
+  begin
+    if I > 0 then
+      WRITELN(I);
+  end.
