@@ -24,7 +24,12 @@ The tools:
             /LIST /KEYWORDS:UC /VARIABLE:LC, and with /XRAY
 
 With --driver the NIVELO rows run the bare engine driver of bench/
-(nivelo_engine_run) instead of the program, with the same settings.
+(nivelo_engine_run) instead of the program, with the same settings. With
+--reference OTHER, a second build (the program, or a driver with --driver)
+takes its turns in the same rounds, in rows named "reference ...", and a
+last table sets each option set's times of the two builds side by side:
+two builds compared in one run meet the same moments of the machine.
+--sets chooses the option sets by name (default: all three).
 """
 
 import argparse
@@ -59,7 +64,7 @@ class Tool:
         self.writes_file = writes_file
 
 
-def make_tools(args):
+def make_tools(args, sets):
     tools = [
         Tool("cat", lambda i, o: ["cat", i], writes_file=False),
         Tool("cat>file", lambda i, o: ["cat", i], stdout="output"),
@@ -67,11 +72,16 @@ def make_tools(args):
     ]
     if not args.no_ptop:
         tools.append(Tool("ptop", lambda i, o: ["ptop", i, o]))
-    for name, words, flags in OPTION_SETS:
-        if args.driver:
-            tools.append(Tool(f"nivelo {name}", lambda i, o, f=flags: [args.driver, *f, i, o]))
-        else:
-            tools.append(Tool(f"nivelo {name}", lambda i, o, w=words: [args.nivelo, i, o, *w]))
+    builds = [("nivelo", args.driver or args.nivelo)]
+    if args.reference:
+        builds.append(("reference", args.reference))
+    for label, program in builds:
+        for name, words, flags in sets:
+            if args.driver:
+                argv = lambda i, o, p=program, f=flags: [p, *f, i, o]
+            else:
+                argv = lambda i, o, p=program, w=words: [p, i, o, *w]
+            tools.append(Tool(f"{label} {name}", argv))
     return tools
 
 
@@ -143,12 +153,13 @@ def print_speed_table(results, sizes, files):
     print()
 
 
-def print_ratio_table(results, files):
+def print_ratio_table(results, files, sets):
     have_ptop = "ptop" in results[files[0]]
     print("| NIVELO options |" + "".join(f" {f}: % of cat |" + (" x ptop |" if have_ptop else "")
                                          + " % of default |" for f in files))
     print("|---|" + ("---:|" * (3 if have_ptop else 2)) * len(files))
-    for name, _, _ in OPTION_SETS:
+    base = f"nivelo {sets[0][0]}"
+    for name, _, _ in sets:
         row = f"| {name} |"
         for f in files:
             r = results[f]
@@ -156,8 +167,22 @@ def print_ratio_table(results, files):
             row += f" {100 * r['cat'][0] / sec:.1f}% |"
             if have_ptop:
                 row += f" {r['ptop'][0] / sec:,.0f}x |"
-            row += f" {100 * r['nivelo default'][0] / sec:.0f}% |"
+            row += f" {100 * r[base][0] / sec:.0f}% |"
         print(row)
+    print()
+
+
+def print_comparison_table(results, memory, files, small, sets):
+    """This build against the reference: times and peaks, and the change in
+    per cent (negative: this build is faster or smaller)."""
+    print("| options | file | reference s | nivelo s | time change | reference peak MB |"
+          " nivelo peak MB | peak change |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|")
+    for name, _, _ in sets:
+        for f, r in [(f, results[f]) for f in files] + [(small, memory)]:
+            (ref_s, ref_kb), (new_s, new_kb) = r[f"reference {name}"], r[f"nivelo {name}"]
+            print(f"| {name} | {f} | {ref_s:.3f} | {new_s:.3f} | {100 * (new_s / ref_s - 1):+.1f}% |"
+                  f" {ref_kb / 1024:.1f} | {new_kb / 1024:.1f} | {100 * (new_kb / ref_kb - 1):+.1f}% |")
     print()
 
 
@@ -170,7 +195,17 @@ def main():
     parser.add_argument("--ptop-runs", type=int, help="runs of ptop (default: --runs)")
     parser.add_argument("--no-ptop", action="store_true", help="leave ptop out")
     parser.add_argument("--memory-runs", type=int, default=3, help="runs for the 10 MB input")
+    parser.add_argument("--reference", help="a second build to time in the same rounds")
+    parser.add_argument("--sets", help="option sets to run, by name, separated by commas "
+                        f"(of: {', '.join(n for n, _, _ in OPTION_SETS)})")
     args = parser.parse_args()
+    sets = OPTION_SETS
+    if args.sets:
+        wanted = [w.strip() for w in args.sets.split(",")]
+        unknown = [w for w in wanted if w not in [n for n, _, _ in OPTION_SETS]]
+        if unknown:
+            sys.exit(f"unknown option set: {', '.join(unknown)}")
+        sets = [s for s in OPTION_SETS if s[0] in wanted]
     ptop_runs = args.ptop_runs if args.ptop_runs is not None else args.runs
 
     files = ["corpus-lf.pas", "corpus-crlf.pas"]
@@ -179,14 +214,15 @@ def main():
         if not os.path.exists(os.path.join(args.corpus, f)):
             sys.exit(f"{f} missing in {args.corpus}: run bench/make_corpus.py first")
     program = args.driver or args.nivelo
-    if not (os.path.isfile(program) and os.access(program, os.X_OK)):
-        sys.exit(f"no NIVELO binary at {program}: build it first")
+    for binary in [program] + ([args.reference] if args.reference else []):
+        if not (os.path.isfile(binary) and os.access(binary, os.X_OK)):
+            sys.exit(f"no NIVELO binary at {binary}: build it first")
     if not args.no_ptop and shutil.which("ptop") is None:
         sys.exit("ptop not found (Debian package fpc); use --no-ptop to leave it out")
     if not os.access("/usr/bin/time", os.X_OK):
         sys.exit("/usr/bin/time not found (Debian package time)")
 
-    tools = make_tools(args)
+    tools = make_tools(args, sets)
     sizes = {f: os.path.getsize(os.path.join(args.corpus, f)) for f in files + [small]}
     scratch = tempfile.mkdtemp(prefix="run-", dir=args.corpus)
     try:
@@ -201,15 +237,20 @@ def main():
 
     print(f"NIVELO: {os.path.realpath(program)}; {args.runs} runs per tool and file "
           f"(ptop {0 if args.no_ptop else ptop_runs}), medians.")
+    if args.reference:
+        print(f"Reference: {os.path.realpath(args.reference)}.")
     print(f"Input: {', '.join(f'{f} {sizes[f] / MB:.1f} MB' for f in files)}.")
     print()
     print_speed_table(results, sizes, files)
-    print_ratio_table(results, files)
+    print_ratio_table(results, files, sets)
     print(f"| tool | peak MB, {small} ({sizes[small] / MB:.0f} MB) |"
           f" peak MB, {files[0]} ({sizes[files[0]] / MB:.0f} MB) |")
     print("|---|---:|---:|")
     for name in results[files[0]]:
         print(f"| {name} | {memory[name][1] / 1024:.1f} | {results[files[0]][name][1] / 1024:.1f} |")
+    if args.reference:
+        print()
+        print_comparison_table(results, memory, files, small, sets)
 
 
 if __name__ == "__main__":
