@@ -88,7 +88,7 @@ const char* UsageText() {
          "  /INDENT:ON|OFF|OWN   re-indent (ON), no indentation, keep each line\n"
          "  /KEYWORDS:LC|UC|OWN  case of reserved words (OWN: as written)\n"
          "  /VARIABLE:LC|UC|OWN  case of the other words\n"
-         "  /PASCAL:TURBO|PASCAL86|C-ZAM|ZAM5100|ZAM286    the dialect (TURBO)\n"
+         "  /PASCAL:TURBO|PASCAL86|C-ZAM|ZAM5100|ZAM286|OBJFPC   the dialect (TURBO)\n"
          "Flags:\n"
          "  --check  list each file that would change  --diff  show it as a unified diff\n"
          "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"

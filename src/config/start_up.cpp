@@ -30,7 +30,7 @@ enum ParameterRow : std::size_t { kInput, kOutput };
 // The choice lists, in fields of 4 and 9 characters.
 constexpr char kIndentChoices[] = "ON  OFF OWN ";
 constexpr char kCaseChoices[] = "LC  UC  OWN ";
-constexpr char kDialectChoices[] = "TURBO    PASCAL86 C-ZAM    ZAM5100  ZAM286   ";
+constexpr char kDialectChoices[] = "TURBO    PASCAL86 C-ZAM    ZAM5100  ZAM286   OBJFPC   ";
 
 // The field that `value` selects from `choices`; an ambiguous or unknown
 // value stops the run.

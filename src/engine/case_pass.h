@@ -23,6 +23,10 @@ struct CasePassState {
 /// Converts the case of the words of the current line as the settings ask.
 void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Settings& settings);
 
+/// The case conversion pass of the Free Pascal dialect.
+void ObjFpcCaseConversionPass(LineReader& reader, const KeywordTable& table,
+                              const Settings& settings);
+
 /// Converts the run of word characters that ends at `lastPos` to one case.
 void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos);
 

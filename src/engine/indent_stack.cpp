@@ -10,7 +10,7 @@ void PushIndent(IndentStack& stack, LevelKind kind, std::int64_t column, std::in
   std::int64_t step = column - stack.anchorPos;
   stack.anchorPos = scanPos;
   stack.indentation += step;
-  stack.entries[stack.depth] = {kind, step};
+  stack.entries[stack.depth] = IndentLevel{kind, step};
 }
 
 void PopIndent(IndentStack& stack) {
@@ -22,7 +22,7 @@ void PopIndent(IndentStack& stack) {
 
 void PushLevel(IndentStack& stack, LevelKind kind, std::int64_t step) {
   if (stack.depth < kMaxDepth) ++stack.depth;
-  stack.entries[stack.depth] = {kind, step};
+  stack.entries[stack.depth] = IndentLevel{kind, step};
   stack.indentation += step;
 }
 

@@ -17,6 +17,10 @@ constexpr int kMaxDepth = 90;
 struct IndentLevel {
   LevelKind kind;     ///< What kind of construct it is.
   std::int64_t step;  ///< The columns this level added to `indentation`.
+  // Used by the Free Pascal dialect only; every push clears them.
+  std::int64_t endOut = 0;    ///< How far left of the level the END that closes it is written.
+  bool headingWord = false;   ///< Opened by a routine heading word.
+  bool routineBlock = false;  ///< A routine's own BEGIN or ASM block.
 };
 
 /// The open constructs, with the indentation and the line's anchor.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/char_class.h"
+#include "engine/objfpc_engine.h"
 #include "engine/run.h"
 #include "engine/scan_loop.h"
 #include "engine/word_class.h"
@@ -192,6 +193,10 @@ void EndStatement(Run& run) {
 void HandleWord(Run& run) {
   const KeywordEntry* found = ReadWord(run);
   if (found == nullptr) return;  // an identifier changes nothing
+  if (run.settings.dialect == Dialect::ObjFpc) {
+    ActOnObjFpcKeyword(run, run.machine.keywordRow);
+    return;
+  }
   const KeywordEntry& entry = *found;
   if (run.settings.xrayOn) TraceKeyword(run, entry, run.machine.word);
   if (entry.id == KeywordId::Do) run.machine.inWithHeader = false;

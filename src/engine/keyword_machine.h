@@ -26,6 +26,7 @@ struct KeywordMachine {
   ScanState previousState = StatementPart;  ///< `scanState` before the current word.
   std::int64_t recordCount = 0;     ///< RECORD levels not yet closed by an END.
   bool inWithHeader = false;        ///< Between WITH and DO: colons are ignored.
+  bool inAsm = false;               ///< Inside an ASM block (Free Pascal): only END counts.
   char word[kKeyLength] = {};       ///< The word being handled, upper case, blank-padded.
   int keywordRow = 0;               ///< The row of the last keyword lookup.
 };

@@ -159,8 +159,12 @@ void ReadNextLine(Run& run) {
   line[length + 2] = '\0';
   reader.lineLength = static_cast<std::int64_t>(length);
 
-  if (run.settings.keywordCase != CaseMode::Own || run.settings.identifierCase != CaseMode::Own)
-    CaseConversionPass(reader, run.keywords, run.settings);
+  if (run.settings.keywordCase != CaseMode::Own || run.settings.identifierCase != CaseMode::Own) {
+    if (run.settings.dialect == Dialect::ObjFpc)
+      ObjFpcCaseConversionPass(reader, run.keywords, run.settings);
+    else
+      CaseConversionPass(reader, run.keywords, run.settings);
+  }
 }
 
 }  // namespace nivelo

@@ -32,14 +32,6 @@ char* PutBlanks(const OutputWriter& writer, char* out, std::int64_t count) {
   return out;
 }
 
-// The most columns written before a line's text: the margin blank and the
-// indentation columns together, the width of a DOS line. Deeper levels keep
-// their value in the engine (the trace shows it), but their columns beyond
-// this one are not written, marks included; the text then starts right
-// after column 255. Without it an unclosed level would widen every later
-// line, and the output would grow with the square of the input.
-constexpr std::int64_t kMaxMargin = 255;
-
 // The indentation columns written for an indentation of `indentation`.
 std::int64_t WrittenIndentation(std::int64_t indentation) {
   return indentation < kMaxMargin - 1 ? indentation : kMaxMargin - 1;
@@ -97,6 +89,13 @@ void FlushOutput(OutputWriter& writer) {
 }
 
 void MakeRoom(OutputWriter& writer, std::size_t size) {
+  if (writer.holding) {
+    // Everything stays in the block: it grows to twice its size at least.
+    std::size_t want = writer.used + size;
+    if (want < 2 * writer.block.size()) want = 2 * writer.block.size();
+    writer.block.resize(want);
+    return;
+  }
   FlushOutput(writer);
   if (writer.block.size() < size) writer.block.resize(size);
 }
@@ -174,9 +173,21 @@ void WriteOutputLine(Run& run) {
     AppendLineNumber(writer);
     AppendOutput(writer, ": ");
   }
+  const std::int64_t length = run.reader.lineLength;
+  if (run.held.active) {
+    // The indentation is written when the held lines are let go.
+    RecordHeldLine(run, static_cast<std::size_t>(length));
+    if (run.held.measureOnly) return;
+    char* out = ReserveOutput(writer, static_cast<std::size_t>(length + 2) + kChunkSlack);
+    char* const begin = out;
+    CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
+    out += length;
+    out = EndOutputLine(run, out);
+    writer.used += static_cast<std::size_t>(out - begin);
+    return;
+  }
   // Margin, indentation and text go in one piece; a mark takes the place
   // of a blank, so it adds nothing to the room needed.
-  const std::int64_t length = run.reader.lineLength;
   const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
   const std::int64_t indentation =
       indented && run.stack.indentation > 0 ? WrittenIndentation(run.stack.indentation) : 0;

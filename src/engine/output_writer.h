@@ -18,6 +18,14 @@ namespace nivelo {
 
 struct Run;
 
+/// The most columns written before a line's text: the margin blank and the
+/// indentation columns together, the width of a DOS line. Deeper levels keep
+/// their value in the engine (the trace shows it), but their columns beyond
+/// this one are not written, marks included; the text then starts right
+/// after column 255. Without it an unclosed level would widen every later
+/// line, and the output would grow with the square of the input.
+constexpr std::int64_t kMaxMargin = 255;
+
 /// The writer's state.
 struct OutputWriter {
   ByteSink* sink = nullptr;     ///< Where the finished blocks go.
@@ -31,6 +39,7 @@ struct OutputWriter {
   char numberText[32] = {};
   int numberLength = 0;         ///< How many digits end at position 16.
   std::int64_t digitsOf = -1;   ///< The number `numberText` shows; -1: none yet.
+  bool holding = false;         ///< The block grows and goes to the sink only at the end.
 };
 
 /// Attaches the writer to its sink.

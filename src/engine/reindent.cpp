@@ -15,10 +15,16 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
   auto run = std::make_unique<Run>(settings, keywords);
   OpenLineReader(run->reader, in);
   OpenOutputWriter(run->writer, out);
+  // The Free Pascal dialect holds its lines for the layout pass.
+  run->held.active = settings.dialect == Dialect::ObjFpc && !settings.noIndentation;
+  run->writer.holding = run->held.active;
 
   ScanSource(*run);
 
-  FlushOutput(run->writer);
+  if (run->held.active)
+    ReleaseHeldOutput(*run);
+  else
+    FlushOutput(run->writer);
   if (run->cursor.prematureEnd) {
     static const char kMessage[] = " ** premature end of file  \n";
     console.Write(kMessage, sizeof kMessage - 1);

@@ -10,6 +10,8 @@
 #include "engine/line_reader.h"
 #include "engine/output_writer.h"
 #include "base/settings.h"
+#include "engine/directive_snapshots.h"
+#include "engine/held_output.h"
 #include "engine/indent_stack.h"
 #include "engine/keyword_machine.h"
 #include "engine/mark_stack.h"
@@ -40,6 +42,8 @@ struct Run {
   MarkStack marks;          ///< The guide marks (MARK).
   KeywordMachine machine;   ///< The state of the keyword state machine.
   OutputWriter writer;      ///< The output file.
+  DirectiveSnapshots snapshots;  ///< Saved at conditional directives (Free Pascal).
+  HeldOutput held;          ///< The written lines, held for the layout pass (Free Pascal).
 };
 
 /// Writes the current line now, unless it has been written already: the

@@ -3,6 +3,7 @@
 
 #include "base/byte_scan.h"
 #include "base/char_class.h"
+#include "engine/objfpc_engine.h"
 #include "engine/run.h"
 #include "engine/word_class.h"
 
@@ -179,6 +180,10 @@ void SkipTo(Run& run, unsigned char delimiter) {
 }
 
 void ScanSource(Run& run) {
+  if (run.settings.dialect == Dialect::ObjFpc) {
+    ScanObjFpcSource(run);
+    return;
+  }
   ScanCursor& cursor = run.cursor;
   const LineReader& reader = run.reader;
   while (!EndOfInput(run)) {

@@ -42,6 +42,8 @@ const WordList kZam286Removes = {
     "POOL", "PREFIX", "PRIVATE", "PROCESS", "PUBLIC", "SHL", "SHR", "STRING", "TYPESIZE",
     "UNIT", "USES", "VARSIZE"};
 
+const WordList kNothingRemoved = {};
+
 const WordList& RemovalList(Dialect dialect) {
   switch (dialect) {
     case Dialect::Pascal86: return kPascal86Removes;
@@ -49,6 +51,7 @@ const WordList& RemovalList(Dialect dialect) {
     case Dialect::Zam5100: return kZam5100Removes;
     case Dialect::Zam286: return kZam286Removes;
     case Dialect::Turbo: break;
+    case Dialect::ObjFpc: return kNothingRemoved;
   }
   return kTurboRemoves;
 }
@@ -56,6 +59,10 @@ const WordList& RemovalList(Dialect dialect) {
 }  // namespace
 
 void SelectDialect(KeywordTable& table, Dialect dialect) {
+  if (dialect == Dialect::ObjFpc) {
+    BuildObjFpcKeywordTable(table);
+    return;
+  }
   for (const char* word : RemovalList(dialect)) {
     char key[kKeyLength];
     std::memset(key, ' ', kKeyLength);

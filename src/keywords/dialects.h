@@ -1,5 +1,6 @@
 // The words each dialect reserves, as the list of words it removes from the
-// full keyword table, and the finished table of a dialect.
+// full keyword table, and the finished table of a dialect; the Free Pascal
+// dialect brings a list of its own.
 #pragma once
 
 #include "base/byte_stream.h"
@@ -8,7 +9,9 @@
 
 namespace nivelo {
 
-/// Removes from `table`, in ascending order, the words `dialect` does not reserve.
+/// Removes from `table`, in ascending order, the words `dialect` does not
+/// reserve. The Free Pascal dialect instead loads its own list and removes
+/// nothing.
 void SelectDialect(KeywordTable& table, Dialect dialect);
 
 /// How many words `dialect` removes.

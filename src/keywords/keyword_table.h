@@ -19,7 +19,12 @@ constexpr int kKeyLength = 14;
 enum class KeywordId : std::uint8_t {
   Other, Begin, Case, Const, Do, End, Endloop, Function, Implementation, Loop, Otherwise,
   Private, Procedure, Process, Program, Public, Record, Repeat, Shared, Type, Unit, Until,
-  Var, With
+  Var, With,
+  // Named only by the rules of the Free Pascal dialect.
+  Asm, Automated, Class, Constructor, Destructor, Else, Except, Exports, External,
+  Finalization, Finally, For, Forward, If, Initialization, Interface, Label, Library, On,
+  Operator, Property, Protected, Published, Resourcestring, Strict, Threadvar, Try, Uses,
+  While
 };
 
 /// One row of the keyword table.
@@ -35,9 +40,15 @@ struct KeywordEntry {
 /// The rows of the initial list, plus one for the sentinel.
 constexpr int kInitialKeywords = 77;
 
+/// The rows of the Free Pascal dialect's own list, which replaces the initial one.
+constexpr int kObjFpcKeywords = 82;
+
+/// The most rows any dialect's table holds.
+constexpr int kMaxKeywords = kObjFpcKeywords > kInitialKeywords ? kObjFpcKeywords : kInitialKeywords;
+
 /// The keyword table, its count and its first-letter index.
 struct KeywordTable {
-  std::array<KeywordEntry, kInitialKeywords + 2> rows{};  ///< Rows 1 to 78; row 0 is unused.
+  std::array<KeywordEntry, kMaxKeywords + 2> rows{};  ///< Rows 1 to count + 1; row 0 is unused.
   int count = 0;                                          ///< Rows in use, the sentinel not counted.
   std::array<std::int16_t, 27> firstLetterIndex{};        ///< First row for "A" .. "["; see below.
   int nextRow = 1;                                        ///< Where AddKeyword stores the next row.
@@ -51,6 +62,11 @@ struct KeywordTable {
 
 /// Fills the table with the words of all five dialects.
 void BuildKeywordTable(KeywordTable& table);
+
+/// Fills the table with the Free Pascal dialect's own list, in place of the
+/// initial one. Its steps of 2 are the house style's: the engine reads them
+/// as the style's block step, or section step for the section words.
+void BuildObjFpcKeywordTable(KeywordTable& table);
 
 /// Stores one row at the next free place; the list must come in ascending order.
 void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,

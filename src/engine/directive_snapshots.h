@@ -1,0 +1,45 @@
+// The engine state saved at a conditional directive of the Free Pascal
+// dialect. Each branch of {$IFDEF} ... {$ELSE} ... {$ENDIF} starts from the
+// state the scan had at the {$IFDEF}, so that two branches which each open a
+// heading or a block do not both stay open.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/indent_stack.h"
+#include "engine/keyword_machine.h"
+#include "engine/mark_stack.h"
+
+namespace nivelo {
+
+struct Run;
+
+/// What a directive saves and restores.
+struct EngineSnapshot {
+  IndentStack stack;  ///< Entries 0 to depth, depth and indentation; anchorPos is not restored.
+  ScanState scanState = DeclarationPart;
+  std::int64_t recordCount = 0;
+  bool inWithHeader = false;
+  bool inAsm = false;
+  MarkStack marks;
+};
+
+/// The snapshots of the open conditional directives.
+struct DirectiveSnapshots {
+  /// The most snapshots held; deeper conditionals are only counted.
+  static constexpr std::size_t kMaxHeld = 16;
+  std::vector<EngineSnapshot> held;  ///< Innermost last.
+  std::int64_t overflow = 0;         ///< Conditionals opened while the stack was full.
+};
+
+/// {$IF}, {$IFDEF}, {$IFNDEF}, {$IFOPT}: saves the state.
+void OpenConditional(Run& run);
+
+/// {$ELSE}, {$ELSEIF}: the branch starts again from the saved state.
+void NextConditionalBranch(Run& run);
+
+/// {$ENDIF}, {$IFEND}: drops the saved state and keeps the current one.
+void CloseConditional(Run& run);
+
+}  // namespace nivelo

@@ -1,0 +1,387 @@
+// The keyword rules of the Free Pascal dialect: classes and records as
+// bodies, routine headings with and without a body, visibility words,
+// TRY/EXCEPT/FINALLY, ELSE IF, ASM blocks, and the house style's steps and
+// offsets. The steps run in the order of the other dialects' state machine:
+// trace, closing, write point, opening, the rules after the opening, marks.
+#include <cstring>
+#include <string_view>
+
+#include "base/char_class.h"
+#include "engine/objfpc_engine.h"
+#include "engine/run.h"
+#include "engine/scan_loop.h"
+#include "engine/xray_trace.h"
+
+namespace nivelo {
+namespace {
+
+// The next token after a position: a word of WordChars (upper case, the
+// first 16 characters kept), one other character, or none at the line's end.
+struct Token {
+  enum Kind { None, Word, Char } kind = None;
+  char text[16] = {};
+  int length = 0;        // characters kept in `text`
+  std::int64_t end = 0;  // the position after the token
+  bool Is(std::string_view word) const {
+    return kind == Word && std::string_view(text, static_cast<std::size_t>(length)) == word;
+  }
+};
+
+Token NextToken(const LineReader& reader, std::int64_t pos) {
+  Token token;
+  while (pos <= reader.lineLength && (reader.At(pos) == ' ' || reader.At(pos) == '\t')) ++pos;
+  if (pos > reader.lineLength) return token;
+  unsigned char c = Fold(reader.At(pos));
+  if (!kWordChar[c]) {
+    token.kind = Token::Char;
+    token.text[0] = static_cast<char>(c);
+    token.length = 1;
+    token.end = pos + 1;
+    return token;
+  }
+  token.kind = Token::Word;
+  const std::int64_t start = pos;
+  while (pos <= reader.lineLength && kWordChar[reader.At(pos)]) {
+    if (token.length < static_cast<int>(sizeof token.text))
+      token.text[token.length++] = static_cast<char>(Fold(reader.At(pos)));
+    ++pos;
+  }
+  if (pos - start > static_cast<std::int64_t>(sizeof token.text)) token.length = 0;  // matches no word
+  token.end = pos;
+  return token;
+}
+
+// A name start: a word, or "&".
+bool IsNameStart(const Token& token) {
+  return token.kind == Token::Word || (token.kind == Token::Char && token.text[0] == '&');
+}
+
+// True when the declaration at `pos` ends on this line: a ";" follows at
+// bracket depth 0 with no END before it. Strings and comments are passed
+// over; "//" ends the look.
+bool DeclarationEndsOnLine(const LineReader& reader, std::int64_t pos) {
+  const std::int64_t length = reader.lineLength;
+  std::int64_t depth = 0;
+  while (pos <= length) {
+    unsigned char c = reader.At(pos);
+    unsigned char next = reader.At(pos + 1);
+    if (c == '\'') {
+      ++pos;
+      while (pos <= length && reader.At(pos) != '\'') ++pos;
+      if (pos > length) return false;
+      ++pos;
+    } else if (c == '{') {
+      while (pos <= length && reader.At(pos) != '}') ++pos;
+      if (pos > length) return false;
+      ++pos;
+    } else if (c == '(' && next == '*') {
+      pos += 2;
+      while (pos <= length && !(reader.At(pos) == '*' && reader.At(pos + 1) == ')')) ++pos;
+      if (pos > length) return false;
+      pos += 2;
+    } else if (c == '/' && next == '/') {
+      return false;
+    } else if (c == '(' || c == '[') {
+      ++depth;
+      ++pos;
+    } else if (c == ')' || c == ']') {
+      if (depth > 0) --depth;
+      ++pos;
+    } else if (c == ';') {
+      if (depth == 0) return true;
+      ++pos;
+    } else if (kWordChar[c]) {
+      std::int64_t start = pos;
+      while (pos <= length && kWordChar[reader.At(pos)]) ++pos;
+      if (pos - start == 3 && Fold(reader.At(start)) == 'E' && Fold(reader.At(start + 1)) == 'N' &&
+          Fold(reader.At(start + 2)) == 'D')
+        return false;
+    } else {
+      ++pos;
+    }
+  }
+  return false;
+}
+
+bool IsVisibilityWord(KeywordId id) {
+  switch (id) {
+    case KeywordId::Private: case KeywordId::Protected: case KeywordId::Public:
+    case KeywordId::Published: case KeywordId::Strict: case KeywordId::Automated:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsHeadingWord(KeywordId id) {
+  switch (id) {
+    case KeywordId::Procedure: case KeywordId::Function: case KeywordId::Constructor:
+    case KeywordId::Destructor: case KeywordId::Operator: case KeywordId::Property:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The section words that a routine may hold of its own.
+bool IsRoutineSectionWord(KeywordId id) {
+  switch (id) {
+    case KeywordId::Type: case KeywordId::Const: case KeywordId::Var: case KeywordId::Label:
+    case KeywordId::Resourcestring: case KeywordId::Threadvar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The innermost level is a class body, or a section inside one.
+bool InClassBody(const IndentStack& stack) {
+  const int kind = stack.Top().kind;
+  if (kind == ClassLevel) return true;
+  return kind == SectionLevel && stack.depth >= 1 &&
+         stack.entries[static_cast<std::size_t>(stack.depth - 1)].kind == ClassLevel;
+}
+
+// After the final END and its period the rest of the text is copied as it is.
+void CopyThrough(Run& run) {
+  LineReader& reader = run.reader;
+  while (!AtEndOfText(reader)) {
+    ReadRawLine(reader, reader.raw);
+    if (run.held.active)
+      HoldCopiedLine(run, reader.raw);
+    else
+      AppendOutput(run.writer, reader.raw);
+    AppendLineEnd(run);
+  }
+}
+
+// Writes the pending line `shift` columns left of the indentation.
+void WriteShifted(Run& run, std::int64_t shift) {
+  run.stack.indentation -= shift;
+  WriteOutputLine(run);
+  run.stack.indentation += shift;
+}
+
+}  // namespace
+
+void ActOnObjFpcKeyword(Run& run, int row) {
+  ScanCursor& cursor = run.cursor;
+  KeywordMachine& machine = run.machine;
+  IndentStack& stack = run.stack;
+  const LineReader& reader = run.reader;
+  const Style& style = run.settings.style;
+  const bool xray = run.settings.xrayOn;
+  const KeywordEntry& found = run.keywords.rows[static_cast<std::size_t>(row)];
+  const KeywordId id = found.id;
+
+  // In an ASM block only its END counts.
+  if (machine.inAsm && id != KeywordId::End) return;
+  if (xray) TraceKeyword(run, found, machine.word);
+  if (id == KeywordId::Do) machine.inWithHeader = false;
+  if (found.closeBelow == -1) return;
+
+  // The rules by name.
+  int closeBelow = found.closeBelow;
+  LevelKind openKind = found.openKind;
+  // The table's steps of 2 are the house style's: the section step for the
+  // section words, the block step for the others.
+  std::int64_t indentStep = found.indentStep;
+  if (indentStep == 2) indentStep = closeBelow == 3 ? style.secstep : style.step;
+  const bool firstToken = cursor.linePending;
+  const Token next = NextToken(reader, cursor.scanPos);
+
+  if ((id == KeywordId::For || id == KeywordId::On) && machine.scanState != StatementPart)
+    return;  // "helper for", "on" outside statements
+  if (IsVisibilityWord(id)) {
+    if (InClassBody(stack)) {
+      if (stack.Top().kind == SectionLevel) DropLevel(stack);
+      if (cursor.linePending) WriteShifted(run, style.step);
+    }
+    return;
+  }
+  bool classLike = openKind == ClassLevel && id != KeywordId::Record;
+  if (id == KeywordId::Type && !firstToken) {
+    if (!next.Is("HELPER")) return;  // "= type Integer"
+    classLike = true;
+  } else if (id == KeywordId::Interface && !firstToken) {
+    classLike = true;
+  }
+  if (classLike) {
+    closeBelow = 0;
+    openKind = ClassLevel;
+    indentStep = style.step;
+    const bool modifier =
+        id == KeywordId::Class &&
+        (next.Is("PROCEDURE") || next.Is("FUNCTION") || next.Is("CONSTRUCTOR") ||
+         next.Is("DESTRUCTOR") || next.Is("OPERATOR") || next.Is("PROPERTY") ||
+         next.Is("VAR") || next.Is("THREADVAR"));
+    if (modifier || DeclarationEndsOnLine(reader, cursor.scanPos)) {
+      if (id == KeywordId::Class && (next.Is("VAR") || next.Is("THREADVAR"))) {
+        cursor.scanPos = next.end;
+        cursor.currentChar = Fold(reader.At(cursor.scanPos));
+      }
+      return;  // no body: a forward declaration, "class of", a class method
+    }
+  }
+  const bool heading = IsHeadingWord(id);
+  bool bodiless = false;
+  if (heading) {
+    bodiless = id == KeywordId::Property ||
+               ((id == KeywordId::Procedure || id == KeywordId::Function) &&
+                (!IsNameStart(next) || next.Is("OF"))) ||
+               InClassBody(stack);
+  }
+  const bool elseIf = id == KeywordId::Else && next.Is("IF");
+
+  // The part of the program.
+  machine.previousState = machine.scanState;
+  switch (id) {
+    case KeywordId::End: case KeywordId::Until: case KeywordId::Otherwise:
+    case KeywordId::Except: case KeywordId::Finally: case KeywordId::Finalization:
+      EndStatement(run);
+      break;
+    case KeywordId::Unit:
+      machine.scanState = PublicPart;
+      break;
+    case KeywordId::Interface:
+      if (!classLike) machine.scanState = PublicPart;
+      break;
+    case KeywordId::Program: case KeywordId::Library: case KeywordId::Implementation:
+      machine.scanState = DeclarationPart;
+      break;
+    case KeywordId::Type: case KeywordId::Const: case KeywordId::Var:
+    case KeywordId::Resourcestring: case KeywordId::Threadvar:
+      if (!classLike && machine.scanState != PublicPart) machine.scanState = DeclarationPart;
+      break;
+    case KeywordId::Begin: case KeywordId::Asm: case KeywordId::Initialization:
+      machine.scanState = StatementPart;
+      break;
+    default:
+      break;
+  }
+  if (xray && machine.scanState != machine.previousState)
+    TraceStateChange(run, machine.scanState, machine.previousState);
+
+  // Closing: one level at most.
+  const int k = stack.Top().kind;
+  IndentLevel closed{NoLevel, 0};
+  bool closedOne = false;
+  auto close = [&]() {
+    closed = stack.Top();
+    closedOne = true;
+    DropLevel(stack);
+  };
+  if (id == KeywordId::Else && k == BlockLevel) {
+    // The ELSE of a CASE or an EXCEPT: a label, it closes nothing.
+  } else if (bodiless) {
+  } else if (heading && machine.scanState != PublicPart && k == SectionLevel) {
+    close();  // a unit-level routine stands at its section word's level
+  } else if (k < closeBelow) {
+    close();
+  } else if (machine.scanState == PublicPart && heading && k != BodyLevel && k != PartLevel) {
+    close();  // a heading in the public part replaces the one before
+  }
+
+  // The house style's rules.
+  const bool sectionWord = closeBelow == 3 && !classLike;
+  if (((id == KeywordId::Interface && !classLike && firstToken) ||
+       id == KeywordId::Implementation || id == KeywordId::Initialization ||
+       id == KeywordId::Finalization || (id == KeywordId::End && cursor.currentChar == '.')) &&
+      stack.Top().kind == PartLevel)
+    DropLevel(stack);
+  if (style.bodyindent > 0 &&
+      (id == KeywordId::Begin || id == KeywordId::Asm ||
+       (IsRoutineSectionWord(id) && sectionWord && machine.scanState != PublicPart)) &&
+      closedOne && closed.kind == HeadingLevel && closed.headingWord)
+    PushLevel(stack, BodyLevel, style.bodyindent);
+  const bool controlBlock = id == KeywordId::Begin && style.ctlblock != CtlBlock::Indent &&
+                            stack.Top().kind == StatementLevel;
+  std::int64_t writeShift = closedOne ? closed.endOut : 0;
+  std::int64_t blockEndOut = 0;
+  if (controlBlock && style.ctlblock == CtlBlock::Align) {
+    blockEndOut = stack.Top().step;
+    if (firstToken) writeShift = stack.Top().step;
+  }
+
+  // Write point.
+  if (cursor.linePending) WriteShifted(run, writeShift);
+
+  // Opening.
+  if (openKind > 0 && !elseIf) {
+    if (id == KeywordId::Case && machine.scanState != StatementPart) {
+      WidenLevel(stack, style.step);  // the variant part of a record
+    } else if (id == KeywordId::Record) {
+      PushLevel(stack, ClassLevel, style.step);
+    } else if (IsRoutineSectionWord(id) && sectionWord && machine.scanState != PublicPart &&
+               closedOne && closed.kind == HeadingLevel) {
+      PushLevel(stack, HeadingLevel, indentStep);  // a routine's own section
+    } else if (((id == KeywordId::Interface && !classLike) || id == KeywordId::Implementation) &&
+               style.unitindent > 0) {
+      PushLevel(stack, PartLevel, style.unitindent);
+    } else if (controlBlock) {
+      PushLevel(stack, BlockLevel, 0);
+      stack.entries[static_cast<std::size_t>(stack.depth)].endOut = blockEndOut;
+    } else {
+      const bool onBody = stack.Top().kind == BodyLevel;
+      PushLevel(stack, openKind, indentStep);
+      IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
+      opened.headingWord = heading;
+      opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
+    }
+  }
+
+  // After the opening.
+  switch (id) {
+    case KeywordId::Procedure: case KeywordId::Function: case KeywordId::Constructor:
+    case KeywordId::Destructor: case KeywordId::Operator: case KeywordId::Property:
+    case KeywordId::Program: case KeywordId::Library:
+      // The heading skip starts right after the word, so that a "(" there
+      // is a bracket.
+      --cursor.scanPos;
+      SkipToInHeading(run, ';');
+      if (bodiless) DropLevel(stack);
+      break;
+    case KeywordId::With:
+      machine.inWithHeader = true;
+      stack.anchorPos = indentStep;
+      break;
+    case KeywordId::Asm:
+      machine.inAsm = true;
+      break;
+    case KeywordId::End:
+      machine.inAsm = false;
+      if (closedOne && closed.routineBlock && stack.Top().kind == BodyLevel) DropLevel(stack);
+      if (cursor.currentChar == '.') CopyThrough(run);
+      break;
+    default:
+      break;
+  }
+
+  // Marks.
+  if (run.settings.marksOn) {
+    bool push = false;
+    switch (id) {
+      case KeywordId::Begin: case KeywordId::Repeat: case KeywordId::Record:
+      case KeywordId::Try: case KeywordId::Asm: case KeywordId::Initialization:
+        push = true;
+        break;
+      case KeywordId::Case:
+        push = machine.scanState == StatementPart;
+        break;
+      case KeywordId::End: case KeywordId::Until:
+        PopMark(run.marks);
+        if (xray) TraceMarkPop(run);
+        break;
+      default:
+        push = classLike;
+        break;
+    }
+    if (push) {
+      std::int64_t column = stack.indentation + 1 - indentStep;
+      PushMark(run.marks, column);
+      if (xray) TraceMarkPush(run, column);
+    }
+  }
+}
+
+}  // namespace nivelo
