@@ -8,7 +8,9 @@
 //   nivelo_engine_run [FLAGS] --digest FILE...
 //
 // FLAGS: -n numbers, -m marks, -x X-ray, -k lc|uc|own keyword case,
-// -v lc|uc|own identifier case, -i on|off|own indentation, -d 1..5 dialect.
+// -v lc|uc|own identifier case, -i on|off|own indentation, -d 1..6 dialect,
+// -s STEP,SECSTEP,indent|align|flat,BODYINDENT,UNITINDENT the house style of
+// the Free Pascal dialect (6), pinned.
 // With --digest each file is re-indented on its own and one line is printed
 // per file: a 64-bit FNV-1a digest of the output, one of the standard-output
 // text, the output size and the file name. Two builds that print the same
@@ -68,6 +70,23 @@ class StdoutSink : public nivelo::ByteSink {
   void Write(const char* data, std::size_t size) override { std::fwrite(data, 1, size, stdout); }
 };
 
+// "2,2,indent,0,0": the five style parameters in table order.
+bool ParseStyle(const char* text, nivelo::Style& style) {
+  long step = 0, secstep = 0, body = 0, unit = 0;
+  char ctl[16] = {};
+  if (std::sscanf(text, "%ld,%ld,%15[a-z],%ld,%ld", &step, &secstep, ctl, &body, &unit) != 5)
+    return false;
+  if (std::strcmp(ctl, "indent") == 0) style.ctlblock = nivelo::CtlBlock::Indent;
+  else if (std::strcmp(ctl, "align") == 0) style.ctlblock = nivelo::CtlBlock::Align;
+  else if (std::strcmp(ctl, "flat") == 0) style.ctlblock = nivelo::CtlBlock::Flat;
+  else return false;
+  style.step = step;
+  style.secstep = secstep;
+  style.bodyindent = body;
+  style.unitindent = unit;
+  return true;
+}
+
 bool ParseCase(const char* text, nivelo::CaseMode& mode) {
   if (std::strcmp(text, "lc") == 0) mode = nivelo::CaseMode::Lc;
   else if (std::strcmp(text, "uc") == 0) mode = nivelo::CaseMode::Uc;
@@ -78,7 +97,8 @@ bool ParseCase(const char* text, nivelo::CaseMode& mode) {
 
 int Usage() {
   std::fputs("usage: nivelo_engine_run [-n] [-m] [-x] [-k lc|uc|own] [-v lc|uc|own] "
-             "[-i on|off|own] [-d 1..5] (IN OUT | --digest FILE...)\n", stderr);
+             "[-i on|off|own] [-d 1..6] [-s STEP,SECSTEP,indent|align|flat,BODY,UNIT] "
+             "(IN OUT | --digest FILE...)\n", stderr);
   return 2;
 }
 
@@ -108,10 +128,13 @@ int main(int argc, char** argv) {
       else if (std::strcmp(value, "off") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::Off);
       else if (std::strcmp(value, "own") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::Own);
       else return Usage();
-    } else if (std::strcmp(flag, "-d") == 0 && value && value[0] >= '1' && value[0] <= '5' &&
+    } else if (std::strcmp(flag, "-d") == 0 && value && value[0] >= '1' && value[0] <= '6' &&
                value[1] == '\0') {
       ++arg;
       settings.dialect = static_cast<nivelo::Dialect>(value[0] - '0');
+    } else if (std::strcmp(flag, "-s") == 0 && value && ParseStyle(value, settings.style)) {
+      ++arg;
+      settings.styleGiven = true;
     } else {
       return Usage();
     }
