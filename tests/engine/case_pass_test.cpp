@@ -28,7 +28,8 @@ TEST_P(CasePassTest, ConvertsOnlyWhatItShould) {
 }
 
 constexpr CaseMode LC = CaseMode::Lc, UC = CaseMode::Uc, OWN = CaseMode::Own;
-constexpr Dialect T = Dialect::Turbo, P = Dialect::Pascal86, C = Dialect::CZam;
+constexpr Dialect T = Dialect::Turbo, P = Dialect::Pascal86, C = Dialect::CZam,
+                  O = Dialect::ObjFpc;
 
 const CaseCase kCases[] = {
     {T, LC, UC, "Begin x := y End", "begin X := Y end"},
@@ -54,6 +55,12 @@ const CaseCase kCases[] = {
     {C, UC, LC, "loop Other", "LOOP other"},
     {T, OWN, LC, "\x9a\x81X\x81", "\x9a\x81x\x81"},
     {T, UC, UC, "a_b 'it''s' c", "A_B 'it''s' C"},
+    // Free Pascal: "//" comments, escaped names, strings that end with the line.
+    {O, UC, LC, "Begin X // Begin Y", "BEGIN x // Begin Y"},
+    {O, UC, LC, "_End &Type End", "_end &type END"},
+    {O, UC, LC, "s := 'abc", "s := 'abc"},
+    {O, UC, LC, "{ Begin } (* Begin *) Begin", "{ Begin } (* Begin *) BEGIN"},
+    {O, OWN, UC, "c := #13#10'abc' + x", "C := #13#10'abc' + X"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, CasePassTest, ::testing::ValuesIn(kCases));

@@ -61,6 +61,35 @@ TEST(KeywordTable, EveryDialectGivesASortedIndexedTable) {
   }
 }
 
+TEST(KeywordTable, ObjFpcLoadsItsOwnListOf82Rows) {
+  MemorySink listing;
+  KeywordTable table = Finished(Dialect::ObjFpc, &listing);
+  EXPECT_EQ(table.count, kObjFpcKeywords);
+  EXPECT_EQ(RemovedWordCount(Dialect::ObjFpc), 0);
+  for (int row = 2; row <= table.count; ++row)
+    EXPECT_LT(std::memcmp(table.rows[row - 1].name, table.rows[row].name, kKeyLength), 0);
+  EXPECT_EQ(std::string(table.rows[table.count + 1].name, 3), "zzz");
+  for (int row = 1; row <= table.count; ++row) {
+    int found = 0;
+    EXPECT_TRUE(LookupKeyword(table, table.rows[row].name, found));
+    EXPECT_EQ(found, row);
+  }
+  // New words, words it takes from the other dialects, and words it does not reserve.
+  for (const char* word : {"TRY", "CLASS", "PROPERTY", "RESOURCESTRING", "OTHERWISE", "INHERITED"})
+    EXPECT_TRUE(IsKeyword(table, word)) << word;
+  for (const char* word : {"LOOP", "MODULE", "SHARED", "PROCESS", "EXIT", "HELPER"})
+    EXPECT_FALSE(IsKeyword(table, word)) << word;
+  int row = 0;
+  ASSERT_TRUE(LookupKeyword(table, Key("INTERFACE").c_str(), row));
+  EXPECT_EQ(table.rows[row].closeBelow, 3);  // a section word, unlike TURBO's
+  ASSERT_TRUE(LookupKeyword(table, Key("EXTERNAL").c_str(), row));
+  EXPECT_EQ(table.rows[row].closeBelow, 2);  // closes a heading, never a section
+  EXPECT_EQ(listing.bytes.substr(0, 30), " Key-word    1 ABSOLUTE      \n");
+  EXPECT_NE(listing.bytes.find(" Key-word   82 XOR           \nk_ix 65 A contents:   1\n"),
+            std::string::npos);
+  EXPECT_EQ(std::count(listing.bytes.begin(), listing.bytes.end(), '\n'), 82 + 27);
+}
+
 TEST(KeywordTable, TurboIndexReadsAsListed) {
   KeywordTable table = Finished(Dialect::Turbo);
   const int expected[27] = {1,  4,  5,  7,  10, 13, 17, 18, 18, 24, 24, 24, 25, 26,

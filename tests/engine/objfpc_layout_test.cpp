@@ -1,0 +1,351 @@
+// Layout cases of the Free Pascal dialect: each source line with the
+// indentation it must get under a pinned house style. The outermost level
+// stands in column 0 and an empty line stays empty. Every case is also
+// re-indented a second time, which must change nothing.
+#include <gtest/gtest.h>
+
+#include "engine/test_text.h"
+
+namespace nivelo::testing {
+namespace {
+
+struct ObjFpcCase {
+  const char* name;
+  Style style;
+  Layout layout;
+};
+
+// The output of a case: indentation - 1 blanks before each text.
+std::string ObjFpcOutput(const Layout& layout) {
+  std::string text;
+  for (const auto& [indentation, line] : layout) {
+    if (!line.empty()) text += std::string(static_cast<std::size_t>(indentation - 1), ' ') + line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+Settings ObjFpcSettings(const Style& style) {
+  Settings settings;
+  settings.dialect = Dialect::ObjFpc;
+  settings.style = style;
+  settings.styleGiven = true;
+  return settings;
+}
+
+class ObjFpcLayoutTest : public ::testing::TestWithParam<ObjFpcCase> {};
+
+TEST_P(ObjFpcLayoutTest, IndentsEachLineAndIsStable) {
+  const ObjFpcCase& c = GetParam();
+  const Settings settings = ObjFpcSettings(c.style);
+  const std::string expected = ObjFpcOutput(c.layout);
+  EXPECT_EQ(Reindent(LayoutSource(c.layout), settings), expected);
+  EXPECT_EQ(Reindent(expected, settings), expected);
+}
+
+const ObjFpcCase kObjFpcCases[] = {
+    {"UnitSectionsAndUnitLevelRoutines",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "unit u;"},
+      {1, "interface"},
+      {1, "uses"},
+      {3, "a, b;"},
+      {1, "procedure P(x: integer);"},
+      {1, "function F: integer;"},
+      {1, "implementation"},
+      {1, "const"},
+      {3, "c = 1;"},
+      {1, "procedure P(x: integer);"},
+      {1, "var"},
+      {3, "i: integer;"},
+      {1, "begin"},
+      {3, "i := x;"},
+      {1, "end;"},
+      {1, "function F: integer;"},
+      {1, "begin"},
+      {3, "F := 0;"},
+      {1, "end;"},
+      {1, "initialization"},
+      {3, "P(1);"},
+      {1, "finalization"},
+      {3, "P(2);"},
+      {1, "end."}}},
+    {"NestedRoutineNestsInItsParentsSection",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "procedure Outer;"},
+      {1, "var"},
+      {3, "i: integer;"},
+      {3, "procedure Inner;"},
+      {3, "begin"},
+      {5, "i := 1;"},
+      {3, "end;"},
+      {1, "begin"},
+      {3, "Inner;"},
+      {1, "end;"}}},
+    {"ClassBodyVisibilityOneStepLeft",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "TFoo = class(TBar)"},
+      {3, "private"},
+      {5, "FX: integer;"},
+      {5, "procedure SetX(v: integer;"},
+      {7, "w: integer); virtual;"},
+      {3, "strict protected"},
+      {5, "function GetX: integer;"},
+      {3, "public"},
+      {5, "property X: integer"},
+      {7, "read GetX write SetX;"},
+      {3, "end;"},
+      {3, "TBaz = integer;"}}},
+    {"DeclarationsThatOpenNoBody",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "TFoo = class;"},
+      {3, "TFooClass = class of TFoo;"},
+      {3, "EErr = class(Exception);"},
+      {3, "TBar = class"},
+      {5, "class function Make(a: integer;"},
+      {7, "b: integer): TBar;"},
+      {5, "class var Count: integer;"},
+      {3, "end;"},
+      {1, "procedure TBar.X;"},
+      {1, "begin"},
+      {1, "end;"}}},
+    {"SectionsInAClassEndAtTheNextVisibility",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "TFoo = class"},
+      {3, "private"},
+      {5, "type"},
+      {7, "TInner = integer;"},
+      {5, "var"},
+      {7, "FI: TInner;"},
+      {3, "public"},
+      {5, "procedure Run;"},
+      {3, "end;"}}},
+    {"InterfaceTypeHelperAndAlias",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "IFoo = interface(IInterface)"},
+      {5, "['{0}']"},
+      {5, "function GetX: integer;"},
+      {3, "end;"},
+      {3, "IBar = interface;"},
+      {3, "TInt = type Integer;"},
+      {3, "THelp = type helper for Integer"},
+      {5, "function Twice: integer;"},
+      {3, "end;"}}},
+    {"ProceduralTypesAreBodiless",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "TProc = procedure(a: integer);"},
+      {3, "TFunc = function: integer of object;"},
+      {3, "TMeth = procedure of object;"},
+      {1, "var"},
+      {3, "x: integer;"}}},
+    {"RecordBodyLikeAClassBody",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "TRec = record"},
+      {3, "private"},
+      {5, "FX: integer;"},
+      {3, "public"},
+      {5, "a, b: integer;"},
+      {3, "end;"},
+      {3, "TNext = integer;"}}},
+    {"ExternalClosesOnlyARoutineHeading",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "var"},
+      {3, "a: integer external;"},
+      {3, "b: integer;"},
+      {1, "procedure P; external 'lib';"},
+      {1, "procedure Q;"},
+      {1, "begin"},
+      {1, "end;"}}},
+    {"TryExceptFinallyOnDoCaseElse",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "begin"},
+      {3, "try"},
+      {5, "try"},
+      {7, "x;"},
+      {5, "finally"},
+      {7, "y;"},
+      {5, "end;"},
+      {3, "except"},
+      {5, "on E: Exception do"},
+      {7, "z;"},
+      {5, "else"},
+      {7, "w;"},
+      {3, "end;"},
+      {3, "case i of"},
+      {5, "1: a;"},
+      {5, "else"},
+      {7, "b;"},
+      {3, "end;"},
+      {1, "end;"}}},
+    {"ElseIfReplacesOneStatementLevel",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "begin"},
+      {3, "if a then"},
+      {5, "x"},
+      {3, "else if b then"},
+      {5, "y"},
+      {3, "else"},
+      {5, "z;"},
+      {3, "w;"},
+      {1, "end;"}}},
+    {"AsmBlockOnlyCommentsAndEndCount",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "procedure P; assembler;"},
+      {1, "asm"},
+      {3, "mov eax, 1 // begin"},
+      {3, "{ end }"},
+      {3, "db 'x'"},
+      {1, "end;"},
+      {1, "procedure Q;"},
+      {1, "begin"},
+      {1, "end;"}}},
+    {"LineCommentsAndLineEndingStrings",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "begin"}, {3, "// don't open a string"}, {3, "x := 'a;"}, {5, "y;"}, {1, "end;"}}},
+    {"DirectivesAtColumnZeroAndConditionalBranches",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "procedure P;"},
+      {1, "begin"},
+      {1, "{$ifdef A}"},
+      {3, "if x then begin"},
+      {1, "{$else}"},
+      {3, "if y then begin"},
+      {1, "{$endif}"},
+      {7, "z;"},
+      {5, "end;"},
+      {1, "end;"},
+      {1, "procedure Q;"},
+      {1, "begin"},
+      {1, "end;"}}},
+    {"EscapedNamesNumbersAndForOutsideStatements",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "THelp = record helper for TRec"},
+      {3, "end;"},
+      {1, "var"},
+      {3, "_end, &type: integer;"},
+      {3, "x: array[0..$0FF] of byte;"},
+      {1, "begin"},
+      {3, "_begin := 1end;"},
+      {1, "end;"}}},
+    {"GenericParametersSkippedOnTheirLine",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {3, "TList<T> = class(TObject)"},
+      {5, "procedure Add(const x: T);"},
+      {3, "end;"},
+      {1, "var"},
+      {3, "a: integer;"}}},
+    {"HeadingSkipPassesOverCommentsAndStrings",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "procedure P(s: string = ';'; { ; }"},
+      {3, "(* ; *) t: integer); // ;"},
+      {1, "var"},
+      {3, "i: integer;"},
+      {1, "begin"},
+      {1, "end;"}}},
+    {"AssignmentReplacesOneStatementLevel",
+     {2, 2, CtlBlock::Indent, 0, 0},
+     {{1, "begin"}, {3, "if a then"}, {5, "x := f(1,"}, {5, "2);"}, {3, "y;"}, {1, "end;"}}},
+    {"StepFourSectionStepEight",
+     {4, 8, CtlBlock::Indent, 0, 0},
+     {{1, "type"},
+      {9, "TFoo = integer;"},
+      {1, "procedure P;"},
+      {1, "var"},
+      {9, "i: integer;"},
+      {1, "begin"},
+      {5, "if i > 0 then"},
+      {9, "i := 0;"},
+      {1, "end;"}}},
+    {"BeginAlignedWithItsControlLine",
+     {2, 2, CtlBlock::Align, 0, 0},
+     {{1, "begin"},
+      {3, "if a then"},
+      {3, "begin"},
+      {5, "x;"},
+      {3, "end"},
+      {3, "else"},
+      {3, "begin"},
+      {5, "y;"},
+      {3, "end;"},
+      {1, "end;"}}},
+    {"BeginFlatUnderItsControlLine",
+     {2, 2, CtlBlock::Flat, 0, 0},
+     {{1, "begin"}, {3, "for i := 1 to 2 do"}, {5, "begin"}, {5, "x;"}, {5, "end;"}, {1, "end;"}}},
+    {"UnitPartsAndRoutineBodiesIndented",
+     {2, 2, CtlBlock::Indent, 2, 4},
+     {{1, "unit u;"},
+      {1, "interface"},
+      {5, "uses"},
+      {7, "a;"},
+      {5, "procedure P;"},
+      {1, "implementation"},
+      {5, "procedure P;"},
+      {7, "var"},
+      {9, "i: integer;"},
+      {7, "begin"},
+      {9, "i := 0;"},
+      {7, "end;"},
+      {1, "end."}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObjFpcLayoutTest, ::testing::ValuesIn(kObjFpcCases),
+                         [](const ::testing::TestParamInfo<ObjFpcCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The line of `output` that holds `text` after its indentation.
+std::string LineWith(const std::string& output, std::string_view text) {
+  std::size_t at = output.find(text);
+  if (at == std::string::npos) return "";
+  std::size_t start = output.rfind('\n', at);
+  start = start == std::string::npos ? 0 : start + 1;
+  return output.substr(start, output.find('\r', at) - start);
+}
+
+TEST(ObjFpcDirectives, SixteenConditionalsAreSavedAndDeeperOnesOnlyCounted) {
+  // `outer` conditionals around one that opens a block in each branch: its
+  // ELSE branch starts again from the state at its IF, unless that IF found
+  // 16 snapshots held.
+  auto source = [](int outer) {
+    std::string text = "procedure P;\r\nbegin\r\n";
+    for (int i = 0; i < outer; ++i) text += "{$ifdef A" + std::to_string(i) + "}\r\n";
+    text +=
+        "{$IFDEF B}\r\nif x then begin\r\n{$ELSE}\r\nif y then begin\r\n{$ENDIF}\r\nz;\r\nend;\r\n";
+    for (int i = 0; i < outer; ++i) text += "{$endif}\r\n";
+    return text + "end;\r\nprocedure Q;\r\n";
+  };
+  const Settings settings = ObjFpcSettings(Style{});
+  const std::string saved = Reindent(source(15), settings);
+  EXPECT_EQ(LineWith(saved, "{$ELSE}"), "{$ELSE}");  // a directive line in column 0
+  EXPECT_EQ(LineWith(saved, "if y"), "  if y then begin");
+  EXPECT_EQ(LineWith(saved, "procedure Q"), "procedure Q;");
+  const std::string counted = Reindent(source(16), settings);
+  EXPECT_EQ(LineWith(counted, "if y"), "      if y then begin");
+  EXPECT_EQ(LineWith(counted, "procedure Q"), "  procedure Q;");
+}
+
+TEST(ObjFpcListing, NumbersAndMarksKeepTheMarginBlankAndTheColumns) {
+  // A source that TURBO lays out alike: with NUMBERS or MARK the output is a
+  // listing, with the old prefix, and the same as TURBO's.
+  const std::string source = Crlf({"program p;", "var", "i: integer;", "", "begin", "if i > 0 then",
+                                   "begin", "i := 0;", "end;", "end."});
+  for (bool numbers : {false, true}) {
+    Settings settings = ObjFpcSettings(Style{});
+    settings.numbersOn = numbers;
+    settings.marksOn = true;
+    Settings turbo = settings;
+    turbo.dialect = Dialect::Turbo;
+    EXPECT_EQ(Reindent(source, settings), Reindent(source, turbo)) << numbers;
+  }
+}
+
+}  // namespace
+}  // namespace nivelo::testing
