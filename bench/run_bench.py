@@ -86,7 +86,8 @@ def make_tools(args, sets):
 
 
 def run_once(tool, infile, scratch):
-    """Runs `tool` once; returns (wall seconds, peak resident KB)."""
+    """Runs `tool` once; returns (wall seconds, peak resident KB, CPU
+    seconds: user and system)."""
     # Upper case: the program upper-cases the names it is given, as DOS did.
     outfile = os.path.join(scratch, "OUT.IND")
     report = os.path.join(scratch, "time.txt")
@@ -108,31 +109,37 @@ def run_once(tool, infile, scratch):
     if tool.writes_file and (not os.path.exists(outfile) or os.path.getsize(outfile) == 0):
         sys.exit(f"{tool.name} wrote no output for {infile}")
     peak = None
+    cpu = 0.0
     with open(report) as f:
         for line in f:
             if "Maximum resident set size" in line:
                 peak = int(line.rsplit(":", 1)[1])
+            if "User time (seconds)" in line or "System time (seconds)" in line:
+                cpu += float(line.rsplit(":", 1)[1])
     if os.path.exists(outfile):
         os.remove(outfile)
-    return wall, peak
+    return wall, peak, cpu
 
 
 def measure(tools, infile, runs, ptop_runs, scratch, label):
     """Runs every tool `runs` times in rotating order (ptop `ptop_runs`
-    times); returns {name: (median seconds, median peak KB)}."""
+    times); returns {name: (median seconds, median peak KB, median CPU seconds)}."""
     walls = {t.name: [] for t in tools}
     peaks = {t.name: [] for t in tools}
+    cpus = {t.name: [] for t in tools}
     subprocess.run(["cat", infile], stdout=subprocess.DEVNULL, check=True)  # warm the cache
     for r in range(runs):
         order = tools[r % len(tools):] + tools[:r % len(tools)]
         for tool in order:
             if tool.name == "ptop" and r >= ptop_runs:
                 continue
-            wall, peak = run_once(tool, infile, scratch)
+            wall, peak, cpu = run_once(tool, infile, scratch)
             walls[tool.name].append(wall)
             peaks[tool.name].append(peak)
+            cpus[tool.name].append(cpu)
         print(f"  {label}: round {r + 1}/{runs} done", file=sys.stderr)
-    return {n: (statistics.median(walls[n]), statistics.median(peaks[n])) for n in walls}
+    return {n: (statistics.median(walls[n]), statistics.median(peaks[n]),
+                statistics.median(cpus[n])) for n in walls}
 
 
 def mbps(size, seconds):
@@ -147,7 +154,7 @@ def print_speed_table(results, sizes, files):
     for n in names:
         row = f"| {n} |"
         for f in files:
-            sec, peak = results[f][n]
+            sec, peak, _ = results[f][n]
             row += f" {sec:.3f} | {mbps(sizes[f], sec):,.1f} | {peak / 1024:.1f} |"
         print(row)
     print()
@@ -173,15 +180,18 @@ def print_ratio_table(results, files, sets):
 
 
 def print_comparison_table(results, memory, files, small, sets):
-    """This build against the reference: times and peaks, and the change in
-    per cent (negative: this build is faster or smaller)."""
-    print("| options | file | reference s | nivelo s | time change | reference peak MB |"
-          " nivelo peak MB | peak change |")
-    print("|---|---|---:|---:|---:|---:|---:|---:|")
+    """This build against the reference: wall times, CPU times (user and
+    system, which a busy machine disturbs less) and peaks, each with the
+    change in per cent (negative: this build is faster or smaller)."""
+    print("| options | file | reference s | nivelo s | change | reference CPU s |"
+          " nivelo CPU s | change | reference peak MB | nivelo peak MB | change |")
+    print("|---|---|" + "---:|" * 9)
     for name, _, _ in sets:
         for f, r in [(f, results[f]) for f in files] + [(small, memory)]:
-            (ref_s, ref_kb), (new_s, new_kb) = r[f"reference {name}"], r[f"nivelo {name}"]
+            (ref_s, ref_kb, ref_cpu) = r[f"reference {name}"]
+            (new_s, new_kb, new_cpu) = r[f"nivelo {name}"]
             print(f"| {name} | {f} | {ref_s:.3f} | {new_s:.3f} | {100 * (new_s / ref_s - 1):+.1f}% |"
+                  f" {ref_cpu:.3f} | {new_cpu:.3f} | {100 * (new_cpu / ref_cpu - 1):+.1f}% |"
                   f" {ref_kb / 1024:.1f} | {new_kb / 1024:.1f} | {100 * (new_kb / ref_kb - 1):+.1f}% |")
     print()
 
