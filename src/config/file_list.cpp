@@ -95,6 +95,9 @@ void RefuseTextOptions(const Settings& settings, std::string_view flag, const st
 }  // namespace
 
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag) {
+  // Many words may name files in one directory in another letter case: its
+  // listing is read once, not once for each.
+  CachedListings listings;
   FileListPlan plan;
   OptionParser parser;
   parser.messagePrefix = "Parameters: ";
@@ -159,6 +162,7 @@ bool IsSourceFileName(std::string_view name) {
 }
 
 std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords) {
+  CachedListings listings;
   std::vector<SourceFile> found;
   for (const std::string& word : fileWords) {
     std::string name = ExistingFileName(word);

@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <random>
+#include <unordered_map>
+#include <utility>
 
 #include "base/program_stop.h"
 
@@ -24,15 +27,50 @@ namespace nivelo {
 
 namespace {
 
-// True when the two names differ at most in what `fold` folds away.
-bool SameFolded(std::string_view a, std::string_view b, NameFold fold) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
+// How many directory listings the name lookups have read.
+std::atomic<std::uint64_t> listingsRead{0};
+
+// `name` folded with `fold` for comparing without letter case. Bytes above
+// 127 are left as they are: they belong to names in encodings that a DOS
+// case table knows nothing of.
+std::string Folded(std::string_view name, NameFold fold) {
+  std::string folded(name);
+  for (char& c : folded) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 128) c = static_cast<char>(fold(byte));
   }
+  return folded;
+}
+
+// One directory's entries, by folded name: for each, the lowest entry name
+// (byte by byte) that folds to it.
+using FoldedListing = std::unordered_map<std::string, std::string>;
+
+// Reads the listing of `dir` ("" for the working directory) folded with
+// `fold`; false when the directory cannot be read.
+bool ReadFoldedListing(const std::string& dir, NameFold fold, FoldedListing& listing) {
+  DIR* entries = opendir(dir.empty() ? "." : dir.c_str());
+  if (entries == nullptr) return false;
+  ++listingsRead;
+  while (dirent* entry = readdir(entries)) {
+    std::string name = entry->d_name;
+    auto [place, added] = listing.try_emplace(Folded(name, fold), name);
+    if (!added && name < place->second) place->second = std::move(name);
+  }
+  closedir(entries);
   return true;
+}
+
+// The listings kept while a CachedListings lives, by directory and fold.
+struct ListingCache {
+  std::mutex lock;
+  int scopes = 0;  // how many CachedListings live
+  std::map<std::pair<std::string, NameFold>, FoldedListing> listings;
+};
+
+ListingCache& TheListingCache() {
+  static ListingCache cache;
+  return cache;
 }
 
 // The entry of directory `dir` ("" for the working directory) that component
@@ -41,19 +79,22 @@ bool SameFolded(std::string_view a, std::string_view b, NameFold fold) {
 std::string MatchComponent(const std::string& dir, const std::string& name, NameFold fold) {
   struct stat info;
   if (lstat((dir + name).c_str(), &info) == 0) return name;
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (listing == nullptr) return name;
-  std::string best;
-  bool found = false;
-  while (dirent* entry = readdir(listing)) {
-    std::string_view candidate(entry->d_name);
-    if (SameFolded(candidate, name, fold) && (!found || candidate < best)) {
-      best = std::string(candidate);
-      found = true;
+  const std::string key = Folded(name, fold);
+  ListingCache& cache = TheListingCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.scopes > 0) {
+    auto [place, added] = cache.listings.try_emplace({dir, fold});
+    if (added && !ReadFoldedListing(dir, fold, place->second)) {
+      cache.listings.erase(place);
+      return name;
     }
+    auto match = place->second.find(key);
+    return match == place->second.end() ? name : match->second;
   }
-  closedir(listing);
-  return found ? best : name;
+  FoldedListing listing;
+  if (!ReadFoldedListing(dir, fold, listing)) return name;
+  auto match = listing.find(key);
+  return match == listing.end() ? name : match->second;
 }
 
 // The directory that holds `hostPath`, for telling a missing file from a
@@ -107,6 +148,22 @@ std::string HostPathFor(std::string_view name, NameFold fold) {
   }
   if (!component.empty()) path += MatchComponent(path, component, fold);
   return path;
+}
+
+CachedListings::CachedListings() {
+  ListingCache& cache = TheListingCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  ++cache.scopes;
+}
+
+CachedListings::~CachedListings() {
+  ListingCache& cache = TheListingCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (--cache.scopes == 0) cache.listings.clear();
+}
+
+std::uint64_t DirectoryListingsRead() {
+  return listingsRead.load();
 }
 
 bool IsDirectory(const std::string& hostPath) {

@@ -23,9 +23,27 @@ using NameFold = unsigned char (*)(unsigned char);
 /// directories; "\" does so when the part before it names an existing
 /// directory, and is an ordinary character otherwise. Each component is
 /// matched exactly when it exists as written, and otherwise against the
-/// directory's entries with `fold` on both sides. A component that matches
-/// nothing is kept as written, so a new file gets the name the program formed.
+/// directory's entries with `fold` on both sides (bytes above 127 are
+/// compared as they are); of several matches the lowest name, byte by byte,
+/// is taken. A component that matches nothing is kept as written, so a new
+/// file gets the spelling it was given.
 std::string HostPathFor(std::string_view name, NameFold fold);
+
+/// While an object of this class lives, HostPathFor reads each directory's
+/// listing once and keeps it, so that looking up many names in one
+/// directory costs one listing rather than one each. For lookups between
+/// which nothing creates or renames files; the listings go with the last
+/// object.
+class CachedListings {
+ public:
+  CachedListings();
+  ~CachedListings();
+  CachedListings(const CachedListings&) = delete;
+  CachedListings& operator=(const CachedListings&) = delete;
+};
+
+/// How many directory listings HostPathFor has read so far in this process.
+std::uint64_t DirectoryListingsRead();
 
 /// True when `hostPath` is a directory (after following links).
 bool IsDirectory(const std::string& hostPath);

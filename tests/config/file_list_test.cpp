@@ -7,6 +7,7 @@
 
 #include "support/scratch_dir.h"
 #include "base/program_stop.h"
+#include "platform/files.h"
 
 namespace nivelo {
 namespace {
@@ -146,6 +147,24 @@ TEST_F(FileListTest, AFileNamedTwiceIsKeptWhereItFirstAppears) {
   std::vector<SourceFile> missing = FindSourceFiles({"gone.pas", "gone.pas"});
   ASSERT_EQ(missing.size(), 2u);
   EXPECT_EQ(missing[0].displayName, "gone.pas");
+}
+
+// Many words in another letter case than their files: each directory is
+// listed once for all of them, not once for each word.
+TEST_F(FileListTest, ManyWordsInAnotherCaseListTheirDirectoryOnce) {
+  const int count = 3000;
+  std::vector<std::string> words;
+  std::vector<std::string> expected;
+  for (int i = 0; i < count; ++i) {
+    std::string name = "f" + std::to_string(i) + ".pas";
+    dir_.Write("many/" + name, "x");
+    expected.push_back("many/" + name);
+    words.push_back("MANY/F" + std::to_string(i) + ".PAS");
+  }
+  std::uint64_t before = DirectoryListingsRead();
+  ASSERT_EQ(Parse(words), "");
+  EXPECT_EQ(Found(plan.fileWords), expected);
+  EXPECT_LE(DirectoryListingsRead() - before, 4u);
 }
 
 TEST_F(FileListTest, AnUnreadableDirectoryIsReportedInItsPlace) {

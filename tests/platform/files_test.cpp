@@ -40,7 +40,9 @@ TEST(HostPathFor, MapsDosNamesToTheFilesTheyMean) {
       {"BOTH/PROG.ZAM", "both/PROG.ZAM"},      // an exact match wins
       {"BOTH/prog.Zam", "both/prog.Zam"},
       {"BOTH/Prog.ZAM", "both/PROG.ZAM"},      // otherwise the lowest match
-      {"CAF\xc3\xaa.ZAM", "caf\xc3\xa9.zam"},  // folded with the national table
+      {"CAF\xc3\xa9.ZAM", "caf\xc3\xa9.zam"},  // only ASCII letters fold ...
+      {"CAF\xc3\xaa.ZAM", "CAF\xc3\xaa.ZAM"},  // ... bytes above 127 never
+      {"CAF\xc3\x89.ZAM", "CAF\xc3\x89.ZAM"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
