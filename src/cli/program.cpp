@@ -78,12 +78,11 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   // existing output file.
   StandardInput standardInput;
   std::optional<InputFile> inFile;
-  if (!plan.inputIsStream) inFile.emplace(HostPathFor(plan.inputName, UpperCaseChar), plan.inputName);
+  // A failed file operation names the path that was used.
+  if (!plan.inputIsStream) inFile.emplace(plan.inputPath, plan.inputPath);
   StandardOutput standardOutput;
   std::optional<OutputFile> outFile;
-  if (!plan.outputIsStream) {
-    outFile.emplace(HostPathFor(plan.outputName, UpperCaseChar), plan.outputName);
-  }
+  if (!plan.outputIsStream) outFile.emplace(plan.outputPath, plan.outputPath);
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
   ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : standardOutput;
   RunReindent(plan.settings, in, out, console);

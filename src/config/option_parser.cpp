@@ -48,6 +48,16 @@ bool NamesExistingFile(const OptionRecord* row, const std::string& word) {
          word.find('.') == std::string::npos && FileExists(word + row->value, OpenMode::ReadOnly);
 }
 
+// Stores the file name `word` in an InputFile `row`: upper-cased as the
+// value, as written as the spelling, each with the default extension when
+// `word` holds no "."; true when the file exists.
+bool StoreInputName(OptionRecord& row, const std::string& word) {
+  const std::string extension = word.find('.') != std::string::npos ? std::string() : row.value;
+  row.value = UpperCaseText(word) + extension;
+  row.spelling = word + extension;
+  return FileExists(row.spelling, OpenMode::ReadOnly);
+}
+
 // Stores the positional value `word` in `row`.
 void StorePositional(const OptionParser& parser, OptionRecord& row, const std::string& word) {
   switch (row.kind) {
@@ -69,19 +79,18 @@ void StorePositional(const OptionParser& parser, OptionRecord& row, const std::s
       return;
     case OptionKind::OutputFile:
       row.value = UpperCaseText(word);
+      row.spelling = word;
       row.given = true;
       return;
     case OptionKind::InputFile:
       // "-" is standard input: no extension, nothing to test.
       if (word == kStreamName) {
-        row.value = word;
+        row.value = row.spelling = word;
         row.given = true;
         return;
       }
       // Without a "." the row's current value is the default extension.
-      row.value = word.find('.') != std::string::npos ? UpperCaseText(word)
-                                                      : UpperCaseText(word) + row.value;
-      row.given = FileExists(row.value, OpenMode::ReadOnly);
+      row.given = StoreInputName(row, word);
       if (!row.given) ReportOptionError(parser, "File not known, parameter: " + word);
       return;
   }
@@ -116,12 +125,11 @@ void StoreNamed(const OptionParser& parser, OptionRecord& row, const std::string
       return;
     case OptionKind::OutputFile:
       row.value = UpperCaseText(value);
+      row.spelling = value;
       row.given = true;
       return;
     case OptionKind::InputFile:
-      row.value = value.find('.') != std::string::npos ? UpperCaseText(value)
-                                                       : UpperCaseText(value) + row.value;
-      row.given = FileExists(row.value, OpenMode::ReadOnly);
+      row.given = StoreInputName(row, value);
       if (!row.given) {
         ReportOptionError(parser, "File not known, option: /" + row.name + ":" + value);
       }

@@ -21,7 +21,8 @@ enum class OptionKind : std::uint8_t {
   Choice = 2,      ///< any text, kept as written, decoded later by MatchChoice
   OutputFile = 3,  ///< any text, upper-cased ("-" names standard output)
   InputFile = 4,   ///< the name of an existing file, upper-cased, or a
-                   ///< positional "-" for standard input
+                   ///< positional "-" for standard input; for both, the
+                   ///< row also keeps the name as written
 };
 
 /// The positional file value that names a standard stream rather than a file.
@@ -35,6 +36,9 @@ struct OptionRecord {
   std::int32_t number = 0;               ///< The value of a Numeric row.
   std::string value;                     ///< The default before parsing, the value after; for an
                                          ///< InputFile row the default is the default extension.
+  std::string spelling;                  ///< A file row's value as the user wrote it, not
+                                         ///< upper-cased (with the default extension when
+                                         ///< one was added): the name for the file system.
 };
 
 /// A table of rows; row numbers count from 1.

@@ -5,6 +5,7 @@
 #include "base/program_stop.h"
 #include "config/project_settings.h"
 #include "help/help_viewer.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "textutil/text_util.h"
 
@@ -168,7 +169,7 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
   // the command line once more over them. The files it names are the same.
   RunPlan plan;
   if (project != nullptr) {
-    const std::string& input = parameters[kInput].value;
+    const std::string& input = parameters[kInput].spelling;
     std::string start = input != kStreamName           ? SearchStartFor(input)
                         : !project->stdinName.empty() ? SearchStartFor(project->stdinName)
                                                        : AbsolutePath(".");
@@ -187,18 +188,25 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
   plan.settings = SettingsFromOptions(options);
   plan.inputName = parameters[kInput].value;
   plan.inputIsStream = plan.inputName == kStreamName;
+  plan.inputPath = plan.inputIsStream ? std::string(kStreamName)
+                                      : HostPathFor(parameters[kInput].spelling, UpperCaseChar);
   plan.outputIsStream = OutputIsStream(parameters, given);
   if (plan.outputIsStream) {
-    plan.outputName = kStreamName;
+    plan.outputName = plan.outputPath = kStreamName;
+  } else if (parameters[kOutput].given) {
+    plan.outputName = parameters[kOutput].value;
+    plan.outputPath = HostPathFor(parameters[kOutput].spelling, UpperCaseChar);
   } else {
-    plan.outputName =
-        parameters[kOutput].given ? parameters[kOutput].value : DeriveOutputName(plan.inputName);
+    // The name clash is found on the program's name; the new file takes
+    // the source's spelling as it stands on disk.
+    plan.outputName = DeriveOutputName(plan.inputName);
+    plan.outputPath = HostPathFor(DeriveOutputName(plan.inputPath), UpperCaseChar);
   }
 
   // A stream is never overwritten. With the source on standard input the
   // answer could not be read from there either; naming an output beside
   // "-" is taken as the wish to replace it.
-  if (!plan.inputIsStream && !plan.outputIsStream && FileExists(plan.outputName)) {
+  if (!plan.inputIsStream && !plan.outputIsStream && EntryExists(plan.outputPath)) {
     Say(console, plan.outputName + ", already exists, OVERWRITE (Y/N)?");
     int answer = readAnswer();
     // The rest of the answer's line is the answer's too: left unread, it

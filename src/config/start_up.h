@@ -66,11 +66,18 @@ struct ProjectLookup {
   std::string stdinName;  ///< The file that standard input stands for (--stdin-name); empty: none.
 };
 
-/// What start-up has settled for one run.
+/// What start-up has settled for one run. The names are the program's own,
+/// upper-cased, for every rule and message; the paths are the host paths of
+/// the same files in the user's spelling, for the file system and for the
+/// lines of failed file operations.
 struct RunPlan {
   Settings settings;            ///< The options of the run.
   std::string inputName;        ///< The source file, as the program names it.
   std::string outputName;       ///< The output file, as the program names it.
+  std::string inputPath;        ///< The source file on the host ("-" for a stream).
+  std::string outputPath;       ///< The output file on the host ("-" for a stream): as
+                                ///< given, or the source's directory and base name as
+                                ///< found on disk with ".IND".
   bool inputIsStream = false;   ///< The source is standard input ("-").
   bool outputIsStream = false;  ///< The output is standard output ("-").
   std::string projectSettingsPath;            ///< The settings file used; empty: none.
@@ -83,7 +90,9 @@ struct RunPlan {
 using AnswerReader = std::function<int()>;
 
 /// Start-up: the help (when asked for), the banner, the options, the
-/// settings, the file names and the overwrite question. `console` receives
+/// settings, the file names and the overwrite question, which is asked when
+/// a directory entry of the output's name exists (whatever its permissions;
+/// a directory is no output file). `console` receives
 /// the program's own text; when the output is standard output, start-up
 /// writes no banner and moves `console` to standard error before anything
 /// is written, so that a stop of start-up is reported there too. Returns

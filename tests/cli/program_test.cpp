@@ -71,7 +71,7 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
 
       ChildEnd fileRun = run({"prog.pas", "out.ind"});
       ASSERT_EQ(fileRun.exitCode, 0) << fileRun.out;
-      std::string fileOutput = ReadBytes(work / "OUT.IND");
+      std::string fileOutput = ReadBytes(work / "out.ind");
       ASSERT_EQ(fileRun.err, "");
       ASSERT_EQ(fileRun.out.rfind(" NIVELO (v.1.2)\n", 0), 0u);
 
@@ -86,11 +86,11 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
             << "the same messages, without the banner, on standard error";
       }
       // And the other way round: a file from standard input.
-      fs::remove(work / "OUT.IND");
+      fs::remove(work / "out.ind");
       ChildEnd fromStdin = run({"-", "out.ind"});
       EXPECT_EQ(fromStdin.exitCode, 0);
       EXPECT_EQ(fromStdin.out, fileRun.out);
-      EXPECT_EQ(ReadBytes(work / "OUT.IND"), fileOutput);
+      EXPECT_EQ(ReadBytes(work / "out.ind"), fileOutput);
     }
   }
 }

@@ -192,8 +192,14 @@ TEST_F(StartUpRun, BannerThenThePlan) {
   EXPECT_EQ(plan.inputName, "PROG.ZAM");
   EXPECT_EQ(plan.outputName, "PROG.IND");
   EXPECT_TRUE(plan.settings.numbersOn);
-  ASSERT_EQ(Run({"prog", "other.txt"}), "");
+  EXPECT_EQ(plan.inputPath, "prog.zam") << "the file as found on disk";
+  EXPECT_EQ(plan.outputPath, "prog.IND") << "the source's own base name";
+  ASSERT_EQ(Run({"prog", "Other.Txt"}), "");
   EXPECT_EQ(plan.outputName, "OTHER.TXT");
+  EXPECT_EQ(plan.outputPath, "Other.Txt") << "the user's spelling";
+  ASSERT_EQ(Run({"-", "-"}), "");
+  EXPECT_EQ(plan.inputPath, "-");
+  EXPECT_EQ(plan.outputPath, "-");
 }
 
 TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
