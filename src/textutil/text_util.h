@@ -26,9 +26,11 @@ extern const TextTables kTextTables;
 /// The country's upper-case form of one character above 127.
 using CaseMapFunction = unsigned char (*)(unsigned char);
 
-/// The tables that a country with `caseMap` would have: codes 32 to 255 of
-/// both case tables derived from the map, codes below 32 and the collating
-/// order built in. Without a case map, the built-in tables. This platform
+/// The tables that a country with `caseMap` would have: every code from 32
+/// up upper-cased through the map (above 127) or as ASCII, and each
+/// upper-case form lower-cased to the lowest code that maps to it; codes
+/// below 32 keep their built-in upper-case forms, and the collating order
+/// stays built in. Without a case map, the built-in tables. This platform
 /// has no country, so the program keeps kTextTables; the derivation is here
 /// for a map of a caller's own.
 TextTables InitTextUtilities(CaseMapFunction caseMap = nullptr);
