@@ -2,7 +2,9 @@
 // indentation the layout pass gives them.
 #include "engine/held_output.h"
 
+#include "engine/layout_pass.h"
 #include "engine/run.h"
+#include "engine/style_search.h"
 
 namespace nivelo {
 namespace {
@@ -46,6 +48,10 @@ std::uint32_t CappedLength(std::size_t length) {
 
 void RecordHeldLine(Run& run, std::size_t textLength) {
   HeldOutput& held = run.held;
+  if (held.scorer) {
+    held.scorer->AddLine(run.stack.indentation, false);
+    return;
+  }
   held.lines.push_back({run.writer.used, run.stack.indentation, CappedLength(textLength), false});
   if (run.settings.marksOn) {
     // The marks the writer would draw: an ascending run from the first.
@@ -63,9 +69,13 @@ void RecordHeldLine(Run& run, std::size_t textLength) {
 
 void HoldCopiedLine(Run& run, const std::string& raw) {
   HeldOutput& held = run.held;
+  if (held.scorer) {
+    held.scorer->AddLine(0, true);
+    return;
+  }
   held.lines.push_back({run.writer.used, 0, CappedLength(raw.size()), true});
   if (run.settings.marksOn) held.lineMarks.emplace_back(0, 0);
-  if (!held.measureOnly) AppendOutput(run.writer, raw);
+  AppendOutput(run.writer, raw);
 }
 
 std::vector<std::int64_t> PlaceHeldLines(const Run& run) {
@@ -73,21 +83,10 @@ std::vector<std::int64_t> PlaceHeldLines(const Run& run) {
   std::vector<std::int64_t> written;
   written.reserve(held.lines.size());
   for (const HeldLine& line : held.lines) written.push_back(line.written);
-  // Until the layout pass is in, every line keeps the engine's place.
-  return written;
-}
-
-std::vector<std::int64_t> HeldLineWidths(const Run& run) {
-  const HeldOutput& held = run.held;
-  std::vector<std::int64_t> widths = PlaceHeldLines(run);
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    const HeldLine& line = held.lines[i];
-    if (line.copied)
-      widths[i] = 0;
-    else
-      widths[i] = line.textLength > 0 && widths[i] > 1 ? widths[i] - 1 : 0;
-  }
-  return widths;
+  // Lines the pass does not know keep the engine's place.
+  if (!held.classification || held.classification->kinds.size() != held.lines.size())
+    return written;
+  return PlaceLines(*held.classification, written);
 }
 
 void ReleaseHeldOutput(Run& run) {

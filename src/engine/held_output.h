@@ -2,8 +2,8 @@
 // is written as usual except for its indentation, whose place is recorded
 // with the indentation the engine gave the line. At the end the layout pass
 // may give a line another indentation, and the lines go out with their
-// final prefixes. A candidate run of the style search only records the
-// indentations.
+// final prefixes. A candidate run of the style search only hands each
+// line's indentation to its scorer.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@ namespace nivelo {
 
 struct Run;
 struct LineClassification;
+class CandidateScorer;
 
 /// One held line.
 struct HeldLine {
@@ -28,8 +29,10 @@ struct HeldLine {
 /// The held lines of a run.
 struct HeldOutput {
   bool active = false;        ///< Lines are held: Free Pascal with INDENT ON.
-  bool measureOnly = false;   ///< Only the indentations are recorded, nothing is written.
   const LineClassification* classification = nullptr;  ///< The source's lines, when known.
+  /// A candidate run of the style search: each line goes to the scorer, and
+  /// nothing is held or written.
+  CandidateScorer* scorer = nullptr;
   std::vector<HeldLine> lines;
   /// With MARK: each line's guide marks, markPool[first, first + count).
   std::vector<std::pair<std::uint32_t, std::uint32_t>> lineMarks;
@@ -46,9 +49,6 @@ void HoldCopiedLine(Run& run, const std::string& raw);
 /// The final indentation of every held line: the layout pass, when the
 /// source's lines are known and match the lines written.
 std::vector<std::int64_t> PlaceHeldLines(const Run& run);
-
-/// The width of every output line of a plain run: the blanks before its text.
-std::vector<std::int64_t> HeldLineWidths(const Run& run);
 
 /// Runs the layout pass over the held lines and hands the output to the sink.
 void ReleaseHeldOutput(Run& run);

@@ -177,7 +177,7 @@ void WriteOutputLine(Run& run) {
   if (run.held.active) {
     // The indentation is written when the held lines are let go.
     RecordHeldLine(run, static_cast<std::size_t>(length));
-    if (run.held.measureOnly) return;
+    if (run.held.scorer) return;
     char* out = ReserveOutput(writer, static_cast<std::size_t>(length + 2) + kChunkSlack);
     char* const begin = out;
     CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
