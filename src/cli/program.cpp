@@ -82,7 +82,11 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   if (!plan.inputIsStream) inFile.emplace(plan.inputPath, plan.inputPath);
   StandardOutput standardOutput;
   std::optional<OutputFile> outFile;
-  if (!plan.outputIsStream) outFile.emplace(plan.outputPath, plan.outputPath);
+  if (!plan.outputIsStream) {
+    outFile.emplace(plan.outputPath, plan.outputPath);
+    // Re-indenting a file into itself: an edit saved meanwhile is kept.
+    if (inFile && outFile->Replaces(inFile->State())) outFile->KeepChangesSince(inFile->State());
+  }
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
   ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : standardOutput;
   RunReindent(plan.settings, in, out, console);

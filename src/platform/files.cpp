@@ -9,15 +9,22 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -290,23 +297,88 @@ void FileError(int dosError, std::string_view displayName) {
   throw ProgramStop{std::move(text), dosError};
 }
 
+namespace {
+
+// The state of the file that `info` describes.
+FileState StateOf(const struct stat& info) {
+  FileState state;
+  state.device = static_cast<std::uint64_t>(info.st_dev);
+  state.inode = static_cast<std::uint64_t>(info.st_ino);
+  state.size = static_cast<std::int64_t>(info.st_size);
+  state.changed =
+      static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  state.modified =
+      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  state.links = static_cast<std::uint64_t>(info.st_nlink);
+  return state;
+}
+
+// The error that opening something of mode `mode` as a file gives: none for
+// a regular file.
+int NotAFileError(mode_t mode) {
+  return S_ISREG(mode) ? 0 : S_ISDIR(mode) ? EISDIR : EACCES;
+}
+
+// Opens `name` in `directory` for reading without ever blocking on it (a
+// FIFO with no writer would): first the entry is checked, then it is opened
+// without waiting, then the open file is checked again, as the entry may
+// have been swapped in between. Returns the descriptor, or -1 with `error`.
+int OpenRegularFile(int directory, const char* name, int flags, struct stat& info, int& error) {
+  if (fstatat(directory, name, &info, flags & O_NOFOLLOW ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    error = errno;
+    return -1;
+  }
+  if ((error = NotAFileError(info.st_mode)) != 0) return -1;
+  int fd = openat(directory, name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = errno == ELOOP && (flags & O_NOFOLLOW) ? EACCES : errno;
+    return -1;
+  }
+  error = fstat(fd, &info) != 0 ? errno : NotAFileError(info.st_mode);
+  if (error != 0) {
+    close(fd);
+    return -1;
+  }
+  // Regular files never block; reads go on as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Reads up to `capacity` bytes at `offset`, fewer only at the end; -1 with
+// errno on failure.
+ssize_t ReadFully(int fd, char* buffer, std::size_t capacity, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < capacity) {
+    ssize_t n = pread(fd, buffer + done, capacity - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// The directory part of `hostPath` as a path to open, and its last component.
+void SplitPath(const std::string& hostPath, std::string& directory, std::string& name) {
+  std::size_t slash = hostPath.find_last_of('/');
+  directory = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+  name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // The input file.
 
 InputFile::InputFile(std::string hostPath, std::string displayName)
     : hostPath_(std::move(hostPath)), displayName_(std::move(displayName)) {
-  fd_ = open(hostPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd_ < 0) FileError(DosErrorNumber(errno, FileOperation::Open, hostPath_), displayName_);
   struct stat info;
-  int error = fstat(fd_, &info) != 0   ? errno
-              : S_ISDIR(info.st_mode)  ? EISDIR
-              : !S_ISREG(info.st_mode) ? EACCES
-                                       : 0;
-  if (error != 0) {
-    close(fd_);
-    fd_ = -1;
-    FileError(DosErrorNumber(error, FileOperation::Open, hostPath_), displayName_);
-  }
+  int error = 0;
+  fd_ = OpenRegularFile(AT_FDCWD, hostPath_.c_str(), O_RDONLY, info, error);
+  if (fd_ < 0) FileError(DosErrorNumber(error, FileOperation::Open, hostPath_), displayName_);
+  state_ = StateOf(info);
 }
 
 InputFile::~InputFile() {
@@ -332,32 +404,145 @@ void InputFile::Close() {
 }
 
 // ---------------------------------------------------------------------------
+// A file of a tree.
+
+PinnedFile::PinnedFile(const std::string& hostPath, std::size_t trustedLength,
+                       std::string displayName)
+    : hostPath_(hostPath), displayName_(std::move(displayName)) {
+  trustedLength = std::min(trustedLength, hostPath.size());
+  std::string start = hostPath.substr(0, trustedLength);
+  int error = 0;
+  directory_ = open(start.empty() ? "." : start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0) error = errno;
+  // Each directory below the start, without following a link.
+  std::size_t pos = trustedLength;
+  while (error == 0) {
+    while (pos < hostPath.size() && hostPath[pos] == '/') ++pos;
+    std::size_t slash = hostPath.find('/', pos);
+    if (slash == std::string::npos) break;
+    std::string component = hostPath.substr(pos, slash - pos);
+    int next = openat(directory_, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      error = errno;
+    } else {
+      close(directory_);
+      directory_ = next;
+    }
+    pos = slash;
+  }
+  if (error == 0) {
+    name_ = hostPath.substr(pos);
+    struct stat info;
+    fd_ = OpenRegularFile(directory_, name_.c_str(), O_RDONLY | O_NOFOLLOW, info, error);
+    if (fd_ >= 0) state_ = StateOf(info);
+  }
+  if (error != 0) {
+    if (directory_ >= 0) close(directory_);
+    directory_ = -1;
+    FileError(DosErrorNumber(error, FileOperation::Open, hostPath_), displayName_);
+  }
+}
+
+PinnedFile::~PinnedFile() {
+  if (fd_ >= 0) close(fd_);
+  if (directory_ >= 0) close(directory_);
+}
+
+std::size_t PinnedFile::Read(char* buffer, std::size_t capacity) {
+  for (;;) {
+    ssize_t n = read(fd_, buffer, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) {
+      FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
+    }
+  }
+}
+
+std::size_t PinnedFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) {
+  ssize_t n = ReadFully(fd_, buffer, capacity, offset);
+  if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
+  return static_cast<std::size_t>(n);
+}
+
+// ---------------------------------------------------------------------------
 // The output file.
 
 namespace {
 
-// The temporary files being written, so that a signal that ends the process
-// can still remove them. A signal can come at any moment, so this is the one
-// piece of state that lives in static storage; each slot points at the path
-// of a live OutputFile while its temporary file exists. Files re-indented in
-// place are written by one thread per core, so there is a slot for each of
-// the cores of a large machine.
-constexpr int kTemporarySlots = 256;
-std::atomic<const char*> temporaryFiles[kTemporarySlots];
+// The registry of the temporary files that exist, so that a signal that ends
+// the process can still remove them. A signal can come at any moment and in
+// any thread, so the registry is a list of records that live in the
+// OutputFile objects, guarded by a spin lock that the signal handler can
+// take too. Whoever holds the lock blocks the ending signals in its own
+// thread, so the handler never waits for the thread it interrupted; in
+// another thread it waits until the list is whole. Once a signal has come,
+// the handler keeps the lock for good: no temporary file is created after
+// it has removed them all.
+std::atomic_flag registryLock = ATOMIC_FLAG_INIT;
+OutputFile::Record* registryHead = nullptr;
+std::atomic<bool> stopAsked{false};
 
 // The signals that end a process from the terminal or from outside.
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
+// The ending signals as a set.
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Takes the registry lock, the ending signals blocked in this thread, and
+// gives both back when it goes.
+class RegistryHold {
+ public:
+  RegistryHold() {
+    sigset_t ending = EndingSignals();
+    pthread_sigmask(SIG_BLOCK, &ending, &saved_);
+    while (registryLock.test_and_set(std::memory_order_acquire)) sched_yield();
+  }
+  ~RegistryHold() {
+    registryLock.clear(std::memory_order_release);
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+  RegistryHold(const RegistryHold&) = delete;
+  RegistryHold& operator=(const RegistryHold&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// Adds `record` to the registry; the caller holds the lock.
+void Enter(OutputFile::Record& record) {
+  record.previous = nullptr;
+  record.next = registryHead;
+  if (registryHead != nullptr) registryHead->previous = &record;
+  registryHead = &record;
+}
+
+// Takes `record` out of the registry, if it is in; the caller holds the lock.
+void Leave(OutputFile::Record& record) {
+  if (record.name == nullptr) return;
+  if (record.previous != nullptr) record.previous->next = record.next;
+  if (record.next != nullptr) record.next->previous = record.previous;
+  if (registryHead == &record) registryHead = record.next;
+  record = OutputFile::Record{};
+}
+
 // Removes the temporary files, then lets the signal end the process.
 void RemoveTemporaryFilesOnSignal(int signal) {
-  for (auto& slot : temporaryFiles) {
-    if (const char* path = slot.load()) unlink(path);
+  stopAsked.store(true);
+  while (registryLock.test_and_set(std::memory_order_acquire)) sched_yield();
+  for (OutputFile::Record* record = registryHead; record != nullptr; record = record->next) {
+    unlinkat(record->directory, record->name, 0);
   }
+  // The lock stays taken.
   ::signal(signal, SIG_DFL);
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, signal);
-  sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
   raise(signal);
 }
 
@@ -372,49 +557,58 @@ void InstallRemovingHandlers() {
       if (previous.sa_handler == SIG_IGN) continue;
       struct sigaction action {};
       action.sa_handler = RemoveTemporaryFilesOnSignal;
-      sigemptyset(&action.sa_mask);
+      action.sa_mask = EndingSignals();
       sigaction(signal, &action, nullptr);
     }
   });
 }
 
-// Records `path` as a temporary file to remove on a signal; false when all
-// slots are taken (the file is then only removed on the normal ways out).
-bool RegisterTemporaryFile(const char* path) {
-  for (auto& slot : temporaryFiles) {
-    const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, path)) return true;
-  }
-  return false;
-}
-
-// Forgets `path` again.
-void UnregisterTemporaryFile(const char* path) {
-  for (auto& slot : temporaryFiles) {
-    const char* expected = path;
-    if (slot.compare_exchange_strong(expected, nullptr)) return;
-  }
-}
-
-// A fresh temporary name beside `target`: the target's name with ".tmp" and
+// A fresh temporary name for the file `target`: its name with ".tmp" and
 // six random characters, or a short name of our own when that is too long.
-std::string TemporaryNameFor(const std::string& target, bool shortForm, std::mt19937& random) {
+std::string TemporaryNameFor(const std::string& target, bool shortForm) {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random(static_cast<std::mt19937::result_type>(
+      std::chrono::steady_clock::now().time_since_epoch().count() ^
+      std::hash<std::thread::id>{}(std::this_thread::get_id()) ^ getpid()));
   std::string suffix;
   for (int i = 0; i < 6; ++i) suffix += kChars[random() % (sizeof kChars - 1)];
-  if (!shortForm) return target + ".tmp" + suffix;
-  std::size_t slash = target.find_last_of('/');
-  std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  return directory + "nivelo.tmp" + suffix;
+  return (shortForm ? std::string("nivelo") : target) + ".tmp" + suffix;
+}
+
+// Copies the extended attributes of `from` (ACLs among them) to `to`, as
+// far as the file system and the user's rights allow: an attribute that may
+// not be set (one of the system's own, say) is left out.
+void CopyAttributes(int from, int to) {
+  std::vector<char> names(1024);
+  ssize_t length;
+  for (;;) {
+    length = flistxattr(from, names.data(), names.size());
+    if (length >= 0) break;
+    if (errno != ERANGE) return;
+    ssize_t needed = flistxattr(from, nullptr, 0);
+    if (needed < 0) return;
+    names.resize(static_cast<std::size_t>(needed) + 1024);
+  }
+  std::vector<char> value(4096);
+  for (ssize_t pos = 0; pos < length;) {
+    const char* name = names.data() + pos;
+    pos += static_cast<ssize_t>(std::strlen(name)) + 1;
+    ssize_t size;
+    for (;;) {
+      size = fgetxattr(from, name, value.data(), value.size());
+      if (size >= 0 || errno != ERANGE) break;
+      ssize_t needed = fgetxattr(from, name, nullptr, 0);
+      if (needed < 0) break;
+      value.resize(static_cast<std::size_t>(needed) + 1024);
+    }
+    if (size >= 0) fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0);
+  }
 }
 
 }  // namespace
 
 OutputFile::OutputFile(std::string hostPath, std::string displayName)
     : targetPath_(std::move(hostPath)), displayName_(std::move(displayName)) {
-  // A size limit must show as a failed write, not end the process.
-  signal(SIGXFSZ, SIG_IGN);
-
   // Writing through a link replaces the file it points to, not the link,
   // and creates that file when the link leads nowhere yet. A chain of links
   // too long to follow is refused rather than replaced.
@@ -423,54 +617,109 @@ OutputFile::OutputFile(std::string hostPath, std::string displayName)
   if (lstat(targetPath_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     Fail(ELOOP, FileOperation::Create);
   }
+  std::string directory;
+  SplitPath(targetPath_, directory, targetName_);
+  directory_ = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory_ < 0) Fail(errno, FileOperation::Create);
+  Prepare(false, true);
+}
 
+OutputFile::OutputFile(const PinnedFile& source)
+    : targetPath_(source.hostPath_), displayName_(source.displayName_), targetName_(source.name_) {
+  // The source's own directory, which outlives this object: one open file
+  // less for each worker.
+  directory_ = source.directory_;
+  ownsDirectory_ = false;
+  KeepChangesSince(source.state_);
+  Prepare(true, false);
+}
+
+void OutputFile::Prepare(bool mustExist, bool followLink) {
+  // A size limit must show as a failed write, not end the process.
+  signal(SIGXFSZ, SIG_IGN);
+
+  struct stat info;
   bool replacing = false;
-  mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-  if (stat(targetPath_.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) Fail(EISDIR, FileOperation::Create);
-    if (!S_ISREG(info.st_mode)) Fail(EACCES, FileOperation::Create);
+  if (fstatat(directory_, targetName_.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
+    if (int error = NotAFileError(info.st_mode)) Fail(error, FileOperation::Create);
     // The target would be rewritten in place on DOS: it must be writable.
-    int probe = open(targetPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (probe < 0) Fail(errno, FileOperation::Create);
-    close(probe);
+    // It stays open: its attributes are copied from it, and a target with
+    // other names gets the new text written back into it.
+    int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+    target_ = openat(directory_, targetName_.c_str(), flags);
+    if (target_ < 0) Fail(errno == ELOOP ? EACCES : errno, FileOperation::Create);
+    if (fstat(target_, &info) != 0) Fail(errno, FileOperation::Create);
+    if (int error = NotAFileError(info.st_mode)) Fail(error, FileOperation::Create);
+    targetState_ = StateOf(info);
     replacing = true;
-    mode = info.st_mode & 07777;
-    owner = info.st_uid;
-    group = info.st_gid;
-  } else if (errno != ENOENT) {
+  } else if (errno != ENOENT || mustExist) {
     Fail(errno, FileOperation::Create);
   }
 
   InstallRemovingHandlers();
-  std::mt19937 random(std::random_device{}());
+  std::string directory, ignored;
+  SplitPath(targetPath_, directory, ignored);
+  std::string prefix = targetPath_.find('/') == std::string::npos ? "" : directory + "/";
+  if (prefix == "//") prefix = "/";
   bool shortForm = false;
   for (int attempt = 0; fd_ < 0; ++attempt) {
-    std::string candidate = TemporaryNameFor(targetPath_, shortForm, random);
-    // Created with 0666 so that a new file gets the usual umask bits.
-    fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    std::string candidate = TemporaryNameFor(targetName_, shortForm);
+    int error = 0;
+    {
+      RegistryHold hold;
+      if (stopAsked.load()) {
+        error = EINTR;  // the process is ending: no new file
+      } else {
+        // A new file gets the usual umask bits; a replacement is private
+        // until it has the target's own.
+        fd_ = openat(directory_, candidate.c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, replacing ? 0600 : 0666);
+        if (fd_ >= 0) {
+          temporaryName_ = candidate;
+          record_.directory = directory_;
+          record_.name = temporaryName_.c_str();
+          Enter(record_);
+        } else {
+          error = errno;
+        }
+      }
+    }
     if (fd_ >= 0) {
-      temporaryPath_ = candidate;
-      registered_ = RegisterTemporaryFile(temporaryPath_.c_str());
-    } else if (errno == ENAMETOOLONG && !shortForm) {
+      temporaryPath_ = prefix + temporaryName_;
+    } else if (error == ENAMETOOLONG && !shortForm) {
       shortForm = true;
-    } else if (errno != EEXIST || attempt > 100) {
-      Fail(errno, FileOperation::Create);
+    } else if (error != EEXIST || attempt > 100) {
+      Fail(error, FileOperation::Create);
     }
   }
   if (replacing) {
     // The owner first, as a change of owner clears the set-id bits that the
-    // mode then restores. Only root may give a file away; for anyone else a
-    // refusal just leaves the new file with its writer, which is harmless.
-    bool ownerKept = fchown(fd_, owner, group) == 0;
-    static_cast<void>(ownerKept);
-    if (fchmod(fd_, mode) != 0) Fail(errno, FileOperation::Create);
+    // mode then restores. Only root may give a file away; anyone else may
+    // still give it a group of their own, so the group is set on its own
+    // when both together are refused.
+    if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
+      int ignored = fchown(fd_, static_cast<uid_t>(-1), info.st_gid);
+      static_cast<void>(ignored);
+    }
+    if (fchmod(fd_, info.st_mode & 07777) != 0) Fail(errno, FileOperation::Create);
+    // After the mode, which would otherwise change an ACL's mask.
+    CopyAttributes(target_, fd_);
   }
 }
 
 OutputFile::~OutputFile() {
   Discard();
+  if (target_ >= 0) close(target_);
+  if (directory_ >= 0 && ownsDirectory_) close(directory_);
+}
+
+bool OutputFile::Replaces(const FileState& state) const {
+  return target_ >= 0 && targetState_.device == state.device && targetState_.inode == state.inode;
+}
+
+void OutputFile::KeepChangesSince(const FileState& state) {
+  guard_ = state;
+  guarded_ = true;
 }
 
 void OutputFile::Write(const char* data, std::size_t size) {
@@ -483,27 +732,98 @@ void OutputFile::Write(const char* data, std::size_t size) {
     if (n == 0) Fail(ENOSPC, FileOperation::Write);
     data += n;
     size -= static_cast<std::size_t>(n);
+    written_ += static_cast<std::uint64_t>(n);
   }
 }
 
 void OutputFile::Commit() {
+  if (guarded_) {
+    struct stat info;
+    if (fstatat(directory_, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        StateOf(info) != guard_) {
+      Discard();
+      throw ProgramStop{displayName_ + ": changed while it was being re-indented; left as it is\n",
+                        1};
+    }
+  }
+  if (target_ >= 0 && targetState_.links > 1) {
+    WriteBack();
+    return;
+  }
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) Fail(errno, FileOperation::Close);
-  if (rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) Fail(errno, FileOperation::Close);
-  Forget();
+  int error = 0;
+  {
+    RegistryHold hold;
+    if (renameat(directory_, temporaryName_.c_str(), directory_, targetName_.c_str()) != 0) {
+      error = errno;
+    } else {
+      Leave(record_);
+      temporaryName_.clear();
+      temporaryPath_.clear();
+    }
+  }
+  if (error != 0) Fail(error, FileOperation::Close);
+}
+
+void OutputFile::WriteBack() {
+  // The temporary file holds the whole new text until the target has it
+  // all; a signal meanwhile waits, so that it never finds the target half
+  // written with the text that would mend it removed.
+  int error = 0;
+  {
+    RegistryHold hold;
+    std::vector<char> block(1u << 16);
+    std::uint64_t offset = 0;
+    while (error == 0 && offset < written_) {
+      ssize_t n = ReadFully(fd_, block.data(), block.size(), offset);
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
+      for (ssize_t done = 0; done < n;) {
+        ssize_t m = pwrite(target_, block.data() + done, static_cast<std::size_t>(n - done),
+                           static_cast<off_t>(offset + static_cast<std::uint64_t>(done)));
+        if (m < 0 && errno == EINTR) continue;
+        if (m <= 0) {
+          error = m < 0 ? errno : ENOSPC;
+          break;
+        }
+        done += m;
+      }
+      offset += static_cast<std::uint64_t>(n);
+    }
+    if (error == 0 && ftruncate(target_, static_cast<off_t>(written_)) != 0) error = errno;
+    int target = target_;
+    target_ = -1;
+    if (close(target) != 0 && errno != EINTR && error == 0) error = errno;
+    if (error == 0) unlinkat(directory_, temporaryName_.c_str(), 0);
+    Leave(record_);
+  }
+  close(fd_);
+  fd_ = -1;
+  std::string kept = temporaryPath_;
+  temporaryName_.clear();
+  temporaryPath_.clear();
+  if (error != 0) {
+    int dosError = DosErrorNumber(error, FileOperation::Write, targetPath_);
+    std::string text = "I/O error " + std::to_string(dosError) + " (" + DosErrorText(dosError) +
+                       "): " + displayName_ + "\n" + displayName_ +
+                       ": the re-indented text is kept in " + kept + "\n";
+    throw ProgramStop{std::move(text), dosError};
+  }
 }
 
 void OutputFile::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
-  Forget();
-}
-
-void OutputFile::Forget() {
-  if (registered_) UnregisterTemporaryFile(temporaryPath_.c_str());
-  registered_ = false;
+  if (!temporaryName_.empty()) {
+    RegistryHold hold;
+    unlinkat(directory_, temporaryName_.c_str(), 0);
+    Leave(record_);
+  }
+  temporaryName_.clear();
   temporaryPath_.clear();
 }
 

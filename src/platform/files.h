@@ -93,8 +93,28 @@ int DosErrorNumber(int error, FileOperation operation, const std::string& hostPa
 /// and the DOS error number, which is also the exit code.
 [[noreturn]] void FileError(int dosError, std::string_view displayName);
 
+/// What a file was when it was opened: which file it is and when it last
+/// changed. Two states are equal when nobody has written to the file, or put
+/// another file in its place, in between.
+struct FileState {
+  std::uint64_t device = 0;   ///< The file system.
+  std::uint64_t inode = 0;    ///< The file in it.
+  std::int64_t size = 0;      ///< Its length in bytes.
+  std::int64_t changed = 0;   ///< Its status change time, in nanoseconds.
+  std::int64_t modified = 0;  ///< Its modification time, in nanoseconds.
+  std::uint64_t links = 0;    ///< How many names it has (not compared).
+  /// True for the same file with the same contents and times.
+  bool operator==(const FileState& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           changed == other.changed && modified == other.modified;
+  }
+  bool operator!=(const FileState& other) const { return !(*this == other); }
+};
+
 /// An existing regular file opened for reading, read in large blocks. Every
-/// failure stops the run with its DOS error number.
+/// failure stops the run with its DOS error number. Anything but a regular
+/// file (a FIFO, a device) is refused as access denied, and is never waited
+/// on.
 class InputFile : public ByteSource {
  public:
   /// Opens `hostPath`; `displayName` names it in an error message.
@@ -107,51 +127,121 @@ class InputFile : public ByteSource {
   std::size_t Read(char* buffer, std::size_t capacity) override;
   /// Closes the file; a failure stops the run.
   void Close();
+  /// What the file was when it was opened.
+  const FileState& State() const { return state_; }
 
  private:
   std::string hostPath_;     ///< The file on the host.
   std::string displayName_;  ///< The name in error messages.
   int fd_ = -1;              ///< The open file, or -1.
+  FileState state_;          ///< The file when it was opened.
+};
+
+/// A file of a tree, held open together with the directory it was found in,
+/// so that reading it and later replacing it never look its path up again:
+/// a link or a FIFO that someone puts in its place meanwhile is never
+/// followed or opened. The part of the path that the user gave is resolved
+/// as usual; every directory below it, and the file itself, is opened
+/// without following a symbolic link. Anything in the file's place but a
+/// regular file is refused (access denied) without being waited on.
+class PinnedFile : public ByteSource {
+ public:
+  /// Opens `hostPath`, whose first `trustedLength` characters are the
+  /// directory to start from ("" for the working directory); `displayName`
+  /// names it in error messages.
+  PinnedFile(const std::string& hostPath, std::size_t trustedLength, std::string displayName);
+  /// Closes the file and its directory.
+  ~PinnedFile() override;
+  PinnedFile(const PinnedFile&) = delete;
+  PinnedFile& operator=(const PinnedFile&) = delete;
+  /// Reads the next block of up to `capacity` bytes; 0 at the end.
+  std::size_t Read(char* buffer, std::size_t capacity) override;
+  /// Reads up to `capacity` bytes from `offset` on, without moving where
+  /// Read goes on; fewer only at the end of the file.
+  std::size_t ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset);
+  /// What the file was when it was opened.
+  const FileState& State() const { return state_; }
+
+ private:
+  friend class OutputFile;
+  std::string hostPath_;     ///< The path it was found under.
+  std::string displayName_;  ///< The name in error messages.
+  std::string name_;         ///< Its name in `directory_`.
+  int directory_ = -1;       ///< The directory it was found in.
+  int fd_ = -1;              ///< The open file.
+  FileState state_;          ///< The file when it was opened.
 };
 
 /// The output file. Everything is written to a new temporary file in the
-/// target's directory; Commit closes it and renames it over the target, with
-/// an existing target's permission bits (and its owner, where that is
-/// allowed). A target that is a symbolic link is written where the link
-/// leads, also when nothing is there yet; the link stays. Until then the
-/// target is untouched,
-/// and on any failure, or when the object goes away uncommitted, the
-/// temporary file is removed; a signal that ends the process (Ctrl-C, say)
-/// removes it too. An existing target that is a directory, not a
+/// target's directory; Commit closes it and puts it in the target's place,
+/// with an existing target's permission bits, owner and group (each as far
+/// as that is allowed) and extended attributes, ACLs included. A target that
+/// is a symbolic link is written where the link leads, also when nothing is
+/// there yet; the link stays. A target with more than one name keeps its
+/// identity: the finished text is written back into it, so that every name
+/// sees the new text. Until Commit the target is untouched, and on any
+/// failure, or when the object goes away uncommitted, the temporary file is
+/// removed; a signal that ends the process (Ctrl-C, say) removes it too. An
+/// existing target that is a directory, not a
 /// regular file, or not writable is refused (access denied).
 class OutputFile : public ByteSink {
  public:
   /// Prepares writing `hostPath`; `displayName` names it in error messages.
   OutputFile(std::string hostPath, std::string displayName);
+  /// Prepares replacing `source` in its own directory; `source` must stay
+  /// open while this object lives. Commit fails, and leaves the file as it
+  /// is, when it was changed after it was opened.
+  explicit OutputFile(const PinnedFile& source);
   /// Removes the temporary file unless it was committed.
   ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
+  /// True when the target is the file that `state` describes.
+  bool Replaces(const FileState& state) const;
+  /// Makes Commit fail, leaving the target as it is, when the target is no
+  /// longer what `state` says (someone changed it or put another file in its
+  /// place).
+  void KeepChangesSince(const FileState& state);
   /// Writes the whole block to the temporary file.
   void Write(const char* data, std::size_t size) override;
-  /// Closes the temporary file and puts it in the target's place.
+  /// Closes the temporary file and puts its text in the target's place.
   void Commit();
   /// The temporary file's host path (empty once committed or discarded).
   const std::string& TemporaryPath() const { return temporaryPath_; }
 
+  /// Where the registry of live temporary files keeps this one.
+  struct Record {
+    int directory = -1;          ///< The directory that holds it.
+    const char* name = nullptr;  ///< Its name in that directory.
+    Record* previous = nullptr;  ///< The neighbours in the registry.
+    Record* next = nullptr;
+  };
+
  private:
+  /// Checks the target in `directory_` (which `mustExist`; a final link is
+  /// followed only when `followLink`) and creates the temporary file.
+  void Prepare(bool mustExist, bool followLink);
+  /// Writes the finished text back into the target, which has other names.
+  void WriteBack();
   /// Closes and removes the temporary file.
   void Discard();
-  /// Stops tracking the temporary file (it is gone or renamed).
-  void Forget();
   /// Discards the temporary file and stops the run for `error` of `operation`.
   [[noreturn]] void Fail(int error, FileOperation operation);
 
   std::string targetPath_;     ///< The file to replace or create.
   std::string displayName_;    ///< The name in error messages.
-  std::string temporaryPath_;  ///< The file being written.
+  std::string targetName_;     ///< Its name in `directory_`.
+  int directory_ = -1;         ///< The directory of target and temporary file.
+  bool ownsDirectory_ = true;  ///< `directory_` is closed with this object.
+  int target_ = -1;            ///< The existing target, open for writing, or -1.
+  FileState targetState_;      ///< The existing target when it was checked.
+  bool guarded_ = false;       ///< Commit first checks `guard_`.
+  FileState guard_;            ///< What the target must still be at Commit.
+  std::string temporaryName_;  ///< The file being written, in `directory_`.
+  std::string temporaryPath_;  ///< The same as a host path.
   int fd_ = -1;                ///< The temporary file, or -1.
-  bool registered_ = false;    ///< A signal would remove the temporary file.
+  std::uint64_t written_ = 0;  ///< Bytes written to it.
+  Record record_;              ///< Its entry in the registry, while it exists.
 };
 
 }  // namespace nivelo

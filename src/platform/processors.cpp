@@ -1,9 +1,12 @@
 // The processor count from the scheduler's affinity mask, which is what the
 // process may really use; the library's count of installed processors is the
-// fallback.
+// fallback. The free descriptors from the limit on open files, less those
+// in use.
 #include "platform/processors.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <thread>
 
@@ -18,6 +21,19 @@ unsigned UsableProcessors() {
   }
   unsigned installed = std::thread::hardware_concurrency();
   return installed > 0 ? installed : 1;
+}
+
+unsigned FreeFileDescriptors(unsigned wanted) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  // Far from the limit there is no need to count the descriptors in use.
+  constexpr rlim_t kInUseAtMost = 64;
+  if (limit.rlim_cur >= static_cast<rlim_t>(wanted) + kInUseAtMost) return wanted;
+  unsigned free = 0;
+  for (rlim_t fd = 0; fd < limit.rlim_cur; ++fd) {
+    if (fcntl(static_cast<int>(fd), F_GETFD) < 0) ++free;
+  }
+  return free < wanted ? free : wanted;
 }
 
 }  // namespace nivelo

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -284,6 +286,48 @@ TEST(OutputFile, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
     EXPECT_EQ(dir.Read("OLD.IND"), "old contents");
     EXPECT_EQ(Listing(dir), (std::set<std::string>{"OLD.IND"})) << "signal " << signal;
   }
+}
+
+}  // namespace
+}  // namespace nivelo
+
+namespace nivelo {
+namespace {
+
+TEST(OutputFile, AFailedWriteBackKeepsTheNewTextAndNamesIt) {
+  ScratchDir dir;
+  dir.Write("A.IND", "old");
+  ASSERT_EQ(link((dir / "A.IND").c_str(), (dir / "B.IND").c_str()), 0);
+  const std::string text(100000, 'n');
+  pid_t child = fork();
+  if (child == 0) {
+    // The whole text goes into the temporary file; then a size limit makes
+    // the write back into the linked file fail half way.
+    OutputFile out(dir / "A.IND", "A.IND");
+    out.Write(text.data(), text.size());
+    std::string kept = out.TemporaryPath();
+    struct rlimit limit = {50000, 50000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    ProgramStop stop = StopOf([&] { out.Commit(); });
+    bool right =
+        stop.exitCode == 101 &&
+        stop.text ==
+            "I/O error 101 (write failure): A.IND\nA.IND: the re-indented text is kept in " + kept +
+                "\n";
+    std::ifstream in(kept, std::ios::binary);
+    std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    _exit(right && held == text ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  // Both names still lead to the one file, which got what fitted.
+  struct stat a {
+  }, b{};
+  ASSERT_EQ(stat((dir / "A.IND").c_str(), &a), 0);
+  ASSERT_EQ(stat((dir / "B.IND").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(Listing(dir).size(), 3u) << "the temporary file stays";
 }
 
 }  // namespace
