@@ -9,6 +9,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,10 +18,18 @@
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
 #include "platform/files.h"
+#include "platform/processors.h"
 
 namespace nivelo {
 
 namespace {
+
+// The files a worker holds open at most: the source and its directory, the
+// temporary file and the target, open for writing.
+constexpr unsigned kFilesPerWorker = 4;
+
+// Open files to leave to the rest of the program.
+constexpr unsigned kSpareFiles = 1;
 
 // What became of one file.
 struct FileResult {
@@ -33,14 +42,14 @@ struct FileResult {
 // would be paid for in page faults over and over, a good part of the time
 // that a small file takes.
 struct Workspace {
-  std::string buffer;  // holds the file's bytes at its start; never shrinks
-  MemorySink output;   // the re-indented text
-  MemorySink console;  // the end-of-run messages
+  std::vector<char> source;  // a block of the source, to compare with
+  MemorySink console;        // the end-of-run messages
+  std::string buffer;        // a whole source (Diff); never shrinks
+  MemorySink output;         // its re-indented text (Diff)
 };
 
 // Reads the whole content of the file into `buffer` and returns it.
-std::string_view ReadWholeFile(const SourceFile& file, std::string& buffer) {
-  InputFile in(file.hostPath, file.displayName);
+std::string_view ReadWholeFile(PinnedFile& in, std::string& buffer) {
   std::size_t used = 0;
   for (;;) {
     if (buffer.size() - used < (1u << 16)) {
@@ -50,9 +59,86 @@ std::string_view ReadWholeFile(const SourceFile& file, std::string& buffer) {
     if (n == 0) break;
     used += n;
   }
-  in.Close();
   return std::string_view(buffer.data(), used);
 }
+
+// Thrown at the first byte that differs when only that is wanted: the rest
+// of the file is then never read.
+struct FirstDifference {};
+
+// Where the re-indented text of one file goes: it is compared with the
+// source as it comes, and nothing is written while the two agree. At the
+// first difference --check stops the run; --in-place starts the temporary
+// file with the agreeing part, read back from the source, and writes the
+// rest straight to it. So a file's size never counts in what a run holds.
+class ComparingSink : public ByteSink {
+ public:
+  ComparingSink(PinnedFile& source, BatchMode mode, std::vector<char>& block)
+      : source_(source), mode_(mode), block_(block) {}
+
+  void Write(const char* data, std::size_t size) override {
+    if (out_) {
+      out_->Write(data, size);
+      return;
+    }
+    std::size_t same = Agreeing(data, size);
+    agreed_ += same;
+    if (same == size) return;
+    Diverge();
+    out_->Write(data + same, size - same);
+  }
+
+  // After the run: true when the text differs from the source. In place,
+  // the file is then replaced.
+  bool Finish() {
+    if (!out_) {
+      // Equal so far: the same only if the source ends here too.
+      if (source_.ReadAt(block_.data(), 1, agreed_) == 0) return false;
+      Diverge();
+    }
+    out_->Commit();
+    return true;
+  }
+
+ private:
+  // How many of the `size` bytes at `data` agree with the source from
+  // `agreed_` on.
+  std::size_t Agreeing(const char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+      std::size_t n = source_.ReadAt(block_.data(), std::min(size - done, block_.size()),
+                                     agreed_ + done);
+      if (n == 0) break;
+      const char* from = data + done;
+      std::size_t same =
+          static_cast<std::size_t>(std::mismatch(from, from + n, block_.data()).first - from);
+      done += same;
+      if (same < n) break;
+    }
+    return done;
+  }
+
+  // The texts differ from `agreed_` on.
+  void Diverge() {
+    if (mode_ == BatchMode::Check) throw FirstDifference{};
+    out_.emplace(source_);
+    for (std::uint64_t copied = 0; copied < agreed_;) {
+      std::size_t n = source_.ReadAt(
+          block_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(agreed_ - copied, block_.size())),
+          copied);
+      // A source that has shrunk meanwhile fails the check before the rename.
+      if (n == 0) break;
+      out_->Write(block_.data(), n);
+      copied += n;
+    }
+  }
+
+  PinnedFile& source_;
+  BatchMode mode_;
+  std::vector<char>& block_;
+  std::uint64_t agreed_ = 0;        // the output bytes so far that agree with the source
+  std::optional<OutputFile> out_;   // the replacement, from the first difference on
+};
 
 // `consoleText` with each line after the file's name.
 std::string FileMessages(const std::string& displayName, const std::string& consoleText) {
@@ -74,24 +160,37 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
-    std::string_view source = ReadWholeFile(file, work.buffer);
-    work.output.bytes.clear();
+    PinnedFile source(file.hostPath, file.trustedLength, file.displayName);
     work.console.bytes.clear();
-    MemorySource in(source);
-    RunReindent(settings, keywords, in, work.output, work.console);
-    result.messages = FileMessages(file.displayName, work.console.bytes);
-    if (work.output.bytes == source) return result;
-    if (mode == BatchMode::Check) {
+    if (mode == BatchMode::Diff) {
+      // A diff needs both texts whole.
+      std::string_view text = ReadWholeFile(source, work.buffer);
+      work.output.bytes.clear();
+      MemorySource in(text);
+      RunReindent(settings, keywords, in, work.output, work.console);
+      result.messages = FileMessages(file.displayName, work.console.bytes);
+      if (work.output.bytes != text) {
+        result.listed = UnifiedDiff(file.displayName, text, work.output.bytes, diffColor);
+        result.exitCode = 1;
+      }
+      return result;
+    }
+    ComparingSink output(source, mode, work.source);
+    try {
+      RunReindent(settings, keywords, source, output, work.console);
+    } catch (const FirstDifference&) {
       result.listed = file.displayName + ": would be re-indented\n";
       result.exitCode = 1;
-    } else if (mode == BatchMode::Diff) {
-      result.listed = UnifiedDiff(file.displayName, source, work.output.bytes, diffColor);
-      result.exitCode = 1;
-    } else {
-      OutputFile out(file.hostPath, file.displayName);
-      out.Write(work.output.bytes.data(), work.output.bytes.size());
-      out.Commit();
-      result.listed = file.displayName + ": re-indented\n";
+      return result;
+    }
+    result.messages = FileMessages(file.displayName, work.console.bytes);
+    if (output.Finish()) {
+      if (mode == BatchMode::Check) {
+        result.listed = file.displayName + ": would be re-indented\n";
+        result.exitCode = 1;
+      } else {
+        result.listed = file.displayName + ": re-indented\n";
+      }
     }
   } catch (const ProgramStop& stop) {
     result.messages += stop.text;
@@ -123,6 +222,7 @@ struct Batch {
 // A worker: takes the next file until none is left.
 void Work(Batch& batch) {
   Workspace work;
+  work.source.resize(1u << 16);
   for (;;) {
     if (batch.cancelled.load()) return;
     std::size_t job = batch.nextJob.fetch_add(1);
@@ -202,6 +302,11 @@ int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned thre
 
   int exitCode = 0;
   Workers workers{batch, {}};
+  // Each worker holds a few files open at once; a low limit on open files
+  // means fewer workers, never failed files.
+  threads = std::max(threads, 1u);
+  unsigned room = FreeFileDescriptors(threads * kFilesPerWorker + kSpareFiles);
+  threads = std::min(threads, room > kSpareFiles ? (room - kSpareFiles) / kFilesPerWorker : 0u);
   std::size_t count = std::min<std::size_t>(std::max(threads, 1u), files.size());
   for (std::size_t i = 0; i < count; ++i) workers.threads.emplace_back(Work, std::ref(batch));
   for (std::size_t job = 0; job < files.size(); ++job) {

@@ -1,6 +1,7 @@
 // Many files in one run, for --check and --in-place. Every file gets a fresh
-// run of its own, in memory, on a pool of worker threads, all of them reading
-// the one keyword table of the dialect; the results are reported in the
+// run of its own on a pool of worker threads, all of them reading the one
+// keyword table of the dialect, its output compared with the file as it
+// comes (a diff takes the two texts whole); the results are reported in the
 // order of the files, as soon as each one's turn comes.
 #pragma once
 
@@ -21,14 +22,17 @@ enum class BatchMode {
 };
 
 /// Re-indents `files`, each with its own settings, on `threads` workers (at
-/// least one). `listing` receives the lines of the files that would change
-/// (Check), their diffs (Diff, coloured as `diffColor` says) or the lines of
-/// the files rewritten (InPlace); `messages` everything else: the keyword
+/// least one, and no more than the limit on open files leaves room for).
+/// `listing` receives the lines of the files that would change (Check),
+/// their diffs (Diff, coloured as `diffColor` says) or the lines of the
+/// files rewritten (InPlace); `messages` everything else: the keyword
 /// listing (XRAY) once per dialect, then each file's end-of-run messages,
 /// each line after the file's name and ":", and its error report. A file
-/// that comes out unchanged is never written. Returns the highest exit code
-/// of all the files: 0 when nothing was to change, 1 when a file would
-/// change (Check, Diff), or the DOS error number of a failed file.
+/// that comes out unchanged is never written; one that someone changes
+/// while it is being re-indented is left with that change and fails.
+/// Returns the highest exit code of all the files: 0 when nothing was to
+/// change, 1 when a file would change (Check, Diff) or was changed by
+/// someone else meanwhile, or the DOS error number of a failed file.
 int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
              ByteSink& listing, ByteSink& messages, DiffColor diffColor = DiffColor::Never);
 

@@ -67,7 +67,7 @@ void WalkDirectory(const std::string& root, std::vector<SourceFile>& files) {
     Pending next = std::move(pending.back());
     pending.pop_back();
     if (!next.isDirectory) {
-      files.push_back({next.path, next.path, 0});
+      files.push_back({next.path, next.path, 0, root.size()});
       continue;
     }
     int dosError = 0;
@@ -167,12 +167,15 @@ std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWord
   for (const std::string& word : fileWords) {
     std::string name = ExistingFileName(word);
     if (!name.empty()) {
+      // A link named by the user is taken to where it leads, once, here.
       std::string hostPath = HostPathFor(name, UpperCaseChar);
-      found.push_back({hostPath, hostPath, 0});
+      std::string target = FollowFinalLink(hostPath);
+      found.push_back({target, hostPath, 0, target.find_last_of('/') + 1});
     } else if (DirectoryExists(word)) {
       WalkDirectory(HostPathFor(word, UpperCaseChar), found);
     } else {
-      found.push_back({HostPathFor(word, UpperCaseChar), word, 0});
+      std::string hostPath = HostPathFor(word, UpperCaseChar);
+      found.push_back({hostPath, word, 0, hostPath.find_last_of('/') + 1});
     }
   }
   // Keep each file where it first appears.

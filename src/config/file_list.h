@@ -47,12 +47,17 @@ struct SourceFile {
   std::string hostPath;     ///< The file on the host.
   std::string displayName;  ///< The name in the report.
   int dosError = 0;         ///< The DOS error number when the entry failed, else 0.
+  /// How much of `hostPath` is the user's own word, looked up as usual: the
+  /// directory word for a file of a walk, the file's own directory for a
+  /// file word. Below it no link is followed.
+  std::size_t trustedLength = 0;
   Settings settings;        ///< The options it is re-indented with.
 };
 
 /// The files that the words name, in the order of the words. A directory
 /// gives its source files depth first, each directory's entries sorted by
-/// name; symbolic links inside a directory are not followed. A file named
+/// name; symbolic links inside a directory are not followed. A file word
+/// that is a link stands for the file it leads to. A file named
 /// twice (also through another path) is kept only where it first appears,
 /// so that no two runs ever write the same file. A word that names nothing
 /// is kept, for its open to fail and report it.

@@ -143,6 +143,9 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
   std::vector<std::string> expectedList;
   std::vector<std::string> expectedRewritten;
   std::string expectedMessages;
+  // --check stops at a file's first difference, before the end-of-run
+  // messages: it shows only those of the files that stay as they are.
+  std::string expectedCheckMessages;
   std::size_t mismatches = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& relative = files[i];
@@ -152,7 +155,10 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
       expectedList.push_back("tree/" + relative + ": would be re-indented");
       expectedRewritten.push_back("tree/" + relative + ": re-indented");
     }
-    if (!one.console.empty()) expectedMessages += "tree/" + relative + ":" + one.console;
+    if (!one.console.empty()) {
+      expectedMessages += "tree/" + relative + ":" + one.console;
+      if (one.output == source) expectedCheckMessages += "tree/" + relative + ":" + one.console;
+    }
     if (ReadBytes(tree / relative) != one.output && ++mismatches <= 5) {
       ADD_FAILURE() << "--in-place differs for " << relative;
     }
@@ -166,7 +172,7 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(Lines(check.out), expectedList);
   EXPECT_EQ(Lines(inPlace.out), expectedRewritten);
-  EXPECT_EQ(check.err, expectedMessages);
+  EXPECT_EQ(check.err, expectedCheckMessages);
   EXPECT_EQ(inPlace.err, expectedMessages);
   EXPECT_EQ(check.exitCode, expectedList.empty() ? 0 : 1);
 }

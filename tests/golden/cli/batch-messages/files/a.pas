@@ -1,4 +1,4 @@
-PROGRAM Open;
-BEGIN
-  (* never closed
-WriteLn;
+  PROGRAM Open;
+  BEGIN
+      (* never closed
+      WriteLn;
