@@ -739,7 +739,11 @@ void OutputFile::Write(const char* data, std::size_t size) {
 void OutputFile::Commit() {
   if (guarded_) {
     struct stat info;
-    if (fstatat(directory_, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+    // The name must still lead to the file that was read, unchanged, and
+    // so must the target opened for a write back.
+    bool targetMoved = target_ >= 0 &&
+                       (targetState_.device != guard_.device || targetState_.inode != guard_.inode);
+    if (targetMoved || fstatat(directory_, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         StateOf(info) != guard_) {
       Discard();
       throw ProgramStop{displayName_ + ": changed while it was being re-indented; left as it is\n",
