@@ -114,9 +114,10 @@ TEST(WriteFailure, StandardOutputThatFailsIsAnError) {
 // temporary file has been written to. Returns false when the run was over
 // before that could happen.
 bool InterruptMidRun(const ScratchDir& dir, int signal, ChildEnd& end) {
-  // Each unclosed BEGIN deepens the next line by 2: a small input, a large
-  // output written block by block.
-  for (std::size_t lines : {8000u, 16000u, 32000u}) {
+  // Each unclosed BEGIN deepens the next line by 2, up to the margin's
+  // bound: a small input, an output over thirty times larger, written block
+  // by block for long enough that the signal comes before it is complete.
+  for (std::size_t lines : {100000u, 400000u}) {
     std::string source;
     for (std::size_t i = 0; i < lines; ++i) source += "BEGIN\r\n";
     WriteBytes(dir / "PROG.PAS", source);
