@@ -47,7 +47,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
   const std::int64_t length = reader.lineLength;
   // The text is read through a pointer: the sentinel blank ends every word
   // and run of digits, and every closer is searched for within the line.
-  char* const line = &reader.line[0];
+  char* const line = reader.line.data();
   const auto* text = reinterpret_cast<const unsigned char*>(line);
   for (std::int64_t i = 1; i <= length; ++i) {
     if (state.casePassOpen) {
@@ -140,7 +140,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
 }
 
 void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos) {
-  ConvertRunEndingAt(&reader.line[0], toLower, lastPos, lastPos);
+  ConvertRunEndingAt(reader.line.data(), toLower, lastPos, lastPos);
 }
 
 }  // namespace nivelo

@@ -14,10 +14,6 @@ namespace nivelo {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
-
-// Room after the zero byte of the LineBuffer for the operations that read
-// and write sixteen bytes at a time from a position within the line.
-constexpr std::size_t kLineSlack = 16;
 constexpr char kCtrlZ = 26;
 
 // Makes sure unread bytes are in the block; false at the physical end.
@@ -35,8 +31,6 @@ bool FillBlock(LineReader& reader) {
 void OpenLineReader(LineReader& reader, ByteSource& source) {
   reader.source = &source;
   reader.block.resize(kBlockSize + kChunkSlack);  // a line is copied out in chunks
-  reader.line.assign(3 + kLineSlack, ' ');
-  reader.line[2] = '\0';
 }
 
 bool AtEndOfText(LineReader& reader) {
@@ -146,17 +140,9 @@ void ReadNextLine(Run& run) {
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
 
-  // The buffer only grows: a long line leaves room for the ones after it.
-  std::size_t length = end - start;
-  if (reader.line.size() < length + 3 + kLineSlack) reader.line.resize(length + 3 + kLineSlack);
-  char* line = &reader.line[0];
-  line[0] = ' ';
-  if (inBlock)
-    CopyInChunks(line + 1, text + start, length);
-  else
-    std::memcpy(line + 1, text + start, length);
-  line[length + 1] = ' ';
-  line[length + 2] = '\0';
+  // The block has room after every line in it for the copy in chunks.
+  const std::size_t length = end - start;
+  reader.line.Assign(text + start, length, inBlock);
   reader.lineLength = static_cast<std::int64_t>(length);
 
   if (run.settings.keywordCase != CaseMode::Own || run.settings.identifierCase != CaseMode::Own) {

@@ -12,6 +12,7 @@
 #include "base/byte_stream.h"
 #include "base/settings.h"
 #include "engine/case_pass.h"
+#include "engine/line_buffer.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {
@@ -31,12 +32,7 @@ struct LineReader {
   std::string formFeedRest;  ///< What followed a form feed in the last line read.
   bool formFeedPending = false;  ///< The current line was cut at a form feed.
 
-  /// The LineBuffer: position 0 is a blank, the text stands at 1..lineLength,
-  /// the sentinel blank at lineLength + 1 and a zero byte at lineLength + 2,
-  /// where the scanners' fast loops stop. It only grows; what lies beyond
-  /// lineLength + 2 is left over from earlier lines, and at least 16 bytes
-  /// of it exist, for the operations that handle sixteen bytes at a time.
-  std::string line;
+  LineBuffer line;              ///< The current line, at positions 1..lineLength.
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
@@ -48,7 +44,7 @@ struct LineReader {
   /// sentinel.
   unsigned char At(std::int64_t pos) const {
     return pos >= 0 && pos <= lineLength + 1
-               ? static_cast<unsigned char>(line[static_cast<std::size_t>(pos)])
+               ? static_cast<unsigned char>(line.data()[pos])
                : ' ';
   }
 };

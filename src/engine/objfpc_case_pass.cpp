@@ -43,7 +43,7 @@ bool MayOpenStringOrComment(unsigned char c) {
 void ObjFpcCaseConversionPass(LineReader& reader, const KeywordTable& table,
                               const Settings& settings) {
   const std::int64_t length = reader.lineLength;
-  char* const line = &reader.line[0];
+  char* const line = reader.line.data();
   const auto* text = reinterpret_cast<const unsigned char*>(line);
   const CaseMode identifiers = settings.identifierCase;
   for (std::int64_t i = 1; i <= length; ++i) {
