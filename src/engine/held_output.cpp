@@ -52,7 +52,7 @@ void RecordHeldLine(Run& run, std::size_t textLength) {
     held.scorer->AddLine(run.stack.indentation, false);
     return;
   }
-  held.lines.push_back({run.writer.used, run.stack.indentation, CappedLength(textLength), false});
+  held.lines.push_back({run.writer.block.Size(), run.stack.indentation, CappedLength(textLength), false});
   if (run.settings.marksOn) {
     // The marks the writer would draw: an ascending run from the first.
     const auto first = static_cast<std::uint32_t>(held.markPool.size());
@@ -73,7 +73,7 @@ void HoldCopiedLine(Run& run, const std::string& raw) {
     held.scorer->AddLine(0, true);
     return;
   }
-  held.lines.push_back({run.writer.used, 0, CappedLength(raw.size()), true});
+  held.lines.push_back({run.writer.block.Size(), 0, CappedLength(raw.size()), true});
   if (run.settings.marksOn) held.lineMarks.emplace_back(0, 0);
   AppendOutput(run.writer, raw);
 }
@@ -99,19 +99,19 @@ void ReleaseHeldOutput(Run& run) {
   out.reserve(kChunk + 4096);
   std::size_t from = 0;
   auto send = [&]() {
-    if (!out.empty()) writer.sink->Write(out.data(), out.size());
+    if (!out.empty()) writer.block.Sink().Write(out.data(), out.size());
     out.clear();
   };
   for (std::size_t i = 0; i < held.lines.size(); ++i) {
     const HeldLine& line = held.lines[i];
-    out.append(writer.block.data() + from, line.at - from);
+    out.append(writer.block.Data() + from, line.at - from);
     from = line.at;
     if (!line.copied) AppendPrefix(run, i, placed[i], out);
     if (out.size() >= kChunk) send();
   }
-  out.append(writer.block.data() + from, writer.used - from);
+  out.append(writer.block.Data() + from, writer.block.Size() - from);
   send();
-  writer.used = 0;
+  writer.block.Clear();
   held.lines.clear();
   held.lineMarks.clear();
   held.markPool.clear();

@@ -11,16 +11,12 @@
 namespace nivelo {
 namespace {
 
-// The block's size; a line that does not fit in what is left of it first
-// sends the block to the sink.
-constexpr std::size_t kBlockSize = 1 << 16;
-
 // The prepared run of blanks; it has kChunkSlack blanks more, for the
 // copies in chunks.
 constexpr std::size_t kBlankRun = 4096;
 
 // Writes `count` blanks at `out` from the prepared run; returns the end. It
-// may write kChunkSlack bytes more, which the room reserved allows for.
+// may write kChunkSlack bytes more, which every reservation of the block allows for.
 char* PutBlanks(const OutputWriter& writer, char* out, std::int64_t count) {
   const auto run = static_cast<std::int64_t>(kBlankRun);
   while (count > 0) {
@@ -76,29 +72,11 @@ char* EndOutputLine(const Run& run, char* out) {
 }  // namespace
 
 void OpenOutputWriter(OutputWriter& writer, ByteSink& sink) {
-  writer.sink = &sink;
-  writer.block.resize(kBlockSize);
-  writer.used = 0;
+  writer.block.Open(sink);
   writer.blanks.assign(kBlankRun + kChunkSlack, ' ');
 }
 
-void FlushOutput(OutputWriter& writer) {
-  if (writer.used == 0) return;
-  writer.sink->Write(writer.block.data(), writer.used);
-  writer.used = 0;
-}
-
-void MakeRoom(OutputWriter& writer, std::size_t size) {
-  if (writer.holding) {
-    // Everything stays in the block: it grows to twice its size at least.
-    std::size_t want = writer.used + size;
-    if (want < 2 * writer.block.size()) want = 2 * writer.block.size();
-    writer.block.resize(want);
-    return;
-  }
-  FlushOutput(writer);
-  if (writer.block.size() < size) writer.block.resize(size);
-}
+void FlushOutput(OutputWriter& writer) { writer.block.Flush(); }
 
 void AppendNumber(OutputWriter& writer, std::int64_t value, int width) {
   char text[kMaxNumberChars];
@@ -106,10 +84,10 @@ void AppendNumber(OutputWriter& writer, std::int64_t value, int width) {
   const char* digits = FormatDecimal(end, value);
   const auto n = static_cast<int>(end - digits);
   const int pad = width > n ? width - n : 0;
-  char* out = ReserveOutput(writer, static_cast<std::size_t>(pad + n));
+  char* out = writer.block.Reserve(static_cast<std::size_t>(pad + n));
   for (int i = 0; i < pad; ++i) *out++ = ' ';
   while (digits < end) *out++ = *digits++;
-  writer.used += static_cast<std::size_t>(pad + n);
+  writer.block.Commit(static_cast<std::size_t>(pad + n));
 }
 
 namespace {
@@ -140,9 +118,9 @@ void AppendLineNumber(OutputWriter& writer) {
   // are more; it is copied sixteen bytes at a time into the room reserved.
   const int n = writer.numberLength;
   const int field = n > kWidth ? n : kWidth;
-  char* out = ReserveOutput(writer, static_cast<std::size_t>(field) + kChunkSlack);
+  char* out = writer.block.Reserve(static_cast<std::size_t>(field));
   CopyInChunks(out, digitsEnd - field, static_cast<std::size_t>(field));
-  writer.used += static_cast<std::size_t>(field);
+  writer.block.Commit(static_cast<std::size_t>(field));
 
   ++writer.lineNumber;
   if (n + 1 >= kDigitsEnd) return;  // one more digit may not fit: formatted afresh
@@ -160,8 +138,8 @@ void AppendLineNumber(OutputWriter& writer) {
 }  // namespace
 
 void AppendLineEnd(Run& run) {
-  char* out = ReserveOutput(run.writer, 2);
-  run.writer.used += static_cast<std::size_t>(PutLineEnd(run, out) - out);
+  char* out = run.writer.block.Reserve(2);
+  run.writer.block.Commit(static_cast<std::size_t>(PutLineEnd(run, out) - out));
 }
 
 void WriteOutputLine(Run& run) {
@@ -178,12 +156,12 @@ void WriteOutputLine(Run& run) {
     // The indentation is written when the held lines are let go.
     RecordHeldLine(run, static_cast<std::size_t>(length));
     if (run.held.scorer) return;
-    char* out = ReserveOutput(writer, static_cast<std::size_t>(length + 2) + kChunkSlack);
+    char* out = writer.block.Reserve(static_cast<std::size_t>(length + 2));
     char* const begin = out;
     CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
     out += length;
     out = EndOutputLine(run, out);
-    writer.used += static_cast<std::size_t>(out - begin);
+    writer.block.Commit(static_cast<std::size_t>(out - begin));
     return;
   }
   // Margin, indentation and text go in one piece; a mark takes the place
@@ -191,8 +169,7 @@ void WriteOutputLine(Run& run) {
   const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
   const std::int64_t indentation =
       indented && run.stack.indentation > 0 ? WrittenIndentation(run.stack.indentation) : 0;
-  char* out =
-      ReserveOutput(writer, static_cast<std::size_t>(1 + indentation + length + 2) + kChunkSlack);
+  char* out = writer.block.Reserve(static_cast<std::size_t>(1 + indentation + length + 2));
   char* const begin = out;
   if (!settings.noIndentation) {
     *out++ = ' ';
@@ -202,7 +179,7 @@ void WriteOutputLine(Run& run) {
   CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
   out += length;
   out = EndOutputLine(run, out);
-  writer.used += static_cast<std::size_t>(out - begin);
+  writer.block.Commit(static_cast<std::size_t>(out - begin));
 }
 
 }  // namespace nivelo

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/byte_stream.h"
+#include "engine/output_block.h"
 
 namespace nivelo {
 
@@ -28,9 +28,7 @@ constexpr std::int64_t kMaxMargin = 255;
 
 /// The writer's state.
 struct OutputWriter {
-  ByteSink* sink = nullptr;     ///< Where the finished blocks go.
-  std::vector<char> block;      ///< Output not yet handed to the sink, in [0, used).
-  std::size_t used = 0;         ///< Bytes of `block` in use.
+  OutputBlock block;            ///< Output not yet handed to the sink.
   std::int64_t lineNumber = 1;  ///< The number shown before the next line (NUMBERS).
   std::string blanks;           ///< A prepared run of blanks for the indentation.
   /// The decimal digits of `digitsOf` ending at position 16, blanks before
@@ -39,7 +37,6 @@ struct OutputWriter {
   char numberText[32] = {};
   int numberLength = 0;         ///< How many digits end at position 16.
   std::int64_t digitsOf = -1;   ///< The number `numberText` shows; -1: none yet.
-  bool holding = false;         ///< The block grows and goes to the sink only at the end.
 };
 
 /// Attaches the writer to its sink.
@@ -48,22 +45,11 @@ void OpenOutputWriter(OutputWriter& writer, ByteSink& sink);
 /// Hands the collected output to the sink.
 void FlushOutput(OutputWriter& writer);
 
-/// Sends the block to the sink and grows it to hold at least `size` bytes.
-void MakeRoom(OutputWriter& writer, std::size_t size);
-
-/// Makes room for `size` more bytes and returns where they go; the caller
-/// writes them and adds what it wrote to `used`. A long line may grow the
-/// block; it never shrinks.
-inline char* ReserveOutput(OutputWriter& writer, std::size_t size) {
-  if (writer.block.size() - writer.used < size) MakeRoom(writer, size);
-  return writer.block.data() + writer.used;
-}
-
 /// Appends bytes to the output.
 inline void AppendOutput(OutputWriter& writer, const char* data, std::size_t size) {
-  char* out = ReserveOutput(writer, size);
+  char* out = writer.block.Reserve(size);
   if (size > 0) std::memcpy(out, data, size);
-  writer.used += size;
+  writer.block.Commit(size);
 }
 
 /// Appends a text to the output.

@@ -36,7 +36,7 @@ void RunEngine(const Settings& settings, const KeywordTable& keywords, ByteSourc
   run->held.active = settings.dialect == Dialect::ObjFpc && !settings.noIndentation;
   run->held.classification = lines;
   run->held.scorer = scorer;
-  run->writer.holding = run->held.active;
+  if (run->held.active) run->writer.block.Hold();
 
   ScanSource(*run);
 

@@ -1,0 +1,37 @@
+// Handing the output block to the sink, and growing it for a long line.
+#include "engine/output_block.h"
+
+namespace nivelo {
+namespace {
+
+// The block's size; a line that does not fit in what is left of it first
+// sends the block to the sink.
+constexpr std::size_t kBlockSize = 1 << 16;
+
+}  // namespace
+
+void OutputBlock::Open(ByteSink& sink) {
+  sink_ = &sink;
+  bytes_.resize(kBlockSize);
+  used_ = 0;
+}
+
+void OutputBlock::Flush() {
+  if (used_ == 0) return;
+  sink_->Write(bytes_.data(), used_);
+  used_ = 0;
+}
+
+void OutputBlock::MakeRoom(std::size_t size) {
+  if (holding_) {
+    // Everything stays in the block: it grows to twice its size at least.
+    std::size_t want = used_ + size;
+    if (want < 2 * bytes_.size()) want = 2 * bytes_.size();
+    bytes_.resize(want);
+    return;
+  }
+  Flush();
+  if (bytes_.size() < size) bytes_.resize(size);
+}
+
+}  // namespace nivelo

@@ -1,0 +1,63 @@
+// The output block: output collected in one buffer, written through a
+// pointer, and handed to the sink when it is full. Every reservation leaves
+// room behind what it asks for, so that the copies sixteen bytes at a time
+// may write past their end without any caller counting the extra bytes.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "base/byte_scan.h"
+#include "base/byte_stream.h"
+
+namespace nivelo {
+
+/// Output not yet handed to the sink.
+class OutputBlock {
+ public:
+  /// Bytes behind every reservation that the writer may overwrite.
+  static constexpr std::size_t kSpareBytes = kChunkSlack;
+
+  /// Attaches the block to its sink, empty.
+  void Open(ByteSink& sink);
+
+  /// Returns where `size` more bytes go, with kSpareBytes of room after
+  /// them; the caller writes them and commits what it wrote. A long line may
+  /// grow the block; it never shrinks.
+  char* Reserve(std::size_t size) {
+    if (bytes_.size() - used_ < size + kSpareBytes) MakeRoom(size + kSpareBytes);
+    return bytes_.data() + used_;
+  }
+
+  /// Takes `size` bytes written at the last reservation into the output.
+  void Commit(std::size_t size) { used_ += size; }
+
+  /// Hands the collected output to the sink.
+  void Flush();
+
+  /// From now on the block only grows, and nothing goes to the sink until
+  /// the holder takes the output (held lines).
+  void Hold() { holding_ = true; }
+
+  /// The output collected so far, for a holder to take.
+  const char* Data() const { return bytes_.data(); }
+  std::size_t Size() const { return used_; }
+
+  /// Drops the output collected, once a holder has taken it.
+  void Clear() { used_ = 0; }
+
+  /// The sink, for a holder that sends the output itself.
+  ByteSink& Sink() const { return *sink_; }
+
+ private:
+  /// Hands the block to the sink, unless it is held, and grows it to hold at
+  /// least `size` bytes more.
+  void MakeRoom(std::size_t size);
+
+  ByteSink* sink_ = nullptr;  ///< Where the finished blocks go.
+  std::vector<char> bytes_;   ///< Output in [0, used_).
+  std::size_t used_ = 0;      ///< Bytes of `bytes_` in use.
+  bool holding_ = false;      ///< The block grows and goes to the sink only at the end.
+};
+
+}  // namespace nivelo
