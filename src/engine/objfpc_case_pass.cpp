@@ -8,6 +8,7 @@
 #include "base/char_class.h"
 #include "engine/case_pass.h"
 #include "engine/line_reader.h"
+#include "engine/word_class.h"
 
 namespace nivelo {
 namespace {
@@ -70,17 +71,17 @@ void ObjFpcCaseConversionPass(LineReader& reader, const KeywordTable& table,
     unsigned char c = Fold(text[i]);
     if (IsLetter(c)) {
       const std::int64_t wordStart = i;
-      const std::int64_t end = FindWordEnd(line + i + 1) - line;
-      const std::int64_t count = end - i;
-      const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
+      const WordScan word = ClassifyWord(table, line, i);
       bool keyword = false;
-      if (MayBeKeyword(table, c, Fold(text[i + 1]), keyLength)) {
+      if (word.kind != WordKind::Identifier) {
+        const std::int64_t count = word.end - i;
+        const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
         char key[kKeyLength];
         MakeUpperKey(line + i, static_cast<std::size_t>(keyLength), key, kKeyLength);
         int row = 0;
         keyword = LookupKeyword(table, key, row);
       }
-      i = end - 1;
+      i = word.end - 1;
       const CaseMode mode = keyword ? settings.keywordCase : identifiers;
       if (mode != CaseMode::Own) ConvertEndingAt(line, mode == CaseMode::Lc, i, wordStart);
       continue;

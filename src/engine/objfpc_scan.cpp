@@ -11,6 +11,7 @@
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
 #include "engine/scan_loop.h"
+#include "engine/word_class.h"
 
 namespace nivelo {
 namespace {
@@ -54,13 +55,9 @@ std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
       default:
         break;
     }
-    const char* wordEnd = FindWordEnd(reinterpret_cast<const char*>(text + pos + 1));
-    std::int64_t end = wordEnd - reinterpret_cast<const char*>(text);
-    std::int64_t length = end - pos;
-    if (length >= 2 && length <= kKeyLength &&
-        MayBeKeyword(table, Fold(c), Fold(text[pos + 1]), length))
-      return pos;
-    pos = end;
+    const WordScan word = ClassifyWord(table, run.reader.line.data(), pos);
+    if (word.kind == WordKind::Candidate) return pos;
+    pos = word.end;
   }
 }
 
@@ -312,7 +309,7 @@ void CloseConditional(Run& run) {
 void SkipToInHeading(Run& run, unsigned char delimiter) {
   ScanCursor& cursor = run.cursor;
   const LineReader& reader = run.reader;
-  if (cursor.linePending) WriteOutputLine(run);
+  WritePendingLine(run);
   // Brackets nest: the inner skips are counted instead of recursing, so
   // that any depth is safe.
   std::int64_t nested = 0;
@@ -363,7 +360,7 @@ void ScanObjFpcSource(Run& run) {
       if (!run.machine.inAsm) {
         std::int64_t pos = PassOverInert(run, cursor.scanPos);
         if (pos != cursor.scanPos) {
-          if (cursor.linePending) WriteOutputLine(run);
+          WritePendingLine(run);
           if (pos > reader.lineLength) break;
           cursor.scanPos = pos;
           cursor.currentChar = reader.At(pos);
@@ -378,9 +375,9 @@ void ScanObjFpcSource(Run& run) {
         ++cursor.scanPos;
         cursor.currentChar = reader.At(cursor.scanPos);
       }
-      if (cursor.linePending) WriteOutputLine(run);
+      WritePendingLine(run);
     }
-    if (cursor.linePending) WriteOutputLine(run);
+    WritePendingLine(run);
   }
 }
 
