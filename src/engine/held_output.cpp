@@ -67,15 +67,19 @@ void RecordHeldLine(Run& run, std::size_t textLength) {
   }
 }
 
-void HoldCopiedLine(Run& run, const std::string& raw) {
+bool HoldLineAsItIs(Run& run, std::size_t textLength) {
   HeldOutput& held = run.held;
   if (held.scorer) {
     held.scorer->AddLine(0, true);
-    return;
+    return false;
   }
-  held.lines.push_back({run.writer.block.Size(), 0, CappedLength(raw.size()), true});
+  held.lines.push_back({run.writer.block.Size(), 0, CappedLength(textLength), true});
   if (run.settings.marksOn) held.lineMarks.emplace_back(0, 0);
-  AppendOutput(run.writer, raw);
+  return true;
+}
+
+void HoldCopiedLine(Run& run, const std::string& raw) {
+  if (HoldLineAsItIs(run, raw.size())) AppendOutput(run.writer, raw);
 }
 
 std::vector<std::int64_t> PlaceHeldLines(const Run& run) {

@@ -43,6 +43,11 @@ struct HeldOutput {
 /// puts next into its block, leaving out the indentation.
 void RecordHeldLine(Run& run, std::size_t textLength);
 
+/// Records the current line as one the layout pass leaves where it is: the
+/// writer puts its `textLength` bytes next into its block, whole. False when
+/// the run only scores its lines, so that nothing is to be written.
+bool HoldLineAsItIs(Run& run, std::size_t textLength);
+
 /// Holds one line of the copy-through, exactly as it was read.
 void HoldCopiedLine(Run& run, const std::string& raw);
 

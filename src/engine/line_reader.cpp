@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/byte_scan.h"
+#include "engine/region_marks.h"
 #include "engine/run.h"
 
 namespace nivelo {
@@ -134,9 +135,11 @@ void ReadNextLine(Run& run) {
     size = cut;
   }
 
+  reader.lineLeftAlone = TakeRegionMarks(reader.regionOff, run.settings.dialect, text, size);
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
+  if (reader.lineLeftAlone) reader.ownIndent.assign(text, start);
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
 
@@ -146,10 +149,14 @@ void ReadNextLine(Run& run) {
   reader.lineLength = static_cast<std::int64_t>(length);
 
   if (run.settings.keywordCase != CaseMode::Own || run.settings.identifierCase != CaseMode::Own) {
+    // A line left alone keeps its letters, but the pass still reads it, for
+    // the comments and strings it carries to the next line.
+    if (reader.lineLeftAlone) reader.ownText.assign(reader.line.data() + 1, length);
     if (run.settings.dialect == Dialect::ObjFpc)
       ObjFpcCaseConversionPass(reader, run.keywords, run.settings);
     else
       CaseConversionPass(reader, run.keywords, run.settings);
+    if (reader.lineLeftAlone) std::memcpy(reader.line.data() + 1, reader.ownText.data(), length);
   }
 }
 

@@ -37,6 +37,11 @@ struct LineReader {
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
 
+  bool regionOff = false;      ///< A region left alone ("nivelo: off") is open.
+  bool lineLeftAlone = false;  ///< The current line is in such a region.
+  std::string ownIndent;       ///< The blanks and tabs its source line began with.
+  std::string ownText;         ///< Its text as written, while the case pass runs over it.
+
   bool lineEndSeen = false;  ///< The first line end of the source has been read.
   bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.
 

@@ -135,6 +135,24 @@ void AppendLineNumber(OutputWriter& writer) {
   writer.digitsOf = writer.lineNumber;
 }
 
+// Writes the current line of a region left alone, after its prefixes: its
+// own indentation and its text, as INDENT OWN writes it. Held, it is a line
+// whose place the layout pass leaves as it is.
+void WriteLineLeftAlone(Run& run) {
+  OutputWriter& writer = run.writer;
+  const LineReader& reader = run.reader;
+  const std::size_t length = static_cast<std::size_t>(reader.lineLength);
+  if (run.held.active && !HoldLineAsItIs(run, reader.ownIndent.size() + length)) return;
+  char* out = writer.block.Reserve(reader.ownIndent.size() + length + 2);
+  char* const begin = out;
+  std::memcpy(out, reader.ownIndent.data(), reader.ownIndent.size());
+  out += reader.ownIndent.size();
+  CopyInChunks(out, reader.line.data() + 1, length);
+  out += length;
+  out = EndOutputLine(run, out);
+  writer.block.Commit(static_cast<std::size_t>(out - begin));
+}
+
 }  // namespace
 
 void AppendLineEnd(Run& run) {
@@ -152,6 +170,10 @@ void WriteOutputLine(Run& run) {
     AppendOutput(writer, ": ");
   }
   const std::int64_t length = run.reader.lineLength;
+  if (run.reader.lineLeftAlone) {
+    WriteLineLeftAlone(run);
+    return;
+  }
   if (run.held.active) {
     // The indentation is written when the held lines are let go.
     RecordHeldLine(run, static_cast<std::size_t>(length));

@@ -1,0 +1,159 @@
+// Regions left alone: which comments are markers in each dialect, and what a
+// region does to a run: its lines keep their own indentation and letters,
+// in every INDENT mode and with line numbers, while the structure after it
+// comes out as if it had been re-indented.
+#include "engine/region_marks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/reindent.h"
+
+namespace nivelo {
+namespace {
+
+TEST(TakeRegionMarks, WhichCommentsAreMarkers) {
+  struct Case {
+    Dialect dialect;
+    const char* line;
+    bool offBefore;
+    bool belongs;   // the line is in a region
+    bool offAfter;  // a region is open after it
+  };
+  const Case cases[] = {
+      // The comment forms of each dialect, with blanks and letter case.
+      {Dialect::Turbo, "{ nivelo: off }", false, true, true},
+      {Dialect::Turbo, "  {NIVELO:OFF}", false, true, true},
+      {Dialect::Turbo, "(*\tNivelo:  off *) x := 1;", false, true, true},
+      {Dialect::Turbo, "{ nivelo: on }", true, true, false},
+      {Dialect::Turbo, "x := 1; (* nivelo: on *)", true, true, false},
+      {Dialect::Pascal86, "<* nivelo: off *>", false, true, true},
+      {Dialect::Zam286, "x := 1; -- nivelo: off", false, true, true},
+      {Dialect::CZam, "-- nivelo: on", true, true, false},
+      {Dialect::ObjFpc, "// nivelo: off", false, true, true},
+      {Dialect::ObjFpc, "{ nivelo: on }", true, true, false},
+      // Forms the dialect does not have are no comments.
+      {Dialect::Turbo, "-- nivelo: off", false, false, false},
+      {Dialect::Turbo, "// nivelo: off", false, false, false},
+      {Dialect::Pascal86, "{ nivelo: off }", false, false, false},
+      {Dialect::ObjFpc, "<* nivelo: off *>", false, false, false},
+      // Only a comment whose whole text is the marker.
+      {Dialect::Turbo, "{ nivelo: off please }", false, false, false},
+      {Dialect::Turbo, "{ see nivelo: off }", false, false, false},
+      {Dialect::Turbo, "{ nivelo: offside }", false, false, false},
+      {Dialect::Turbo, "{$nivelo: off}", false, false, false},
+      // Not in strings, not in a comment that goes on to the next line.
+      {Dialect::Turbo, "s := '{ nivelo: off }';", false, false, false},
+      {Dialect::Turbo, "s := \"(* nivelo: off *)\";", false, false, false},
+      {Dialect::Turbo, "{ nivelo: off", false, false, false},
+      // Lines without a marker keep the state; "on" outside a region does nothing.
+      {Dialect::Turbo, "x := 1;", true, true, true},
+      {Dialect::Turbo, "x := 1;", false, false, false},
+      {Dialect::Turbo, "{ nivelo: on }", false, false, false},
+      // Several on one line, in order.
+      {Dialect::Turbo, "{nivelo: off} x {nivelo: on}", false, true, false},
+      {Dialect::Turbo, "{nivelo: on} x {nivelo: off}", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool off = c.offBefore;
+    std::string line = c.line;
+    EXPECT_EQ(TakeRegionMarks(off, c.dialect, line.data(), line.size()), c.belongs);
+    EXPECT_EQ(off, c.offAfter);
+  }
+}
+
+// Settings with the given INDENT and case options.
+Settings With(IndentMode indent, CaseMode keywords, Dialect dialect = Dialect::Turbo) {
+  Settings settings;
+  settings.dialect = dialect;
+  SetIndentMode(settings, indent);
+  settings.keywordCase = keywords;
+  return settings;
+}
+
+TEST(Regions, LinesKeepTheirOwnIndentationAndLettersAndTheStructureGoesOn) {
+  const std::string source =
+      "program p;\n"
+      "const\n"
+      "  { nivelo: off }\n"
+      "  table: array[0..1] of integer = (\n"
+      "        1,   2 );\n"
+      "\tBegin_Not_A_Keyword = 1;\n"
+      "  { nivelo: on }\n"
+      "  x = 2;\n"
+      "begin\n"
+      "if x > 0 then\n"
+      "begin\n"
+      "(* nivelo: off *)\n"
+      "          x  :=  Abs(x);\n"
+      "   (* nivelo: on *) y := 1;\n"
+      "end;\n"
+      "end.\n";
+  EXPECT_EQ(ReindentMemory(source, With(IndentMode::On, CaseMode::Uc)).output,
+            "  PROGRAM p;\n"
+            "  CONST\n"
+            "  { nivelo: off }\n"
+            "  table: array[0..1] of integer = (\n"
+            "        1,   2 );\n"
+            "\tBegin_Not_A_Keyword = 1;\n"
+            "  { nivelo: on }\n"
+            "    x = 2;\n"
+            "  BEGIN\n"
+            "    IF x > 0 THEN\n"
+            "      BEGIN\n"
+            "(* nivelo: off *)\n"
+            "          x  :=  Abs(x);\n"
+            "   (* nivelo: on *) y := 1;\n"
+            "      END;\n"
+            "  END.\n");
+  // Without the markers, every line outside the regions stands where it
+  // stands with them.
+  std::string unmarked = source;
+  for (std::size_t at; (at = unmarked.find("nivelo:")) != std::string::npos;) unmarked[at + 6] = '-';
+  auto lines = [](const std::string& text) {
+    std::vector<std::string> result;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+      end = text.find('\n', start);
+      result.push_back(text.substr(start, end - start));
+    }
+    return result;
+  };
+  std::vector<std::string> plain = lines(ReindentMemory(unmarked, With(IndentMode::On, CaseMode::Own)).output);
+  std::vector<std::string> marked = lines(ReindentMemory(source, With(IndentMode::On, CaseMode::Own)).output);
+  ASSERT_EQ(marked.size(), plain.size());
+  for (std::size_t i : {0, 1, 7, 8, 9, 10, 14, 15}) EXPECT_EQ(marked[i], plain[i]) << i;
+}
+
+TEST(Regions, AnOffWithoutOnRunsToTheEndInEveryMode) {
+  const std::string source = "program p;\nbegin\n  -- nivelo: off\n      x:=1;\n begin\n";
+  EXPECT_EQ(ReindentMemory(source, With(IndentMode::On, CaseMode::Uc, Dialect::Pascal86)).output,
+            "  PROGRAM p;\n  BEGIN\n  -- nivelo: off\n      x:=1;\n begin\n");
+  EXPECT_EQ(ReindentMemory(source, With(IndentMode::Off, CaseMode::Lc, Dialect::Pascal86)).output,
+            "program p;\nbegin\n  -- nivelo: off\n      x:=1;\n begin\n");
+  EXPECT_EQ(ReindentMemory(source, With(IndentMode::Own, CaseMode::Uc, Dialect::Pascal86)).output,
+            "PROGRAM p;\nBEGIN\n  -- nivelo: off\n      x:=1;\n begin\n");
+  Settings numbered = With(IndentMode::On, CaseMode::Own, Dialect::Pascal86);
+  numbered.numbersOn = true;
+  numbered.marksOn = true;
+  EXPECT_EQ(ReindentMemory(source, numbered).output,
+            "    1:   program p;\n    2:   begin\n    3:   -- nivelo: off\n    4:       x:=1;\n"
+            "    5:  begin\n");
+}
+
+TEST(Regions, TheFreePascalDialectHoldsThemAsTheyAre) {
+  const std::string source =
+      "unit u;\ninterface\nimplementation\nprocedure p;\nbegin\n// nivelo: off\n"
+      "      x :=  1;\n   // NIVELO: ON\nif x then\ny;\nend;\nend.\n";
+  std::string output = ReindentMemory(source, With(IndentMode::On, CaseMode::Own, Dialect::ObjFpc)).output;
+  EXPECT_NE(output.find("\n// nivelo: off\n      x :=  1;\n   // NIVELO: ON\n"), std::string::npos)
+      << output;
+  // Re-indenting the output again changes nothing.
+  EXPECT_EQ(ReindentMemory(output, With(IndentMode::On, CaseMode::Own, Dialect::ObjFpc)).output,
+            output);
+}
+
+}  // namespace
+}  // namespace nivelo

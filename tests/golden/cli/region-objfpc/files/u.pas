@@ -1,0 +1,16 @@
+unit U;
+interface
+implementation
+procedure P;
+begin
+// nivelo: off
+      asm
+        mov eax, 1
+      end;
+   // nivelo: on
+if True then
+begin
+Exit;
+end;
+end;
+end.
