@@ -179,14 +179,15 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
   result.references.assign(count, -1);
 
   TokenScanner scanner;
-  std::int64_t lastCode = -1;        // the last code line so far
+  std::int32_t lastCode = -1;        // the last code line so far
   bool lastCodeEnds = true;          // whether it ends
-  std::int64_t commentStart = -1;    // the line the open comment began on
-  std::vector<std::int64_t> waiting;  // comment lines still looking for a next code line
+  std::int32_t commentStart = -1;    // the line the open comment began on
+  std::vector<std::int32_t> waiting;  // comment lines still looking for a next code line
 
   for (std::size_t i = 0; i < count; ++i) {
     std::string_view line = lines[i];
-    result.widths[i] = SourceWidth(line);
+    const std::int64_t width = SourceWidth(line);
+    result.widths[i] = static_cast<std::int32_t>(width < kWidestSource ? width : kWidestSource);
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     std::string_view text = line.substr(start);
@@ -194,7 +195,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
     const bool startsInComment = scanner.InComment();
     const bool startsInAsm = scanner.InAsm();
     const bool startsNested = scanner.Depth() > 0;
-    const std::int64_t openedOn = commentStart;
+    const std::int32_t openedOn = commentStart;
+    const auto index = static_cast<std::int32_t>(i);
 
     LineTokens tokens;
     EndTracker tracker;
@@ -207,7 +209,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
       if (piece.kind == layout_words::Piece::CommentOpen) {
         if (!anyComment && !tokens.any) firstCommentIsDirective = piece.directive;
         anyComment = true;
-        commentStart = static_cast<std::int64_t>(i);
+        commentStart = index;
         continue;
       }
       if (piece.kind == layout_words::Piece::CommentRest) {
@@ -247,32 +249,34 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
     result.kinds[i] = kind;
 
     if (kind == LineKind::Comment || kind == LineKind::Directive) {
-      waiting.push_back(static_cast<std::int64_t>(i));
+      waiting.push_back(index);
     } else if (IsCodeLine(kind)) {
       if (kind != LineKind::Code) result.references[i] = lastCode;
-      for (std::int64_t w : waiting) result.references[static_cast<std::size_t>(w)] =
-          static_cast<std::int64_t>(i);
+      for (std::int32_t w : waiting) result.references[static_cast<std::size_t>(w)] = index;
       waiting.clear();
-      lastCode = static_cast<std::int64_t>(i);
+      lastCode = index;
       lastCodeEnds = LineEnds(tokens);
     }
   }
   // Comment lines after the last code line measure from that line.
-  for (std::int64_t w : waiting) result.references[static_cast<std::size_t>(w)] = lastCode;
+  for (std::int32_t w : waiting) result.references[static_cast<std::size_t>(w)] = lastCode;
   return result;
 }
 
 std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
                                      const std::vector<std::int64_t>& engineIndent) {
+  std::vector<std::int64_t> placed = engineIndent;
+  PlaceLinesInPlace(lines, placed);
+  return placed;
+}
+
+void PlaceLinesInPlace(const LineClassification& lines, std::vector<std::int64_t>& placed) {
   const std::size_t count = lines.kinds.size();
-  std::vector<std::int64_t> placed(engineIndent.begin(),
-                                   engineIndent.begin() +
-                                       static_cast<std::ptrdiff_t>(std::min(count, engineIndent.size())));
   placed.resize(count, 1);
   const auto& w = lines.widths;
   // Line i at its source offset from line r, never left of the outermost level.
   auto relative = [&](std::size_t i, std::size_t r) {
-    return std::max<std::int64_t>(1, placed[r] + w[i] - w[r]);
+    return std::max<std::int64_t>(1, placed[r] + std::int64_t{w[i]} - w[r]);
   };
 
   // Code lines first, in order: a continuation or ASM line follows the code
@@ -305,7 +309,6 @@ std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
       placed[i] = relative(i, r);
     }
   }
-  return placed;
 }
 
 }  // namespace nivelo

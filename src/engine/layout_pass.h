@@ -33,13 +33,18 @@ inline bool IsCodeLine(LineKind kind) {
 /// line its placement is measured from.
 struct LineClassification {
   std::vector<LineKind> kinds;         ///< One kind per line.
-  std::vector<std::int64_t> widths;    ///< The source width W of each line.
+  /// The source width W of each line (at most kWidestSource).
+  std::vector<std::int32_t> widths;
   /// The reference line of each line: the code line before (Asm,
   /// Continuation), the next code line or else the last one (Comment,
   /// Directive), the line its comment began on (CommentBody); -1 when the
   /// line has none or needs none.
-  std::vector<std::int64_t> references;
+  std::vector<std::int32_t> references;
 };
+
+/// The widest source width kept: wider leading white space counts as this
+/// wide. (It is far beyond the widest margin ever written.)
+inline constexpr std::int32_t kWidestSource = 1 << 30;
 
 /// The width of a line's leading blanks and tabs as read: a blank counts 1,
 /// a tab moves to the next multiple of 8.
@@ -54,8 +59,12 @@ std::vector<std::string_view> SplitSourceLines(std::string_view text);
 /// Classifies the lines of a source, in order.
 LineClassification ClassifyLines(const std::vector<std::string_view>& lines);
 
+/// Turns the indentation E the engine wrote every line with into the
+/// indentation F the line gets (both count the outermost level as 1).
+void PlaceLinesInPlace(const LineClassification& lines, std::vector<std::int64_t>& indentation);
+
 /// The indentation F of every line from the indentation E the engine wrote
-/// it with (both count the outermost level as 1).
+/// it with.
 std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
                                      const std::vector<std::int64_t>& engineIndent);
 
