@@ -40,6 +40,10 @@ struct LineClassification {
   /// Directive), the line its comment began on (CommentBody); -1 when the
   /// line has none or needs none.
   std::vector<std::int32_t> references;
+  /// The text's last line has no line end. Every output line ends with one,
+  /// so the output then counts one line more than its source, and no
+  /// comparison of the two lines up.
+  bool lastLineUnended = false;
 };
 
 /// The widest source width kept: wider leading white space counts as this
@@ -55,6 +59,10 @@ std::int64_t SourceWidth(std::string_view line);
 /// A last line without a line end is a line; nothing after the last line end
 /// is not.
 std::vector<std::string_view> SplitSourceLines(std::string_view text);
+
+/// True when the text's last line has no line end: the text, up to a
+/// Ctrl-Z, ends with something other than CR or LF.
+bool LastLineUnended(std::string_view text);
 
 /// Classifies the lines of a source, in order.
 LineClassification ClassifyLines(const std::vector<std::string_view>& lines);

@@ -56,14 +56,15 @@ std::int64_t Nearest(const std::int64_t (&candidates)[N], std::int64_t value) {
   return best;
 }
 
-// The words that open a section.
+// The words that open a section of declarations. The unit's own words
+// (UNIT, INTERFACE, IMPLEMENTATION ...) are not among them: what follows
+// them is measured by the unit part offset, not by the section step.
 bool IsSectionWord(const Token& t) {
   if (t.type != Token::Word) return false;
   switch (t.word) {
     case LayoutWord::Const: case LayoutWord::Type: case LayoutWord::Var:
-    case LayoutWord::Label: case LayoutWord::Uses: case LayoutWord::Unit:
-    case LayoutWord::Program: case LayoutWord::Implementation: case LayoutWord::Interface:
-    case LayoutWord::Library: case LayoutWord::Exports: case LayoutWord::Resourcestring:
+    case LayoutWord::Label: case LayoutWord::Uses:
+    case LayoutWord::Exports: case LayoutWord::Resourcestring:
     case LayoutWord::Threadvar:
       return true;
     default:
@@ -168,7 +169,7 @@ void AgreementTally::AddLine(std::int64_t width) {
 }
 
 std::int64_t AgreementTally::Finish() {
-  if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
+  if (overflow_ || next_ != source_.kinds.size() || source_.lastLineUnended) return kNoScore;
   if (!haveReference_ && !early_.empty()) {
     Votes shifts;
     for (std::int64_t e : early_) shifts.Add(e);

@@ -113,6 +113,17 @@ TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
   }
 }
 
+TEST(CandidateScorer, ASourceWhoseLastLineHasNoLineEndGivesNoScore) {
+  // Its output ends that line, so the two never line up.
+  std::vector<std::string> text = {"a;", "b;"};
+  LineClassification classes = ClassifyLines(Views(text));
+  classes.lastLineUnended = true;
+  CandidateScorer scorer(classes);
+  scorer.AddLine(1, false);
+  scorer.AddLine(1, false);
+  EXPECT_EQ(scorer.Finish(), kNoScore);
+}
+
 TEST(CandidateScorer, AnotherLineCountGivesNoScore) {
   std::vector<std::string> text = {"a;", "b;"};
   LineClassification classes = ClassifyLines(Views(text));
@@ -173,6 +184,13 @@ const SeedCase kSeedCases[] = {
      MakeStyle(2, 8, CtlBlock::Indent, 0, 0)},
     {"SectionStepTieGoesToTheEarlierCandidate", {"type", "      t = integer;"},
      MakeStyle(2, 4, CtlBlock::Indent, 0, 0)},
+    {"UnitIndentFromThePartWord",
+     {"unit u;", "interface", "    uses a;", "implementation", "    procedure p;"},
+     MakeStyle(2, 2, CtlBlock::Indent, 0, 4)},
+    // The part words are no section words: what follows them is no vote for
+    // the section step.
+    {"APartWordIsNoSectionWord", {"implementation", "   const", "      c = 1;"},
+     MakeStyle(2, 3, CtlBlock::Indent, 0, 2)},
     {"BodyIndent", {"procedure p;", "  var", "    i: integer;", "  begin", "  end;"},
      MakeStyle(2, 2, CtlBlock::Indent, 2, 0)},
     {"BodyIndentNeedsAHeadingThatEnds", {"procedure p(a,", "  b);", "  begin"}, kDefault},
