@@ -15,6 +15,13 @@ class ByteSource {
   virtual ~ByteSource() = default;
   /// Fills up to `capacity` bytes of `buffer`; returns 0 only at the end.
   virtual std::size_t Read(char* buffer, std::size_t capacity) = 0;
+  /// When the source holds all its bytes in memory already: sets `rest` to
+  /// the bytes not read yet and returns true, so that a reader that needs
+  /// the whole text need not copy it. Reading nothing, it changes nothing.
+  virtual bool InMemory(std::string_view& rest) const {
+    (void)rest;
+    return false;
+  }
 };
 
 /// A sink of bytes written block by block.
@@ -35,6 +42,10 @@ class MemorySource : public ByteSource {
     bytes_.copy(buffer, n, pos_);
     pos_ += n;
     return n;
+  }
+  bool InMemory(std::string_view& rest) const override {
+    rest = bytes_.substr(pos_);
+    return true;
   }
 
  private:

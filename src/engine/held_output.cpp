@@ -84,13 +84,13 @@ void HoldCopiedLine(Run& run, const std::string& raw) {
 
 std::vector<std::int64_t> PlaceHeldLines(const Run& run) {
   const HeldOutput& held = run.held;
-  std::vector<std::int64_t> written;
-  written.reserve(held.lines.size());
-  for (const HeldLine& line : held.lines) written.push_back(line.written);
-  // Lines the pass does not know keep the engine's place.
-  if (!held.classification || held.classification->kinds.size() != held.lines.size())
-    return written;
-  return PlaceLines(*held.classification, written);
+  std::vector<std::int64_t> placed;
+  placed.reserve(held.lines.size());
+  for (const HeldLine& line : held.lines) placed.push_back(line.written);
+  // The layout pass needs the source's lines, one for each line written.
+  if (held.classification != nullptr && held.classification->kinds.size() == placed.size())
+    PlaceLinesInPlace(*held.classification, placed);
+  return placed;
 }
 
 void ReleaseHeldOutput(Run& run) {

@@ -8,39 +8,71 @@
 #include "engine/reindent.h"
 
 #include <memory>
+#include <vector>
 
 #include "engine/layout_pass.h"
+
 #include "engine/run.h"
 #include "engine/scan_loop.h"
-#include "engine/style_search.h"
 #include "keywords/dialects.h"
 
 namespace nivelo {
+
 namespace {
 
-// A sink that drops everything: what a candidate run would write.
-class NullSink : public ByteSink {
+// A sink for runs whose output nobody reads.
+class DiscardSink : public ByteSink {
  public:
   void Write(const char*, std::size_t) override {}
 };
 
-// Runs the engine once. A Free Pascal run with INDENT ON holds its lines and
-// places them with `lines` when they are given; with `scorer` it writes
-// nothing and hands every line to the scorer instead.
-void RunEngine(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
-               ByteSink& out, ByteSink& console, const LineClassification* lines,
-               CandidateScorer* scorer) {
+// The whole of `in`. Read in blocks first and joined once the size is known,
+// so that the text is never held twice over, nor in a buffer grown past it.
+std::string ReadWholeText(ByteSource& in) {
+  constexpr std::size_t kBlock = 1 << 20;
+  std::vector<std::string> blocks;
+  std::size_t total = 0;
+  for (;;) {
+    std::string block(kBlock, '\0');
+    std::size_t used = 0;
+    while (used < kBlock) {
+      std::size_t n = in.Read(&block[used], kBlock - used);
+      if (n == 0) break;
+      used += n;
+    }
+    block.resize(used);
+    total += used;
+    bool last = used < kBlock;
+    if (used > 0) blocks.push_back(std::move(block));
+    if (last) break;
+  }
+  if (blocks.size() == 1) return std::move(blocks.front());
+  std::string text;
+  text.reserve(total);
+  for (std::string& block : blocks) {
+    text += block;
+    std::string().swap(block);
+  }
+  return text;
+}
+
+// One scan of the engine over `in`, its lines written through the held
+// output when `held` says so.
+void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+              ByteSink& out, ByteSink& console, const LineClassification* classes,
+              CandidateScorer* scorer) {
   auto run = std::make_unique<Run>(settings, keywords);
   OpenLineReader(run->reader, in);
   OpenOutputWriter(run->writer, out);
+  // The Free Pascal dialect holds its lines for the layout pass.
   run->held.active = settings.dialect == Dialect::ObjFpc && !settings.noIndentation;
-  run->held.classification = lines;
+  run->held.classification = classes;
   run->held.scorer = scorer;
-  if (run->held.active) run->writer.block.Hold();
+  if (run->held.active && scorer == nullptr) run->writer.block.Hold();
 
   ScanSource(*run);
 
-  if (scorer) return;
+  if (scorer != nullptr) return;
   if (run->held.active)
     ReleaseHeldOutput(*run);
   else
@@ -51,69 +83,58 @@ void RunEngine(const Settings& settings, const KeywordTable& keywords, ByteSourc
   }
 }
 
-// Reads a source to its end.
-std::string ReadAll(ByteSource& in) {
-  std::string text;
-  constexpr std::size_t kBlock = 1 << 16;
-  for (;;) {
-    const std::size_t used = text.size();
-    text.resize(used + kBlock);
-    const std::size_t got = in.Read(&text[used], kBlock);
-    text.resize(used + got);
-    if (got == 0) return text;
-  }
-}
-
-// True when the text's last line has no line end: the output gains one, so
-// its line count is not the source's.
-bool LastLineUnended(std::string_view text) {
-  std::size_t end = text.find('\x1a');
-  if (end == std::string_view::npos) end = text.size();
-  return end > 0 && text[end - 1] != '\n' && text[end - 1] != '\r';
-}
-
-// The Free Pascal dialect with INDENT ON: the style pinned or derived, then
-// the final run over the held text.
-void RunObjFpc(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
-               ByteSink& out, ByteSink& console) {
-  const std::string text = ReadAll(in);
-  Settings final = settings;
-  LineClassification classification;
-  {
-    const std::vector<std::string_view> lines = SplitSourceLines(text);
-    classification = ClassifyLines(lines);
-    if (!settings.styleGiven) {
-      // The candidates run plainly: no listing, no case conversion.
-      Settings plain = settings;
-      plain.numbersOn = plain.marksOn = plain.xrayOn = false;
-      plain.keywordCase = plain.identifierCase = CaseMode::Own;
-      // An output with another line count than its source scores nothing,
-      // so such a source keeps the default style.
-      const bool lineAdded = LastLineUnended(text);
-      CandidateRun candidate = [&](const Style& style, CandidateScorer& scorer) {
-        Settings run = plain;
-        run.style = style;
-        MemorySource source(text);
-        NullSink sink, messages;
-        RunEngine(run, keywords, source, sink, messages, &classification, &scorer);
-        if (lineAdded) scorer.AddLine(1, false);
-      };
-      final.style = DeriveStyle(lines, classification, candidate).style;
-    }
-  }
-  MemorySource source(text);
-  RunEngine(final, keywords, source, out, console, &classification, nullptr);
+// The style of a text whose lines and their kinds are known.
+Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::string_view>& lines,
+                              const LineClassification& classes, const KeywordTable& keywords,
+                              unsigned threads) {
+  // Candidates run plainly: INDENT ON, no listing, every word as written.
+  Settings plain;
+  plain.dialect = Dialect::ObjFpc;
+  plain.styleGiven = true;
+  CandidateRun runCandidate = [&](const Style& style, CandidateScorer& scorer) {
+    Settings settings = plain;
+    settings.style = style;
+    MemorySource in(text);
+    DiscardSink out, console;
+    ScanOnce(settings, keywords, in, out, console, &classes, &scorer);
+  };
+  return DeriveStyle(lines, classes, runCandidate, threads);
 }
 
 }  // namespace
 
 void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
-                 ByteSink& out, ByteSink& console) {
-  if (settings.dialect == Dialect::ObjFpc && !settings.noIndentation) {
-    RunObjFpc(settings, keywords, in, out, console);
+                 ByteSink& out, ByteSink& console, unsigned threads) {
+  if (settings.dialect != Dialect::ObjFpc || settings.noIndentation) {
+    ScanOnce(settings, keywords, in, out, console, nullptr, nullptr);
     return;
   }
-  RunEngine(settings, keywords, in, out, console, nullptr, nullptr);
+  // The layout pass looks ahead, and the style is derived from the whole
+  // text: it is held once, in memory.
+  std::string_view text;
+  std::string read;
+  if (!in.InMemory(text)) {
+    read = ReadWholeText(in);
+    text = read;
+  }
+  std::vector<std::string_view> lines = SplitSourceLines(text);
+  LineClassification classes = ClassifyLines(lines);
+  classes.lastLineUnended = LastLineUnended(text);
+  Settings final = settings;
+  if (!settings.styleGiven) {
+    final.style = DeriveStyleOfLines(text, lines, classes, keywords, threads).style;
+  }
+  std::vector<std::string_view>().swap(lines);  // only the derivation reads them
+  MemorySource source(text);
+  ScanOnce(final, keywords, source, out, console, &classes, nullptr);
+}
+
+Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
+                           unsigned threads) {
+  const std::vector<std::string_view> lines = SplitSourceLines(text);
+  LineClassification classes = ClassifyLines(lines);
+  classes.lastLineUnended = LastLineUnended(text);
+  return DeriveStyleOfLines(text, lines, classes, keywords, threads);
 }
 
 void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console) {

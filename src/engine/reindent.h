@@ -9,14 +9,25 @@
 
 #include "base/byte_stream.h"
 #include "base/settings.h"
+#include "engine/style_search.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {
 
 /// Re-indents `in` into `out` with `keywords`, the finished table of the
 /// settings' dialect. `console` receives the end-of-run messages.
+///
+/// The Free Pascal dialect with INDENT ON reads the whole text first (once,
+/// in memory), derives its house style unless the settings give one, and
+/// then makes the output with it; the candidate styles may be tried on up
+/// to `threads` threads at once.
 void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
-                 ByteSink& out, ByteSink& console);
+                 ByteSink& out, ByteSink& console, unsigned threads = 1);
+
+/// The house style derived for a Free Pascal source, from runs of the
+/// engine with `keywords`, the finished table of that dialect.
+Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
+                           unsigned threads = 1);
 
 /// Re-indents `in` into `out` with a table built for this run alone.
 /// `console` receives what goes to standard output: the keyword listing
