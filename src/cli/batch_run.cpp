@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/program_stop.h"
+#include "config/style_flag.h"
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
 #include "platform/files.h"
@@ -161,6 +162,12 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
     PinnedFile source(file.hostPath, file.trustedLength, file.displayName);
+    if (mode == BatchMode::ShowStyle) {
+      std::string_view text = ReadWholeFile(source, work.buffer);
+      result.listed =
+          file.displayName + ": " + StyleFlagText(DeriveTextStyle(text, keywords).style) + "\n";
+      return result;
+    }
     work.console.bytes.clear();
     if (mode == BatchMode::Diff) {
       // A diff needs both texts whole.

@@ -19,15 +19,17 @@ enum class BatchMode {
   Check,    ///< Lists it ("NAME: would be re-indented"); writes nothing.
   Diff,     ///< Lists it as a unified diff from its text to the new one; writes nothing.
   InPlace,  ///< Replaces it with the re-indented text and lists it ("NAME: re-indented").
+  ShowStyle,  ///< Lists every file's derived house style ("NAME: --style=..."); writes nothing.
 };
 
 /// Re-indents `files`, each with its own settings, on `threads` workers (at
 /// least one, and no more than the limit on open files leaves room for).
 /// `listing` receives the lines of the files that would change (Check),
-/// their diffs (Diff, coloured as `diffColor` says) or the lines of the
-/// files rewritten (InPlace); `messages` everything else: the keyword
-/// listing (XRAY) once per dialect, then each file's end-of-run messages,
-/// each line after the file's name and ":", and its error report. A file
+/// their diffs (Diff, coloured as `diffColor` says), the lines of the files
+/// rewritten (InPlace) or every file's house style (ShowStyle); `messages`
+/// everything else: the keyword listing (XRAY) once per dialect, then each
+/// file's end-of-run messages, each line after the file's name and ":", and
+/// its error report. A file
 /// that comes out unchanged is never written; one that someone changes
 /// while it is being re-indented is left with that change and fails.
 /// Returns the highest exit code of all the files: 0 when nothing was to

@@ -10,6 +10,7 @@
 // flags themselves go to standard error too, as with any GNU-style flag.
 #include "cli/program.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <optional>
@@ -89,7 +90,8 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   }
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
   ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : standardOutput;
-  RunReindent(plan.settings, in, out, console);
+  // The candidate styles of a Free Pascal source are tried side by side.
+  RunReindent(plan.settings, in, out, console, std::min(UsableProcessors(), 8u));
   if (inFile) inFile->Close();
   if (outFile) outFile->Commit();
   return 0;
@@ -107,11 +109,14 @@ DiffColor DiffColorFor(ColorWhen when) {
   return when == ColorWhen::Always ? DiffColor::Always : DiffColor::Never;
 }
 
-// Many files: --check, --diff or --in-place.
+// Many files: --check, --diff, --in-place or --show-style.
 int RunMany(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
             const ExtensionFlags& flags,
             ByteSink& standardOutput, ConsoleChannel& console) {
-  const char* flagName = flags.diff ? "--diff" : flags.check ? "--check" : "--in-place";
+  const char* flagName = flags.diff      ? "--diff"
+                         : flags.check   ? "--check"
+                         : flags.inPlace ? "--in-place"
+                                         : "--show-style";
   FileListPlan plan = ParseFileList(words, flagName);
   ApplyStyleFlags(flags, plan.settings);
   std::vector<SourceFile> files = FindSourceFiles(plan.fileWords);
@@ -131,9 +136,14 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
     }
     file.settings = known->second;
   }
-  BatchMode mode = flags.diff    ? BatchMode::Diff
-                   : flags.check ? BatchMode::Check
-                                 : BatchMode::InPlace;
+  BatchMode mode = flags.diff      ? BatchMode::Diff
+                   : flags.check   ? BatchMode::Check
+                   : flags.inPlace ? BatchMode::InPlace
+                                   : BatchMode::ShowStyle;
+  // The house style is the Free Pascal dialect's, whatever /PASCAL says.
+  if (mode == BatchMode::ShowStyle) {
+    for (SourceFile& file : files) file.settings.dialect = Dialect::ObjFpc;
+  }
   return RunBatch(files, mode, UsableProcessors(), standardOutput, console,
                   DiffColorFor(flags.color));
 }
@@ -166,7 +176,7 @@ int RunProgram(int argc, char** argv) {
       Say(standardOutput, BannerText());
       return 0;
     }
-    if (flags.check || flags.inPlace) {
+    if (flags.check || flags.inPlace || flags.showStyle) {
       // Standard output carries the list of --check and nothing else; no
       // banner, as a report that many runs read should hold only results.
       console.UseStandardError();

@@ -45,6 +45,8 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       flags.diff = true;
     } else if (word == "--color" || word.compare(0, 8, "--color=") == 0) {
       flags.color = ColorOf(word);
+    } else if (word == "--show-style") {
+      flags.showStyle = true;
     } else if (word.compare(0, 8, "--style=") == 0) {
       ApplyStyleText(std::string_view(word).substr(8), flags.style);
       flags.styleGiven = true;
@@ -65,6 +67,14 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
   }
   if (flags.diff && flags.inPlace) FlagError("--diff and --in-place cannot be combined");
   if (flags.check && flags.inPlace) FlagError("--check and --in-place cannot be combined");
+  if (flags.showStyle && (flags.check || flags.diff || flags.inPlace)) {
+    FlagError(std::string("--show-style and ") +
+              (flags.diff ? "--diff" : flags.check ? "--check" : "--in-place") +
+              " cannot be combined");
+  }
+  if (flags.showStyle && flags.styleGiven) {
+    FlagError("--show-style derives the style; it cannot be combined with --style");
+  }
   // A diff is what --check finds, shown in full.
   if (flags.diff) flags.check = true;
   words = std::move(rest);
@@ -77,11 +87,10 @@ bool IsSettingFlag(std::string_view word) {
 
 const char* UsageText() {
   return "Usage: nivelo INPUT [OUTPUT] [/OPTION[:VALUE]]...\n"
-         "       nivelo --check|--diff|--in-place FILE|DIR... [/OPTION[:VALUE]]...\n"
+         "       nivelo --check|--diff|--in-place|--show-style FILE|DIR... [/OPTION]...\n"
          "       nivelo ?           (or no words at all) pages the full help\n"
          "INPUT   the source; \".ZAM\" is added to a name without \".\"; - reads stdin\n"
-         "OUTPUT  INPUT's name with \".IND\" unless given; - writes the text to stdout\n"
-         "        (so does \"nivelo -\") and the messages go to stderr instead\n"
+         "OUTPUT  INPUT's name with \".IND\" unless given; - (and \"nivelo -\"): stdout\n"
          "Options, in any letter case, by any unambiguous abbreviation:\n"
          "  /NUMBERS[:ON|OFF]    number the lines    /MARK[:ON|OFF]  ! under blocks\n"
          "  /LIST[:ON|OFF]       NUMBERS and MARK    /XRAY[:ON|OFF]  trace, keywords\n"
@@ -92,6 +101,7 @@ const char* UsageText() {
          "Flags:\n"
          "  --check  list each file that would change  --diff  show it as a unified diff\n"
          "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"
+         "  --show-style  print each file's derived OBJFPC style: NAME: --style=...\n"
          "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
          "  --no-config  read no .nivelo file         --stdin-name PATH  names stdin\n"
          "  --help  this summary                       --version  the version line\n"

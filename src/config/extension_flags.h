@@ -1,9 +1,9 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
-// --diff, --color, --in-place, --style=..., --no-config, --stdin-name,
-// --help and --version. They are taken out of the words before the option
-// parser sees them, so they never meet the "/" syntax. A lone "--" ends the
-// flags: every word after it is left to the DOS command line, even one that
-// begins with "--".
+// --diff, --color, --in-place, --show-style, --style=..., --no-config,
+// --stdin-name, --help and --version. They are taken out of the words before
+// the option parser sees them, so they never meet the "/" syntax. A lone
+// "--" ends the flags: every word after it is left to the DOS command line,
+// even one that begins with "--".
 #pragma once
 
 #include <string>
@@ -26,6 +26,7 @@ struct ExtensionFlags {
   bool version = false;  ///< --version: the version line.
   bool diff = false;     ///< --diff: a unified diff of each file that would change (sets `check`).
   ColorWhen color = ColorWhen::Auto;  ///< --color[=WHEN]: colours in the diff.
+  bool showStyle = false;   ///< --show-style: print each file's derived house style.
   bool styleGiven = false;  ///< --style=... was given: no derivation.
   Style style;             ///< The style that --style fixes.
   bool noConfig = false;  ///< --no-config: no settings files (.nivelo).
@@ -34,8 +35,9 @@ struct ExtensionFlags {
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
 /// flag, a bad --color or --style value, or --check or --diff together
-/// with --in-place, stops the run (exit code 1). Each --style fixes the
-/// parameters it names, in the order given.
+/// with --in-place, or --show-style with any of them or with --style, stops
+/// the run (exit code 1). Each --style fixes the parameters it names, in
+/// the order given.
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
 
 /// True when `word` is a flag that sets how files are re-indented rather

@@ -137,10 +137,11 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
   return DeriveStyleOfLines(text, lines, classes, keywords, threads);
 }
 
-void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console) {
+void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,
+                 unsigned threads) {
   const KeywordTable keywords =
       DialectKeywordTable(settings.dialect, settings.xrayOn ? &console : nullptr);
-  RunReindent(settings, keywords, in, out, console);
+  RunReindent(settings, keywords, in, out, console, threads);
 }
 
 ReindentResult ReindentMemory(std::string_view input, const Settings& settings) {

@@ -32,7 +32,8 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
 /// Re-indents `in` into `out` with a table built for this run alone.
 /// `console` receives what goes to standard output: the keyword listing
 /// (XRAY) first, then the end-of-run messages.
-void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console);
+void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,
+                 unsigned threads = 1);
 
 /// What a run over memory produced.
 struct ReindentResult {

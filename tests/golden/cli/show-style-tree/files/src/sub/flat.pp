@@ -1,0 +1,5 @@
+program flat;
+begin
+if a then
+x := 1;
+end.
