@@ -139,9 +139,16 @@ void ReadNextLine(Run& run) {
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
-  if (reader.lineLeftAlone) reader.ownIndent.assign(text, start);
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
+  if (reader.lineLeftAlone) {
+    // What INDENT OWN would keep before the text: on a line of blanks and
+    // tabs alone, those up to its trailing blanks.
+    std::size_t own = start;
+    if (end == start)
+      while (own > 0 && text[own - 1] == ' ') --own;
+    reader.ownIndent.assign(text, own);
+  }
 
   // The block has room after every line in it for the copy in chunks.
   const std::size_t length = end - start;

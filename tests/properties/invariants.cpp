@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "base/program_stop.h"
+#include "engine/region_marks.h"
 #include "engine/reindent.h"
 
 namespace nivelo {
@@ -319,6 +320,7 @@ struct MatchState {
   std::size_t pieceEnd = 0;  // one past the last piece still to come
   long long lineNumber = 1;  // the next NUMBERS value
   CaseShield shield;
+  bool regionOff = false;  // a region left alone ("nivelo: off") is open
   bool copied = false;
   bool heldBack = false;
   bool formFeedsJoin = false;
@@ -430,7 +432,13 @@ class OutputMatcher {
   }
 
   bool MatchLine(MatchState& st, const Piece& piece, std::string& error) {
-    std::string_view text = Prepare(piece.text, settings_);
+    // A line of a region left alone is written as INDENT OWN writes it, with
+    // its letters as they are, after the X-ray prefix and the line number.
+    const bool leftAlone =
+        TakeRegionMarks(st.regionOff, settings_.dialect, piece.text.data(), piece.text.size());
+    Settings own = settings_;
+    SetIndentMode(own, IndentMode::Own);
+    std::string_view text = Prepare(piece.text, leftAlone ? own : settings_);
     std::size_t e = LineStop(st.pos);
     std::string_view content = out_.substr(st.pos, e - st.pos);
     auto fail = [&](const std::string& what) {
@@ -454,7 +462,10 @@ class OutputMatcher {
 
     // The text itself: unchanged, or changed only in ASCII letter case
     // outside strings and comments.
-    if (caseChange_) {
+    if (caseChange_ && leftAlone) {
+      st.shield.Scan(text, settings_.dialect == Dialect::Turbo, shielded_);
+      if (textOut != text) return fail("a line left alone was changed");
+    } else if (caseChange_) {
       st.shield.Scan(text, settings_.dialect == Dialect::Turbo, shielded_);
       for (std::size_t i = 0; i < text.size(); ++i) {
         auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(textOut[i]);
@@ -470,9 +481,9 @@ class OutputMatcher {
     }
 
     long long columns = -1;
-    if (!HeadIsValid(head, text.empty(), st.lineNumber, columns))
+    if (!HeadIsValid(head, text.empty(), st.lineNumber, leftAlone, columns))
       return fail("what precedes the text is not made of the fields the options allow");
-    st.columns.push_back(text.empty() ? -1 : columns);
+    st.columns.push_back(text.empty() || leftAlone ? -1 : columns);
     // An empty line cut at a form feed, written with nothing before its form
     // feed right after another form feed: a second pass reads the two as one
     // run of form feeds.
@@ -489,7 +500,7 @@ class OutputMatcher {
   // The fields before the text: X-ray prefix, line number, margin and
   // indentation columns.
   // `columns` is set to the number of indentation columns written.
-  bool HeadIsValid(std::string_view head, bool emptyText, long long lineNumber,
+  bool HeadIsValid(std::string_view head, bool emptyText, long long lineNumber, bool leftAlone,
                    long long& columns) const {
     std::string number = settings_.numbersOn ? RightAligned(lineNumber, 5) + ": " : "";
     const bool columnsWritten = !settings_.noIndentation && (!emptyText || settings_.marksOn);
@@ -498,7 +509,7 @@ class OutputMatcher {
     auto restIsValid = [&](std::string_view rest, std::optional<long long> indentation) {
       if (rest.substr(0, number.size()) != number) return false;
       rest.remove_prefix(number.size());
-      if (settings_.noIndentation) return rest.empty();
+      if (settings_.noIndentation || leftAlone) return rest.empty();
       if (rest.empty() || rest[0] != ' ') return false;
       rest.remove_prefix(1);
       if (!columnsWritten) return rest.empty();

@@ -50,8 +50,30 @@ const char kMixedSource[] =
     "  copied   as it stands  \r\n"
     "\f\ttoo\r\n";
 
+// Regions left alone in every comment form, with tabs, blank lines, a form
+// feed and a line of blanks and tabs inside them, and one that runs to the end.
+const char kRegionSource[] =
+    "program Regions;\n"
+    "const\n"
+    "  { nivelo: off }\n"
+    "\t  Table: array[0..1] of Integer = (  1,\n"
+    "\n"
+    "           2 );   \n"
+    " \t \n"
+    "  {nivelo: on} x = 1;\n"
+    "begin\n"
+    "  (* NIVELO: OFF *)\n"
+    "      if   x then\f   y := 'nivelo: on';\n"
+    "  (* nivelo: on *)\n"
+    "  <* nivelo: off *>\n"
+    "       while x do\n"
+    "  <* nivelo: on *> -- nivelo: off\n"
+    "         z := 1;\n"
+    "end.\n";
+
 TEST(InvariantChecker, AcceptsTheEngineOutputForEveryDialectAndOptionSet) {
-  for (const std::string& source : {SampleProgram(), std::string(kMixedSource)}) {
+  for (const std::string& source :
+       {SampleProgram(), std::string(kMixedSource), std::string(kRegionSource)}) {
     ASSERT_FALSE(source.empty());
     for (Dialect dialect : kAllDialects) {
       EXPECT_EQ(CheckAllOptionSets(source, dialect), "");
@@ -103,6 +125,10 @@ TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
       {"a form feed turned into a line end", "a\fb\r\n", none, "\f", "\r\n"},
       {"trailing blanks kept", "a   \r\n", none, "a\r\n", "a  \r\n"},
       {"own indentation lost", "\t  a\r\n", own, "\t  a", "a"},
+      {"a line left alone re-indented", "BEGIN\r\n{nivelo: off}\r\n\t x;\r\n", none, "\t x;",
+       "    x;"},
+      {"a line left alone case-converted", "BEGIN\r\n{nivelo: off}\r\n\t begin\r\n", caseChange,
+       "\t begin", "\t BEGIN"},
   };
   for (const BrokenCase& c : cases) {
     Settings settings;
