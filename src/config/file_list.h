@@ -51,7 +51,7 @@ struct SourceFile {
   /// directory word for a file of a walk, the file's own directory for a
   /// file word. Below it no link is followed.
   std::size_t trustedLength = 0;
-  Settings settings;        ///< The options it is re-indented with.
+  Settings settings{};      ///< The options it is re-indented with.
 };
 
 /// The files that the words name, in the order of the words. A directory
