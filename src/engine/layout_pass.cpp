@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_scan.h"
 #include "engine/layout_words.h"
 
 namespace nivelo {
@@ -35,8 +36,8 @@ std::vector<std::string_view> SplitSourceLines(std::string_view text) {
   const std::size_t size = text.size();
   while (pos < size && text[pos] != '\x1a') {
     // One line as read, up to its line end or a Ctrl-Z.
-    std::size_t end = pos;
-    while (end < size && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1a') ++end;
+    const std::size_t end =
+        static_cast<std::size_t>(FindLineEnd(text.data() + pos, text.data() + size) - text.data());
     std::string_view raw = text.substr(pos, end - pos);
     bool ended = end >= size || text[end] == '\x1a';
     if (!ended) {

@@ -42,25 +42,74 @@ constexpr NamedWord kWords[] = {
 
 constexpr std::size_t kLongestWord = 14;
 
-bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool ContinuesWord(unsigned char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_'; }
+constexpr bool IsAsciiLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+constexpr bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Letters, digits and "_": what continues a word or a number, by table.
+struct WordContinuation {
+  bool table[256] = {};
+  constexpr WordContinuation() {
+    for (int c = 0; c < 256; ++c) {
+      const auto u = static_cast<unsigned char>(c);
+      table[c] = IsAsciiLetter(u) || IsAsciiDigit(u) || u == '_';
+    }
+  }
+};
+constexpr WordContinuation kContinues;
+
+inline bool ContinuesWord(unsigned char c) { return kContinues.table[c]; }
+
+}  // namespace
+
+namespace {
+
+// The words by their first letter, each with its length, for a lookup that
+// most words leave at the first or second comparison.
+struct Bucket {
+  struct Entry {
+    std::size_t length;
+    const char* name;
+    LayoutWord word;
+  };
+  Entry entries[12];  // the most words of one letter (P) are 8
+  int count = 0;
+};
+
+struct WordIndex {
+  Bucket byLetter[26];
+  WordIndex() {
+    for (const NamedWord& w : kWords) {
+      Bucket& b = byLetter[w.name[0] - 'A'];
+      b.entries[b.count++] = {std::strlen(w.name), w.name, w.word};
+    }
+  }
+};
+
+const WordIndex& Index() {
+  static const WordIndex index;
+  return index;
+}
+
+unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 }  // namespace
 
 LayoutWord LookUpWord(std::string_view text) {
-  if (text.size() < 2 || text.size() > kLongestWord) return LayoutWord::Other;
-  char upper[kLongestWord];
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
-  // The list is short and sorted; most words fail on their first letter.
-  for (const NamedWord& w : kWords) {
-    if (w.name[0] > upper[0]) break;
-    if (w.name[0] == upper[0] && std::strlen(w.name) == text.size() &&
-        std::memcmp(w.name, upper, text.size()) == 0)
-      return w.word;
+  const std::size_t size = text.size();
+  if (size < 2 || size > kLongestWord) return LayoutWord::Other;
+  const unsigned char first = Upper(static_cast<unsigned char>(text[0]));
+  if (first < 'A' || first > 'Z') return LayoutWord::Other;
+  const Bucket& bucket = Index().byLetter[first - 'A'];
+  for (int e = 0; e < bucket.count; ++e) {
+    const Bucket::Entry& entry = bucket.entries[e];
+    if (entry.length != size) continue;
+    std::size_t i = 1;
+    while (i < size && Upper(static_cast<unsigned char>(text[i])) ==
+                           static_cast<unsigned char>(entry.name[i]))
+      ++i;
+    if (i == size) return entry.word;
   }
   return LayoutWord::Other;
 }
