@@ -1,61 +1,57 @@
-// The output of a Free Pascal run, held until the end of the run. Every line
-// is written as usual except for its indentation, whose place is recorded
-// with the indentation the engine gave the line. At the end the layout pass
-// may give a line another indentation, and the lines go out with their
-// final prefixes. A candidate run of the style search only hands each
-// line's indentation to its scorer.
+// Where the lines of a Free Pascal run go when the layout pass places them.
+// The pass needs every line's indentation before it can place any line, and
+// the held source lets the engine run over it more than once, so the lines
+// are never held themselves: a first run records the indentation the engine
+// gives each line, the layout pass turns those into the lines' places, and
+// a second run writes every line at its place as it comes. A candidate run
+// of the style search hands each line to its scorer instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace nivelo {
 
 struct Run;
-struct LineClassification;
 class CandidateScorer;
 
-/// One held line.
-struct HeldLine {
-  std::size_t at;           ///< Where its indentation goes, in the writer's block.
-  std::int64_t written;     ///< The indentation the engine wrote it with.
-  std::uint32_t textLength; ///< Bytes of text after the indentation (capped).
-  bool copied;              ///< Copied through as it is (after the final END.).
-};
-
-/// The held lines of a run.
+/// What a Free Pascal run does with its lines.
 struct HeldOutput {
-  bool active = false;        ///< Lines are held: Free Pascal with INDENT ON.
-  const LineClassification* classification = nullptr;  ///< The source's lines, when known.
+  bool active = false;  ///< The layout pass places the lines: Free Pascal with INDENT ON.
   /// A candidate run of the style search: each line goes to the scorer, and
-  /// nothing is held or written.
+  /// nothing is written.
   CandidateScorer* scorer = nullptr;
-  std::vector<HeldLine> lines;
-  /// With MARK: each line's guide marks, markPool[first, first + count).
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> lineMarks;
-  std::vector<std::int64_t> markPool;
+  /// A first run: each line's indentation is recorded here (0 for a line
+  /// that keeps its own indentation), and nothing is written.
+  std::vector<std::int64_t>* recorded = nullptr;
+  /// A second run: the place of each line, in order; each line is written
+  /// with it as it comes. A line beyond them keeps the engine's place.
+  const std::vector<std::int64_t>* placed = nullptr;
+  std::size_t nextLine = 0;  ///< The next line's index into `placed`.
+
+  /// True when the run writes nothing: it scores or records its lines.
+  bool Silent() const { return scorer != nullptr || recorded != nullptr; }
 };
 
-/// Records the current line, whose text of `textLength` bytes the writer
-/// puts next into its block, leaving out the indentation.
-void RecordHeldLine(Run& run, std::size_t textLength);
+/// Takes note of the current line, which the engine writes with its
+/// indentation. Returns the place to write it with, or -1 when the run
+/// writes nothing.
+std::int64_t PlaceCurrentLine(Run& run);
 
-/// Records the current line as one the layout pass leaves where it is: the
-/// writer puts its `textLength` bytes next into its block, whole. False when
-/// the run only scores its lines, so that nothing is to be written.
-bool HoldLineAsItIs(Run& run, std::size_t textLength);
+/// Takes note of a line that keeps its own indentation (a copied line, a
+/// region left alone). Returns false when the run writes nothing.
+bool PlaceLineAsItIs(Run& run);
 
-/// Holds one line of the copy-through, exactly as it was read.
-void HoldCopiedLine(Run& run, const std::string& raw);
+/// Writes the prefix of a line placed at `place` at `out`, for a line of
+/// `length` bytes of text, and returns the end: in a listing (NUMBERS, MARK
+/// or X-ray) the blank, then the columns with the current marks; in plain
+/// output place - 1 blanks, so that the outermost level stands in column 0,
+/// and nothing before an empty line. At most kMaxMargin columns.
+char* PutPlacedPrefix(const Run& run, std::int64_t place, std::size_t length, char* out);
 
-/// The final indentation of every held line: the layout pass, when the
-/// source's lines are known and match the lines written.
-std::vector<std::int64_t> PlaceHeldLines(const Run& run);
-
-/// Runs the layout pass over the held lines and hands the output to the sink.
-void ReleaseHeldOutput(Run& run);
+/// The most bytes PutPlacedPrefix writes.
+std::size_t PlacedPrefixRoom();
 
 }  // namespace nivelo

@@ -147,10 +147,8 @@ void CopyThrough(Run& run) {
   LineReader& reader = run.reader;
   while (!AtEndOfText(reader)) {
     ReadRawLine(reader, reader.raw);
-    if (run.held.active)
-      HoldCopiedLine(run, reader.raw);
-    else
-      AppendOutput(run.writer, reader.raw);
+    if (run.held.active && !PlaceLineAsItIs(run)) continue;
+    AppendOutput(run.writer, reader.raw);
     AppendLineEnd(run);
   }
 }

@@ -23,13 +23,6 @@ void OutputBlock::Flush() {
 }
 
 void OutputBlock::MakeRoom(std::size_t size) {
-  if (holding_) {
-    // Everything stays in the block: it grows to twice its size at least.
-    std::size_t want = used_ + size;
-    if (want < 2 * bytes_.size()) want = 2 * bytes_.size();
-    bytes_.resize(want);
-    return;
-  }
   Flush();
   if (bytes_.size() < size) bytes_.resize(size);
 }

@@ -35,29 +35,14 @@ class OutputBlock {
   /// Hands the collected output to the sink.
   void Flush();
 
-  /// From now on the block only grows, and nothing goes to the sink until
-  /// the holder takes the output (held lines).
-  void Hold() { holding_ = true; }
-
-  /// The output collected so far, for a holder to take.
-  const char* Data() const { return bytes_.data(); }
-  std::size_t Size() const { return used_; }
-
-  /// Drops the output collected, once a holder has taken it.
-  void Clear() { used_ = 0; }
-
-  /// The sink, for a holder that sends the output itself.
-  ByteSink& Sink() const { return *sink_; }
-
  private:
-  /// Hands the block to the sink, unless it is held, and grows it to hold at
-  /// least `size` bytes more.
+  /// Hands the block to the sink and grows it to hold at least `size` bytes
+  /// more.
   void MakeRoom(std::size_t size);
 
   ByteSink* sink_ = nullptr;  ///< Where the finished blocks go.
   std::vector<char> bytes_;   ///< Output in [0, used_).
   std::size_t used_ = 0;      ///< Bytes of `bytes_` in use.
-  bool holding_ = false;      ///< The block grows and goes to the sink only at the end.
 };
 
 }  // namespace nivelo

@@ -136,13 +136,13 @@ void AppendLineNumber(OutputWriter& writer) {
 }
 
 // Writes the current line of a region left alone, after its prefixes: its
-// own indentation and its text, as INDENT OWN writes it. Held, it is a line
-// whose place the layout pass leaves as it is.
+// own indentation and its text, as INDENT OWN writes it. For the layout
+// pass it is a line whose place stays as it is.
 void WriteLineLeftAlone(Run& run) {
   OutputWriter& writer = run.writer;
   const LineReader& reader = run.reader;
   const std::size_t length = static_cast<std::size_t>(reader.lineLength);
-  if (run.held.active && !HoldLineAsItIs(run, reader.ownIndent.size() + length)) return;
+  if (run.held.active && !PlaceLineAsItIs(run)) return;
   char* out = writer.block.Reserve(reader.ownIndent.size() + length + 2);
   char* const begin = out;
   std::memcpy(out, reader.ownIndent.data(), reader.ownIndent.size());
@@ -175,11 +175,12 @@ void WriteOutputLine(Run& run) {
     return;
   }
   if (run.held.active) {
-    // The indentation is written when the held lines are let go.
-    RecordHeldLine(run, static_cast<std::size_t>(length));
-    if (run.held.scorer) return;
-    char* out = writer.block.Reserve(static_cast<std::size_t>(length + 2));
+    // Free Pascal: the line goes at the place the layout pass gave it.
+    const std::int64_t place = PlaceCurrentLine(run);
+    if (place < 0) return;
+    char* out = writer.block.Reserve(PlacedPrefixRoom() + static_cast<std::size_t>(length + 2));
     char* const begin = out;
+    out = PutPlacedPrefix(run, place, static_cast<std::size_t>(length), out);
     CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
     out += length;
     out = EndOutputLine(run, out);

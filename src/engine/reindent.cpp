@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/held_output.h"
 #include "engine/layout_pass.h"
 
 #include "engine/run.h"
@@ -56,27 +57,21 @@ std::string ReadWholeText(ByteSource& in) {
   return text;
 }
 
-// One scan of the engine over `in`, its lines written through the held
-// output when `held` says so.
+// One scan of the engine over `in`. `held` says what a Free Pascal run with
+// INDENT ON does with its lines: score them, record their indentation, or
+// write them at the places given.
 void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
-              ByteSink& out, ByteSink& console, const LineClassification* classes,
-              CandidateScorer* scorer) {
+              ByteSink& out, ByteSink& console, const HeldOutput& held) {
   auto run = std::make_unique<Run>(settings, keywords);
   OpenLineReader(run->reader, in);
   OpenOutputWriter(run->writer, out);
-  // The Free Pascal dialect holds its lines for the layout pass.
+  run->held = held;
   run->held.active = settings.dialect == Dialect::ObjFpc && !settings.noIndentation;
-  run->held.classification = classes;
-  run->held.scorer = scorer;
-  if (run->held.active && scorer == nullptr) run->writer.block.Hold();
 
   ScanSource(*run);
 
-  if (scorer != nullptr) return;
-  if (run->held.active)
-    ReleaseHeldOutput(*run);
-  else
-    FlushOutput(run->writer);
+  if (run->held.Silent()) return;
+  FlushOutput(run->writer);
   if (run->cursor.prematureEnd) {
     static const char kMessage[] = " ** premature end of file  \n";
     console.Write(kMessage, sizeof kMessage - 1);
@@ -96,7 +91,9 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::stri
     settings.style = style;
     MemorySource in(text);
     DiscardSink out, console;
-    ScanOnce(settings, keywords, in, out, console, &classes, &scorer);
+    HeldOutput held;
+    held.scorer = &scorer;
+    ScanOnce(settings, keywords, in, out, console, held);
   };
   return DeriveStyle(lines, classes, runCandidate, threads);
 }
@@ -106,7 +103,7 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::stri
 void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
                  ByteSink& out, ByteSink& console, unsigned threads) {
   if (settings.dialect != Dialect::ObjFpc || settings.noIndentation) {
-    ScanOnce(settings, keywords, in, out, console, nullptr, nullptr);
+    ScanOnce(settings, keywords, in, out, console, HeldOutput{});
     return;
   }
   // The layout pass looks ahead, and the style is derived from the whole
@@ -125,8 +122,24 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
     final.style = DeriveStyleOfLines(text, lines, classes, keywords, threads).style;
   }
   std::vector<std::string_view>().swap(lines);  // only the derivation reads them
+
+  // The final output in two runs: the first records where the engine puts
+  // each line, the layout pass places them, and the second writes them.
+  std::vector<std::int64_t> places;
+  places.reserve(classes.kinds.size());
+  {
+    MemorySource source(text);
+    DiscardSink nowhere, quiet;
+    HeldOutput held;
+    held.recorded = &places;
+    ScanOnce(final, keywords, source, nowhere, quiet, held);
+  }
+  // Lines the pass does not know keep the engine's place.
+  if (places.size() == classes.kinds.size()) PlaceLinesInPlace(classes, places);
   MemorySource source(text);
-  ScanOnce(final, keywords, source, out, console, &classes, nullptr);
+  HeldOutput held;
+  held.placed = &places;
+  ScanOnce(final, keywords, source, out, console, held);
 }
 
 Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
