@@ -21,7 +21,9 @@ The tools:
   sed       sed 's/^[ \\t]*//' FILE > /dev/null: the simplest line rewrite
   ptop      ptop FILE OUT: Free Pascal's formatter, the peer
   nivelo    nivelo FILE OUT with the default options, with
-            /LIST /KEYWORDS:UC /VARIABLE:LC, and with /XRAY
+            /LIST /KEYWORDS:UC /VARIABLE:LC, with /XRAY, and with
+            /PASCAL:OBJFPC (house style derived, and pinned with
+            --style=default)
 
 With --driver the NIVELO rows run the bare engine driver of bench/
 (nivelo_engine_run) instead of the program, with the same settings. With
@@ -29,7 +31,7 @@ With --driver the NIVELO rows run the bare engine driver of bench/
 takes its turns in the same rounds, in rows named "reference ...", and a
 last table sets each option set's times of the two builds side by side:
 two builds compared in one run meet the same moments of the machine.
---sets chooses the option sets by name (default: all three).
+--sets chooses the option sets by name (default: all of them).
 """
 
 import argparse
@@ -50,6 +52,10 @@ OPTION_SETS = [
     ("LIST KW:UC VAR:LC", ["/LIST", "/KEYWORDS:UC", "/VARIABLE:LC"],
      ["-n", "-m", "-k", "uc", "-v", "lc"]),
     ("XRAY", ["/XRAY"], ["-x"]),
+    # The Free Pascal dialect: the house style derived from the file (the
+    # candidate runs side by side on up to 8 threads), and pinned.
+    ("OBJFPC", ["/PASCAL:OBJFPC"], ["-d", "6"]),
+    ("OBJFPC pinned", ["/PASCAL:OBJFPC", "--style=default"], ["-d", "6", "-s", "2,2,indent,0,0"]),
 ]
 
 

@@ -163,9 +163,11 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
     PinnedFile source(file.hostPath, file.trustedLength, file.displayName);
     if (mode == BatchMode::ShowStyle) {
-      std::string_view text = ReadWholeFile(source, work.buffer);
-      result.listed =
-          file.displayName + ": " + StyleFlagText(DeriveTextStyle(text, keywords).style) + "\n";
+      // The style the file is re-indented with: the one its settings file
+      // pins, or the one read off the file.
+      Style style = settings.style;
+      if (!settings.styleGiven) style = DeriveTextStyle(ReadWholeFile(source, work.buffer), keywords).style;
+      result.listed = file.displayName + ": " + StyleFlagText(style) + "\n";
       return result;
     }
     work.console.bytes.clear();

@@ -19,7 +19,7 @@ enum class BatchMode {
   Check,    ///< Lists it ("NAME: would be re-indented"); writes nothing.
   Diff,     ///< Lists it as a unified diff from its text to the new one; writes nothing.
   InPlace,  ///< Replaces it with the re-indented text and lists it ("NAME: re-indented").
-  ShowStyle,  ///< Lists every file's derived house style ("NAME: --style=..."); writes nothing.
+  ShowStyle,  ///< Lists every file's house style, pinned or derived ("NAME: --style=..."); writes nothing.
 };
 
 /// Re-indents `files`, each with its own settings, on `threads` workers (at

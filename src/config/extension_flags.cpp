@@ -72,9 +72,7 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
               (flags.diff ? "--diff" : flags.check ? "--check" : "--in-place") +
               " cannot be combined");
   }
-  if (flags.showStyle && flags.styleGiven) {
-    FlagError("--show-style derives the style; it cannot be combined with --style");
-  }
+
   // A diff is what --check finds, shown in full.
   if (flags.diff) flags.check = true;
   words = std::move(rest);

@@ -35,9 +35,8 @@ struct ExtensionFlags {
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
 /// flag, a bad --color or --style value, or --check or --diff together
-/// with --in-place, or --show-style with any of them or with --style, stops
-/// the run (exit code 1). Each --style fixes the parameters it names, in
-/// the order given.
+/// with --in-place, or --show-style with any of them, stops the run (exit
+/// code 1). Each --style fixes the parameters it names, in the order given.
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
 
 /// True when `word` is a flag that sets how files are re-indented rather
