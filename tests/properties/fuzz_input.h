@@ -15,14 +15,17 @@ namespace nivelo {
 constexpr std::size_t kFuzzSettingsBytes = 2;
 
 /// Settings from the two leading bytes of a fuzz input.
-/// First byte: bits 0-2 the dialect (modulo 5), bits 3-4 INDENT ON, OFF or
+/// First byte: bits 0-2 the dialect (0-4 the first five, 5 OBJFPC, 6 and 7
+/// as 1 and 2), bits 3-4 INDENT ON, OFF or
 /// OWN (3 counts as ON), bit 5 NUMBERS, bit 6 MARK, bit 7 XRAY.
 /// Second byte: bits 0-1 KEYWORDS, bits 2-3 VARIABLE (0 OWN, 1 LC, 2 UC, 3 OWN);
 /// bits 4 and 5 both set ask the fuzz target to compare the layouts of all
 /// option sets.
 inline Settings FuzzSettings(std::uint8_t first, std::uint8_t second) {
   Settings settings;
-  settings.dialect = static_cast<Dialect>(1 + (first & 7) % 5);
+  const int dialect = first & 7;
+  settings.dialect =
+      dialect == 5 ? Dialect::ObjFpc : static_cast<Dialect>(1 + dialect % 5);
   int indent = (first >> 3) & 3;
   SetIndentMode(settings, indent == 1 ? IndentMode::Off : indent == 2 ? IndentMode::Own : IndentMode::On);
   settings.numbersOn = (first >> 5) & 1;

@@ -111,7 +111,9 @@ struct CaseShield {
   bool open = false;
   char closer = ' ';
 
-  void Scan(std::string_view text, bool turbo, std::vector<char>& shielded) {
+  void Scan(std::string_view text, Dialect dialect, std::vector<char>& shielded) {
+    const bool objfpc = dialect == Dialect::ObjFpc;
+    const bool turbo = dialect == Dialect::Turbo || objfpc;  // "{" comments, no "<*" or "--"
     const auto n = static_cast<std::int64_t>(text.size());
     auto at = [&](std::int64_t i) -> unsigned char {
       return i >= 1 && i <= n ? static_cast<unsigned char>(text[static_cast<std::size_t>(i - 1)])
@@ -145,8 +147,20 @@ struct CaseShield {
         while (IsDigitChar(at(j))) ++j;
         const unsigned char next = at(j);
         const bool opener = next == '(' || next == '<' || next == '{' || next == '-' ||
-                            next == '\'' || next == '"';
+                            next == '\'' || next == '"' || (objfpc && next == '/');
         i = opener ? j - 1 : j;
+        continue;
+      }
+      if (objfpc && (c == '_' || c == '&') && IsWordCharFolded(FoldAscii(at(i + 1)))) {
+        // An escaped name or one begun with "_": an identifier.
+        std::int64_t j = i + 1;
+        while (IsWordCharFolded(FoldAscii(at(j)))) ++j;
+        i = j - 1;
+        continue;
+      }
+      if (objfpc && c == '/' && at(i + 1) == '/') {
+        for (std::int64_t k = i; k <= n; ++k) shield(k);
+        i = n;
         continue;
       }
       if ((c == '(' && at(i + 1) == '*') || (c == '<' && !turbo && at(i + 1) == '*')) {
@@ -163,6 +177,8 @@ struct CaseShield {
         i = n;
       }
     }
+    // In the Free Pascal dialect a string ends with its line.
+    if (objfpc && open && (closer == '\'' || closer == '"')) open = false;
   }
 };
 
@@ -229,7 +245,11 @@ bool OnlyBlanksAndMarks(std::string_view s, bool marks) {
   return true;
 }
 
-bool IsLevelKind(long long k) { return k == 2 || k == 4 || k == 5 || k == 10; }
+// The old dialects' kinds, and the Free Pascal dialect's heading (1), class
+// body (3), routine body (7) and unit part (8).
+bool IsLevelKind(long long k) {
+  return k == 1 || k == 2 || k == 3 || k == 4 || k == 5 || k == 7 || k == 8 || k == 10;
+}
 bool IsDepth(long long d) { return d >= 0 && d <= 90; }
 
 std::string RightAligned(long long value, int width) {
@@ -246,8 +266,8 @@ bool IsTraceLine(std::string_view line) {
   auto starts = [&](std::string_view tag) { return line.substr(0, tag.size()) == tag; };
   if (starts("ResW ")) {
     return ParseFields(line.substr(5), 2, 4, [](const std::vector<long long>& v, std::string_view rest) {
-      static const long long kClose[] = {-1, 0, 3, 4, 5, 6};
-      static const long long kOpen[] = {0, 2, 4, 5};
+      static const long long kClose[] = {-1, 0, 2, 3, 4, 5, 6};
+      static const long long kOpen[] = {0, 1, 2, 3, 4, 5};
       if (std::find(std::begin(kClose), std::end(kClose), v[0]) == std::end(kClose)) return false;
       if (std::find(std::begin(kOpen), std::end(kOpen), v[1]) == std::end(kOpen)) return false;
       if (rest.size() != 15 || rest[0] != ' ') return false;
@@ -463,10 +483,10 @@ class OutputMatcher {
     // The text itself: unchanged, or changed only in ASCII letter case
     // outside strings and comments.
     if (caseChange_ && leftAlone) {
-      st.shield.Scan(text, settings_.dialect == Dialect::Turbo, shielded_);
+      st.shield.Scan(text, settings_.dialect, shielded_);
       if (textOut != text) return fail("a line left alone was changed");
     } else if (caseChange_) {
-      st.shield.Scan(text, settings_.dialect == Dialect::Turbo, shielded_);
+      st.shield.Scan(text, settings_.dialect, shielded_);
       for (std::size_t i = 0; i < text.size(); ++i) {
         auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(textOut[i]);
         if (a == b) continue;
@@ -506,6 +526,18 @@ class OutputMatcher {
     const bool columnsWritten = !settings_.noIndentation && (!emptyText || settings_.marksOn);
     // What follows the X-ray prefix; with XRAY the prefix's first field
     // tells how many indentation columns must follow.
+    const bool objfpc = settings_.dialect == Dialect::ObjFpc;
+    if (objfpc && !settings_.noIndentation && !leftAlone && !settings_.numbersOn &&
+        !settings_.marksOn && !settings_.xrayOn) {
+      // Free Pascal's plain margin: indentation - 1 blanks, at most 255,
+      // and nothing before an empty line. The columns are counted as a
+      // listing counts them, so that the two compare.
+      if (emptyText) return head.empty();
+      if (head.size() > static_cast<std::size_t>(kMaxIndentationColumns + 1)) return false;
+      if (head.find_first_not_of(' ') != std::string_view::npos) return false;
+      columns = std::min(kMaxIndentationColumns, static_cast<long long>(head.size()) + 1);
+      return true;
+    }
     auto restIsValid = [&](std::string_view rest, std::optional<long long> indentation) {
       if (rest.substr(0, number.size()) != number) return false;
       rest.remove_prefix(number.size());
@@ -517,6 +549,12 @@ class OutputMatcher {
       columns = static_cast<long long>(rest.size());
       // The margin blank and the columns together stop at column 255.
       if (columns > kMaxIndentationColumns) return false;
+      // Free Pascal: the X-ray prefix shows the engine's indentation, and
+      // the layout pass may write the line elsewhere.
+      if (objfpc) {
+        columns = std::max(1LL, columns);
+        return true;
+      }
       return !indentation ||
              columns == std::min(kMaxIndentationColumns, std::max(0LL, *indentation));
     };
@@ -613,6 +651,7 @@ const char* DialectName(Dialect dialect) {
     case Dialect::CZam: return "C-ZAM";
     case Dialect::Zam5100: return "ZAM5100";
     case Dialect::Zam286: return "ZAM286";
+    case Dialect::ObjFpc: return "OBJFPC";
   }
   return "?";
 }
@@ -723,7 +762,8 @@ std::string CompareLayouts(const OutputCheck& a, const std::string& aName, const
 }
 
 // CheckReindentProperties, handing back the layout of the first pass.
-std::string PropertiesOf(std::string_view source, const Settings& settings, OutputCheck& layout) {
+std::string PropertiesOf(std::string_view source, const Settings& settings, OutputCheck& layout,
+                         bool stable) {
   // Runs the engine; "" or why it did not complete.
   auto run = [&](std::string_view input, ByteSink& out, ByteSink& console) -> std::string {
     try {
@@ -745,7 +785,9 @@ std::string PropertiesOf(std::string_view source, const Settings& settings, Outp
   // Two outputs are not stable by definition: text held back after a form
   // feed on the final END line, and form feeds that the output writes side
   // by side (see OutputCheck). No other output may change.
-  if (!ReindentIsIdempotent(settings) || check.heldBackAfterCopy || check.formFeedsJoin) return "";
+  if (!stable || !ReindentIsIdempotent(settings) || check.heldBackAfterCopy ||
+      check.formFeedsJoin)
+    return "";
   // The second pass is compared as it is written, so that a huge output is
   // never held twice.
   CompareSink again(output.bytes);
@@ -768,18 +810,19 @@ std::string PropertiesOf(std::string_view source, const Settings& settings, Outp
 
 }  // namespace
 
-std::string CheckReindentProperties(std::string_view source, const Settings& settings) {
+std::string CheckReindentProperties(std::string_view source, const Settings& settings,
+                                    bool stable) {
   OutputCheck layout;
-  return PropertiesOf(source, settings, layout);
+  return PropertiesOf(source, settings, layout, stable);
 }
 
-std::string CheckAllOptionSets(std::string_view source, Dialect dialect) {
+std::string CheckAllOptionSets(std::string_view source, Dialect dialect, bool stable) {
   std::string problems;
   OutputCheck reference;
   std::string referenceName;
   for (const OptionSet& set : InvariantOptionSets(dialect)) {
     OutputCheck layout;
-    std::string problem = PropertiesOf(source, set.settings, layout);
+    std::string problem = PropertiesOf(source, set.settings, layout, stable);
     if (!problem.empty()) {
       problems += problem + "\n";
       continue;

@@ -37,9 +37,9 @@
 
 namespace nivelo {
 
-/// The five dialects, in the order of the PASCAL choice list.
-inline constexpr Dialect kAllDialects[] = {Dialect::Turbo, Dialect::Pascal86, Dialect::CZam,
-                                           Dialect::Zam5100, Dialect::Zam286};
+/// The six dialects, in the order of the PASCAL choice list.
+inline constexpr Dialect kAllDialects[] = {Dialect::Turbo,   Dialect::Pascal86, Dialect::CZam,
+                                           Dialect::Zam5100, Dialect::Zam286,   Dialect::ObjFpc};
 
 /// The name of a dialect as the PASCAL option writes it.
 const char* DialectName(Dialect dialect);
@@ -90,8 +90,9 @@ bool ReindentIsIdempotent(const Settings& settings);
 /// invariant across them: the sets that indent (the default, MARK, LIST,
 /// XRAY, KEYWORDS UC with VARIABLE LC) must lay the source out alike, as
 /// marks, numbers, traces and letter case never move a line. Returns every
-/// problem found, one a line; "" when all holds.
-std::string CheckAllOptionSets(std::string_view source, Dialect dialect);
+/// problem found, one a line; "" when all holds. With `stable` false the
+/// second pass is not compared (a source known to move on it).
+std::string CheckAllOptionSets(std::string_view source, Dialect dialect, bool stable = true);
 
 /// Runs the engine over `source` twice, once with the whole input at hand
 /// and once with the input arriving in short reads of every size, as from a
@@ -99,8 +100,9 @@ std::string CheckAllOptionSets(std::string_view source, Dialect dialect);
 std::string CheckShortReadsAgree(std::string_view source, const Settings& settings);
 
 /// Runs the engine over `source`, checks the output, and where it applies
-/// re-indents the output and compares. Returns "" when all holds, else a
-/// description of the first violation.
-std::string CheckReindentProperties(std::string_view source, const Settings& settings);
+/// re-indents the output and compares (unless `stable` is false). Returns ""
+/// when all holds, else a description of the first violation.
+std::string CheckReindentProperties(std::string_view source, const Settings& settings,
+                                    bool stable = true);
 
 }  // namespace nivelo
