@@ -47,10 +47,12 @@ std::string CheckEngineInput(const std::string& bytes) {
   Settings settings;
   std::string_view source;
   if (!DecodeFuzzInput(bytes, settings, source)) return "does not decode: too short for the settings";
-  std::string problem = CheckReindentProperties(source, settings);
+  // As the fuzz target: the Free Pascal dialect's stability is the corpus test's.
+  const bool stable = settings.dialect != Dialect::ObjFpc;
+  std::string problem = CheckReindentProperties(source, settings, stable);
   if (problem.empty()) problem = CheckShortReadsAgree(source, settings);
   if (problem.empty() && (static_cast<unsigned char>(bytes[1]) & 0x30) == 0x30)
-    problem = CheckAllOptionSets(source, settings.dialect);
+    problem = CheckAllOptionSets(source, settings.dialect, stable);
   return problem;
 }
 
