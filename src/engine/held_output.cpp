@@ -8,21 +8,24 @@
 
 namespace nivelo {
 
-std::int64_t PlaceCurrentLine(Run& run) {
+bool PlaceCurrentLine(Run& run, std::int64_t& place) {
   HeldOutput& held = run.held;
   const std::int64_t indentation = run.stack.indentation;
   if (held.scorer != nullptr) {
     held.scorer->AddLine(indentation, false);
-    return -1;
+    return false;
   }
   if (held.recorded != nullptr) {
     held.recorded->push_back(indentation);
-    return -1;
+    return false;
   }
-  if (held.placed != nullptr && held.nextLine < held.placed->size())
-    return (*held.placed)[held.nextLine++];
+  if (held.placed != nullptr && held.nextLine < held.placed->size()) {
+    place = (*held.placed)[held.nextLine++];
+    return true;
+  }
   ++held.nextLine;
-  return indentation;
+  place = indentation;
+  return true;
 }
 
 bool PlaceLineAsItIs(Run& run) {

@@ -36,9 +36,10 @@ struct HeldOutput {
 };
 
 /// Takes note of the current line, which the engine writes with its
-/// indentation. Returns the place to write it with, or -1 when the run
-/// writes nothing.
-std::int64_t PlaceCurrentLine(Run& run);
+/// indentation. Returns false when the run writes nothing; otherwise
+/// `place` is the indentation to write it with, which may be 0 or below
+/// (a line after surplus closing words), and is written as no margin.
+bool PlaceCurrentLine(Run& run, std::int64_t& place);
 
 /// Takes note of a line that keeps its own indentation (a copied line, a
 /// region left alone). Returns false when the run writes nothing.

@@ -176,8 +176,8 @@ void WriteOutputLine(Run& run) {
   }
   if (run.held.active) {
     // Free Pascal: the line goes at the place the layout pass gave it.
-    const std::int64_t place = PlaceCurrentLine(run);
-    if (place < 0) return;
+    std::int64_t place = 0;
+    if (!PlaceCurrentLine(run, place)) return;
     char* out = writer.block.Reserve(PlacedPrefixRoom() + static_cast<std::size_t>(length + 2));
     char* const begin = out;
     out = PutPlacedPrefix(run, place, static_cast<std::size_t>(length), out);

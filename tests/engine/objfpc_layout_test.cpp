@@ -332,6 +332,18 @@ TEST(ObjFpcDirectives, SixteenConditionalsAreSavedAndDeeperOnesOnlyCounted) {
   EXPECT_EQ(LineWith(counted, "procedure Q"), "  procedure Q;");
 }
 
+TEST(ObjFpcLayout, ALineBelowTheOutermostLevelIsWrittenWithNoMargin) {
+  // Surplus closing brackets take the indentation below 1: the line is
+  // still written, with nothing before its text, as plain and as a listing.
+  const std::string source = Crlf({"END CASE))", "U", "V;"});
+  Settings settings = ObjFpcSettings(Style{});
+  EXPECT_EQ(Reindent(source, settings), source);
+  settings.styleGiven = false;
+  EXPECT_EQ(Reindent(source, settings), source);
+  settings.marksOn = true;
+  EXPECT_EQ(Reindent(source, settings), Crlf({"  END CASE))", " U", " V;"}));
+}
+
 TEST(ObjFpcListing, NumbersAndMarksKeepTheMarginBlankAndTheColumns) {
   // A source that TURBO lays out alike: with NUMBERS or MARK the output is a
   // listing, with the old prefix, and the same as TURBO's.
