@@ -117,7 +117,7 @@ bool InterruptMidRun(const ScratchDir& dir, int signal, ChildEnd& end) {
   // Each unclosed BEGIN deepens the next line by 2, up to the margin's
   // bound: a small input, an output over thirty times larger, written block
   // by block for long enough that the signal comes before it is complete.
-  for (std::size_t lines : {100000u, 400000u}) {
+  for (std::size_t lines : {100000u, 400000u, 800000u}) {
     std::string source;
     for (std::size_t i = 0; i < lines; ++i) source += "BEGIN\r\n";
     WriteBytes(dir / "PROG.PAS", source);
@@ -136,8 +136,9 @@ bool InterruptMidRun(const ScratchDir& dir, int signal, ChildEnd& end) {
       if (interrupted) break;
     }
     end = child.Wait();
-    if (interrupted && end.signal == signal) return true;
-    // The run finished first; clean up and try a larger one.
+    // A signal that came only after the output was renamed into place shows
+    // nothing; neither does a run that finished first. Try a larger one.
+    if (interrupted && end.signal == signal && ReadBytes(dir / "PROG.IND") == kOld) return true;
     for (const std::string& name : Listing(dir.Path())) fs::remove(dir / name);
   }
   return false;
