@@ -18,11 +18,11 @@ struct Run;
 /// What a directive saves and restores.
 struct EngineSnapshot {
   IndentStack stack;  ///< Entries 0 to depth, depth and indentation; anchorPos is not restored.
-  ScanState scanState = DeclarationPart;
-  std::int64_t recordCount = 0;
-  bool inWithHeader = false;
-  bool inAsm = false;
-  MarkStack marks;
+  ScanState scanState = DeclarationPart;  ///< The part of the program the scan was in.
+  std::int64_t recordCount = 0;           ///< RECORD levels not yet closed.
+  bool inWithHeader = false;              ///< Between WITH and DO.
+  bool inAsm = false;                     ///< Inside an ASM block.
+  MarkStack marks;                        ///< The guide marks (MARK).
 };
 
 /// The snapshots of the open conditional directives.
