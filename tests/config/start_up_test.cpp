@@ -79,6 +79,8 @@ TEST(SettingsFromOptions, EachOptionMakesItsSetting) {
       {{"/P:c"}, false, false, false, false, own, own, Dialect::CZam, false},
       {{"/P:ZAM5"}, false, false, false, false, own, own, Dialect::Zam5100, false},
       {{"/P:zam286"}, false, false, false, false, own, own, Dialect::Zam286, false},
+      {{"/PASCAL:OBJFPC"}, false, false, false, false, own, own, Dialect::ObjFpc, false},
+      {{"/P:O"}, false, false, false, false, own, own, Dialect::ObjFpc, false},
       {{"/XRAY"}, false, false, false, false, own, own, Dialect::Turbo, true},
   };
   for (const Case& c : cases) {
