@@ -22,9 +22,27 @@ bool FillBlock(LineReader& reader) {
   if (reader.blockPos < reader.blockEnd) return true;
   if (reader.textEnded) return false;
   reader.blockPos = 0;
+  reader.markerHint = 0;
   reader.blockEnd = reader.source->Read(reader.block.data(), kBlockSize);
   if (reader.blockEnd == 0) reader.textEnded = true;
   return reader.blockEnd != 0;
+}
+
+// The first ":" after an "o" or "O" in the block from `from` on, or the
+// block's end: where a region marker may stand. A ":" at `from` itself
+// starts a line and so ends no "nivelo:".
+std::size_t NextMarkerColon(const LineReader& reader, std::size_t from) {
+  const char* block = reader.block.data();
+  const char* end = block + reader.blockEnd;
+  for (const char* p = block + from; p < end;) {
+    const void* found = std::memchr(p, ':', static_cast<std::size_t>(end - p));
+    if (found == nullptr) break;
+    const char* colon = static_cast<const char*>(found);
+    if (colon > block + from && (colon[-1] | 0x20) == 'o')
+      return static_cast<std::size_t>(colon - block);
+    p = colon + 1;
+  }
+  return reader.blockEnd;
 }
 
 }  // namespace
@@ -135,7 +153,18 @@ void ReadNextLine(Run& run) {
     size = cut;
   }
 
-  reader.lineLeftAlone = TakeRegionMarks(reader.regionOff, run.settings.dialect, text, size);
+  // A line in the block is read for markers only where the block's search
+  // found a place for one (or has not been made: the block's first line);
+  // the others are as the last line left them.
+  bool mayHoldMarker = true;
+  if (inBlock) {
+    const std::size_t lineStart = static_cast<std::size_t>(text - reader.block.data());
+    if (reader.markerHint < lineStart) reader.markerHint = NextMarkerColon(reader, lineStart);
+    mayHoldMarker = reader.markerHint < lineStart + size;
+  }
+  reader.lineLeftAlone = mayHoldMarker
+                             ? TakeRegionMarks(reader.regionOff, run.settings.dialect, text, size)
+                             : reader.regionOff;
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);

@@ -41,6 +41,11 @@ struct LineReader {
   bool lineLeftAlone = false;  ///< The current line is in such a region.
   std::string ownIndent;       ///< The blanks and tabs its source line began with.
   std::string ownText;         ///< Its text as written, while the case pass runs over it.
+  /// Where in `block` a region marker may stand next: the first ":" after
+  /// an "o" (as in "nivelo:") from where the search began, or `blockEnd`;
+  /// 0 for a block not searched yet. Searched for over the block rather than
+  /// in every line, as most lines hold no marker.
+  std::size_t markerHint = 0;
 
   bool lineEndSeen = false;  ///< The first line end of the source has been read.
   bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.

@@ -127,6 +127,27 @@ TEST(Regions, LinesKeepTheirOwnIndentationAndLettersAndTheStructureGoesOn) {
   for (std::size_t i : {0, 1, 7, 8, 9, 10, 14, 15}) EXPECT_EQ(marked[i], plain[i]) << i;
 }
 
+TEST(Regions, MarkersAreFoundInEveryInputBlock) {
+  // Markers far into a text, where the reader holds the second block of it,
+  // and on a line that it gets in two pieces, from the end of one block and
+  // the start of the next.
+  for (std::size_t markerAt : {std::size_t{70000}, std::size_t{65536 - 5}}) {
+    SCOPED_TRACE(markerAt);
+    std::string source = "BEGIN\r\n";
+    // Lines that end a word in "o:" without being markers, and others.
+    for (int n = 0; markerAt - source.size() >= 13; ++n) source += n % 2 ? "x;\r\n" : "foo:=x;\r\n";
+    source += "{" + std::string(markerAt - source.size() - 4, ' ') + "}\r\n";
+    ASSERT_EQ(source.size(), markerAt);
+    source += "{ nivelo: off }\r\n      Kept  ;\r\n  foo: x;\r\n{ nivelo: on }\r\ny;\r\nEND.\r\n";
+    const std::string output = ReindentMemory(source, With(IndentMode::On, CaseMode::Own)).output;
+    EXPECT_NE(output.find("\r\n{ nivelo: off }\r\n      Kept  ;\r\n  foo: x;\r\n"
+                          "{ nivelo: on }\r\n"),
+              std::string::npos);
+    EXPECT_NE(output.find("\r\n    y;\r\n  END.\r\n"), std::string::npos) << "the structure goes on";
+    EXPECT_NE(output.find("\r\n    x;\r\n"), std::string::npos);
+  }
+}
+
 TEST(Regions, AnOffWithoutOnRunsToTheEndInEveryMode) {
   const std::string source = "program p;\nbegin\n  -- nivelo: off\n      x:=1;\n begin\n";
   EXPECT_EQ(ReindentMemory(source, With(IndentMode::On, CaseMode::Uc, Dialect::Pascal86)).output,
