@@ -293,21 +293,16 @@ int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned thre
   batch.files = &files;
   batch.mode = mode;
   batch.diffColor = diffColor;
-  // The files of one dialect are re-indented with the same table: it is
-  // built and listed (XRAY) once, before the workers start.
-  MemorySink keywordListing;
+  // The files of one dialect are re-indented with the same table, built
+  // once before the workers start. (A batch never traces: XRAY is refused
+  // with --check and --in-place, so no keyword listing is written here.)
   for (const SourceFile& file : files) {
-    const Settings& settings = file.settings;
-    if (batch.keywords.count(settings.dialect) == 0) {
-      batch.keywords.emplace(settings.dialect,
-                             DialectKeywordTable(settings.dialect,
-                                                 settings.xrayOn ? &keywordListing : nullptr));
-    }
+    const Dialect dialect = file.settings.dialect;
+    if (batch.keywords.count(dialect) == 0) batch.keywords.emplace(dialect, DialectKeywordTable(dialect));
   }
   batch.results.resize(files.size());
   batch.finished.assign(files.size(), false);
-  Report report{listing, messages, {}, std::move(keywordListing.bytes)};
-  report.Flush();
+  Report report{listing, messages, {}, {}};
 
   int exitCode = 0;
   Workers workers{batch, {}};
