@@ -80,15 +80,7 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
       // identifier without a lookup.
       const std::int64_t wordStart = i;
       const WordScan word = ClassifyWord(table, line, i);
-      bool keyword = false;
-      if (word.kind != WordKind::Identifier) {
-        const std::int64_t count = word.end - i;
-        const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
-        char key[kKeyLength];
-        MakeUpperKey(line + i, static_cast<std::size_t>(keyLength), key, kKeyLength);
-        int row = 0;
-        keyword = LookupKeyword(table, key, row);
-      }
+      const bool keyword = IsCaseKeyword(table, line, i, word);
       i = word.end - 1;  // on the word's last character
       const CaseMode mode = keyword ? settings.keywordCase : settings.identifierCase;
       if (mode != CaseMode::Own) ConvertRunEndingAt(line, mode == CaseMode::Lc, i, wordStart);

@@ -72,15 +72,7 @@ void ObjFpcCaseConversionPass(LineReader& reader, const KeywordTable& table,
     if (IsLetter(c)) {
       const std::int64_t wordStart = i;
       const WordScan word = ClassifyWord(table, line, i);
-      bool keyword = false;
-      if (word.kind != WordKind::Identifier) {
-        const std::int64_t count = word.end - i;
-        const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
-        char key[kKeyLength];
-        MakeUpperKey(line + i, static_cast<std::size_t>(keyLength), key, kKeyLength);
-        int row = 0;
-        keyword = LookupKeyword(table, key, row);
-      }
+      const bool keyword = IsCaseKeyword(table, line, i, word);
       i = word.end - 1;
       const CaseMode mode = keyword ? settings.keywordCase : identifiers;
       if (mode != CaseMode::Own) ConvertEndingAt(line, mode == CaseMode::Lc, i, wordStart);

@@ -41,4 +41,18 @@ inline WordScan ClassifyWord(const KeywordTable& table, const char* line, std::i
   return {end, kind};
 }
 
+/// Whether the case pass takes the word at `start`, read by ClassifyWord, for
+/// a keyword: its first 14 characters, upper case and blank-padded, are the
+/// key of a row. A word that cannot be a keyword is never looked up.
+inline bool IsCaseKeyword(const KeywordTable& table, const char* line, std::int64_t start,
+                          const WordScan& word) {
+  if (word.kind == WordKind::Identifier) return false;
+  const std::int64_t count = word.end - start;
+  const std::int64_t keyLength = count < kKeyLength ? count : kKeyLength;
+  char key[kKeyLength];
+  MakeUpperKey(line + start, static_cast<std::size_t>(keyLength), key, kKeyLength);
+  int row = 0;
+  return LookupKeyword(table, key, row);
+}
+
 }  // namespace nivelo
