@@ -36,7 +36,7 @@ struct OptionRecord {
   std::int32_t number = 0;               ///< The value of a Numeric row.
   std::string value;                     ///< The default before parsing, the value after; for an
                                          ///< InputFile row the default is the default extension.
-  std::string spelling;                  ///< A file row's value as the user wrote it, not
+  std::string spelling{};                ///< A file row's value as the user wrote it, not
                                          ///< upper-cased (with the default extension when
                                          ///< one was added): the name for the file system.
 };

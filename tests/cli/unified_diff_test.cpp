@@ -65,7 +65,9 @@ std::string Apply(const std::string& before, const std::string& diff, std::size_
     std::string oldText = lastWithoutEnd ? text.substr(0, text.size() - 1) : text;
     if (line[0] == ' ' || line[0] == '-') {
       EXPECT_LT(next, old.size());
-      if (next < old.size()) EXPECT_EQ(old[next], oldText) << "context or removed line " << next;
+      if (next < old.size()) {
+        EXPECT_EQ(old[next], oldText) << "context or removed line " << next;
+      }
       ++next;
     }
     if (line[0] == ' ' || line[0] == '+') after += text;

@@ -219,7 +219,9 @@ TEST(BoundedMargin, ColumnsBeyond255AreNotWrittenAndTheEngineValuesStay) {
     EXPECT_GT(deepest, 300) << c.name;
     EXPECT_GT(cut, 0) << c.name;
     EXPECT_TRUE(sawLimit || c.line == "BEGIN") << c.name;
-    if (c.line == "BEGIN") EXPECT_GT(marksInCut, 0) << "the marks up to the cut are written";
+    if (c.line == "BEGIN") {
+      EXPECT_GT(marksInCut, 0) << "the marks up to the cut are written";
+    }
   }
 }
 

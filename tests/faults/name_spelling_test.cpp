@@ -100,7 +100,9 @@ TEST(NameSpelling, TheFileNamedIsTheFileUsed) {
     EXPECT_EQ(end.exitCode, 0) << end.out;
     EXPECT_EQ(FileTree(dir.Path()), c.after);
     EXPECT_EQ(end.out.find("OVERWRITE") != std::string::npos, !c.question.empty()) << end.out;
-    if (!c.question.empty()) EXPECT_NE(end.out.find(c.question), std::string::npos) << end.out;
+    if (!c.question.empty()) {
+      EXPECT_NE(end.out.find(c.question), std::string::npos) << end.out;
+    }
   }
 }
 
