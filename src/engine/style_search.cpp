@@ -149,6 +149,7 @@ void AgreementTally::AddLine(std::int64_t width) {
   }
   const LineKind kind = source_.kinds[i];
   if (kind == LineKind::Blank) return;
+  ++nonBlankSeen_;
   const std::int64_t w = source_.widths[i];
   if (havePrevious_ && w - previousSource_ == width - previousOutput_) ++score_;
   havePrevious_ = true;
@@ -232,12 +233,22 @@ void CandidateScorer::Emit(std::size_t i, std::int64_t place, bool copied) {
   tally_.AddLine(width);
 }
 
+void CandidateScorer::CheckCutoff() const {
+  const std::int64_t reach = tally_.Reach(cutoff_->nonBlank - tally_.NonBlankSeen());
+  if (reach <= cutoff_->atMost) throw CandidateAbandoned{};
+  if (cutoff_->beaten != nullptr && reach < cutoff_->beaten->load(std::memory_order_relaxed))
+    throw CandidateAbandoned{};
+}
+
 void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
   const std::size_t i = next_++;
   if (i >= source_.kinds.size()) {
     overflow_ = true;
     return;
   }
+  // Whether the run can still win is looked at now and then: the bound
+  // only falls as lines come.
+  if (cutoff_ != nullptr && (i & 255) == 255) CheckCutoff();
   const LineKind kind = source_.kinds[i];
   if (!IsCodeLine(kind)) {
     // A comment line waits for its next code line, and so does every line
@@ -327,15 +338,33 @@ Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassifica
 namespace {
 
 // Runs the candidates and returns their scores, in their order. Up to
-// `threads` run at once; each has a scorer of its own.
+// `threads` run at once; each has a scorer of its own. Only a candidate that
+// scores above `mustBeat` and above every other candidate before it can
+// be kept, so a run that can no longer do both is abandoned and scores
+// kNoScore: it can reach neither `mustBeat` nor the best score another
+// candidate has already made.
 std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
                                    const LineClassification& source,
-                                   const CandidateRun& runCandidate, unsigned threads) {
+                                   const CandidateRun& runCandidate, unsigned threads,
+                                   std::int64_t mustBeat, std::int64_t nonBlank) {
   std::vector<std::int64_t> scores(candidates.size(), kNoScore);
+  std::atomic<std::int64_t> bestSoFar{kNoScore};
+  CandidateCutoff cutoff;
+  cutoff.atMost = mustBeat;
+  cutoff.beaten = &bestSoFar;
+  cutoff.nonBlank = nonBlank;
   auto runOne = [&](std::size_t k) {
-    CandidateScorer scorer(source);
-    runCandidate(candidates[k], scorer);
-    scores[k] = scorer.Finish();
+    CandidateScorer scorer(source, &cutoff);
+    try {
+      runCandidate(candidates[k], scorer);
+    } catch (const CandidateAbandoned&) {
+      return;
+    }
+    const std::int64_t score = scorer.Finish();
+    scores[k] = score;
+    std::int64_t best = bestSoFar.load();
+    while (score > best && !bestSoFar.compare_exchange_weak(best, score)) {
+    }
   };
   const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), candidates.size());
   if (workers <= 1) {
@@ -373,9 +402,14 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
                        unsigned threads) {
   Derivation held;
   std::vector<Style> tried;
-  // Runs a batch of candidates; returns the first of those scoring highest.
-  auto runBatch = [&](const std::vector<Style>& batch, Style& best, std::int64_t& bestScore) {
-    std::vector<std::int64_t> scores = ScoreAll(batch, source, runCandidate, threads);
+  std::int64_t nonBlank = 0;
+  for (LineKind kind : source.kinds) nonBlank += kind != LineKind::Blank ? 1 : 0;
+  // Runs a batch of candidates; returns the first of those scoring highest,
+  // of those that score above `mustBeat`.
+  auto runBatch = [&](const std::vector<Style>& batch, std::int64_t mustBeat, Style& best,
+                      std::int64_t& bestScore) {
+    std::vector<std::int64_t> scores =
+        ScoreAll(batch, source, runCandidate, threads, mustBeat, nonBlank);
     held.runs += static_cast<int>(batch.size());
     tried.insert(tried.end(), batch.begin(), batch.end());
     for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -395,7 +429,7 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
     Style seed = SeedStyle(lines, source);
     if (seed != Style{}) first.push_back(seed);
   }
-  runBatch(first, held.style, held.score);
+  runBatch(first, kNoScore, held.style, held.score);
   if (unindented) return held;
 
   for (int round = 0; round < 3; ++round) {
@@ -407,7 +441,7 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
     if (batch.empty()) break;
     Style best;
     std::int64_t bestScore = kNoScore;
-    runBatch(batch, best, bestScore);
+    runBatch(batch, held.score, best, bestScore);
     if (bestScore <= held.score) break;
     held.style = best;
     held.score = bestScore;

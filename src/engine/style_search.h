@@ -6,6 +6,7 @@
 // no output, it only reports where each line would start.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -35,11 +36,20 @@ class AgreementTally {
   void AddLine(std::int64_t width);
   /// The score; kNoScore when the line count was not the source's.
   std::int64_t Finish();
+  /// The most the score can still come to when `unseen` of the source's
+  /// non-blank lines have yet to come: each adds at most a kept change and
+  /// a shift, and each line waiting for the first code line at most a shift.
+  std::int64_t Reach(std::int64_t unseen) const {
+    return score_ + static_cast<std::int64_t>(early_.size()) + 2 * unseen;
+  }
+  /// How many of the source's non-blank lines have come.
+  std::int64_t NonBlankSeen() const { return nonBlankSeen_; }
 
  private:
   const LineClassification& source_;
   std::size_t next_ = 0;             // the next line
   std::int64_t score_ = 0;           // changes kept, and shifts counted so far
+  std::int64_t nonBlankSeen_ = 0;    // non-blank source lines counted
   bool havePrevious_ = false;        // a non-blank line was seen
   std::int64_t previousSource_ = 0;  // its source width
   std::int64_t previousOutput_ = 0;  // its output width
@@ -54,14 +64,30 @@ class AgreementTally {
 std::int64_t AgreementScore(const LineClassification& source,
                             const std::vector<std::int64_t>& outputWidths);
 
+/// What a candidate run that can no longer matter throws, from its scorer
+/// up through the engine to the search, which then counts it as losing.
+struct CandidateAbandoned {};
+
+/// When a candidate run stops mattering: once the most it can still score
+/// is `atMost` or less, or is below the best score another candidate of
+/// its round has reached so far (`beaten`, when given).
+struct CandidateCutoff {
+  std::int64_t atMost = kNoScore;                   ///< A score it must beat.
+  const std::atomic<std::int64_t>* beaten = nullptr;  ///< A score it must reach.
+  std::int64_t nonBlank = 0;  ///< The source's non-blank lines.
+};
+
 /// Places the lines of one plain run as they come, from the indentation the
 /// engine gave each, and scores the output they make. A comment line waits
 /// for its next code line, so the lines from it to that line are held; a
-/// run keeps nothing else of the text.
+/// run keeps nothing else of the text. With a cutoff, a run that can no
+/// longer win is abandoned: AddLine throws CandidateAbandoned.
 class CandidateScorer {
  public:
   /// Scores a run over `source`, which must outlive the scorer.
-  explicit CandidateScorer(const LineClassification& source) : source_(source), tally_(source) {}
+  explicit CandidateScorer(const LineClassification& source,
+                           const CandidateCutoff* cutoff = nullptr)
+      : source_(source), tally_(source), cutoff_(cutoff) {}
   /// The engine wrote the next line with indentation `engineIndent`, or
   /// copied it as it stands (`copied`).
   void AddLine(std::int64_t engineIndent, bool copied);
@@ -69,6 +95,9 @@ class CandidateScorer {
   std::int64_t Finish();
 
  private:
+  // Throws CandidateAbandoned when the run can no longer win.
+  void CheckCutoff() const;
+
   // The place of line i, from its engine indentation and the lines placed
   // before it.
   std::int64_t PlaceOf(std::size_t i, std::int64_t engine) const;
@@ -83,6 +112,7 @@ class CandidateScorer {
   };
   const LineClassification& source_;
   AgreementTally tally_;
+  const CandidateCutoff* cutoff_;   // when to give up, if ever
   std::size_t next_ = 0;            // the next line to come
   std::vector<Held> held_;          // lines waiting for the next code line
   std::int64_t lastCodePlace_ = 1;  // the place of the last code line
