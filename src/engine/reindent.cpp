@@ -81,7 +81,7 @@ void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
 // The style of a text whose lines and their kinds are known.
 Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::string_view>& lines,
                               const LineClassification& classes, const KeywordTable& keywords,
-                              unsigned threads) {
+                              unsigned threads, bool keepIndentation = false) {
   // Candidates run plainly: INDENT ON, no listing, every word as written.
   Settings plain;
   plain.dialect = Dialect::ObjFpc;
@@ -95,7 +95,16 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::stri
     held.scorer = &scorer;
     ScanOnce(settings, keywords, in, out, console, held);
   };
-  return DeriveStyle(lines, classes, runCandidate, threads);
+  return DeriveStyle(lines, classes, runCandidate, threads, keepIndentation);
+}
+
+// True when a final run with `settings` places every line where a plain
+// candidate run with the same style does: no listing, X-ray or case
+// conversion.
+bool RunsAsCandidate(const Settings& settings) {
+  return !settings.numbersOn && !settings.marksOn && !settings.xrayOn &&
+         settings.keywordCase == CaseMode::Own && settings.identifierCase == CaseMode::Own &&
+         !settings.keepOwnIndent && !settings.noIndentation;
 }
 
 }  // namespace
@@ -118,16 +127,26 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
   LineClassification classes = ClassifyLines(lines);
   classes.lastLineUnended = LastLineUnended(text);
   Settings final = settings;
+  // The final output in two runs: the first records where the engine puts
+  // each line, the layout pass places them, and the second writes them. A
+  // derivation on one thread may have kept what the first would record: the
+  // run of the style it chose was that same run.
+  std::vector<std::int64_t> places;
+  bool recorded = false;
   if (!settings.styleGiven) {
-    final.style = DeriveStyleOfLines(text, lines, classes, keywords, threads).style;
+    Derivation derived =
+        DeriveStyleOfLines(text, lines, classes, keywords, threads, RunsAsCandidate(settings));
+    final.style = derived.style;
+    if (derived.haveIndentation) {
+      std::vector<std::string_view>().swap(lines);
+      places.assign(derived.indentation.begin(), derived.indentation.end());
+      recorded = true;
+    }
   }
   std::vector<std::string_view>().swap(lines);  // only the derivation reads them
 
-  // The final output in two runs: the first records where the engine puts
-  // each line, the layout pass places them, and the second writes them.
-  std::vector<std::int64_t> places;
-  places.reserve(classes.kinds.size());
-  {
+  if (!recorded) {
+    places.reserve(classes.kinds.size());
     MemorySource source(text);
     DiscardSink nowhere, quiet;
     HeldOutput held;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -241,6 +242,15 @@ void CandidateScorer::CheckCutoff() const {
 }
 
 void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
+  if (keep_) {
+    if (engineIndent < std::numeric_limits<std::int32_t>::min() ||
+        engineIndent > std::numeric_limits<std::int32_t>::max()) {
+      keep_ = false;
+      std::vector<std::int32_t>().swap(kept_);
+    } else {
+      kept_.push_back(static_cast<std::int32_t>(engineIndent));
+    }
+  }
   const std::size_t i = next_++;
   if (i >= source_.kinds.size()) {
     overflow_ = true;
@@ -343,34 +353,55 @@ namespace {
 // be kept, so a run that can no longer do both is abandoned and scores
 // kNoScore: it can reach neither `mustBeat` nor the best score another
 // candidate has already made.
+//
+// With `kept` and one thread, the engine indentation of the run of the
+// first candidate scoring highest is left in `kept` (`haveKept` says
+// whether it was kept: not for a run abandoned).
 std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
                                    const LineClassification& source,
                                    const CandidateRun& runCandidate, unsigned threads,
-                                   std::int64_t mustBeat, std::int64_t nonBlank) {
+                                   std::int64_t mustBeat, std::int64_t nonBlank,
+                                   std::vector<std::int32_t>* kept, bool& haveKept) {
   std::vector<std::int64_t> scores(candidates.size(), kNoScore);
   std::atomic<std::int64_t> bestSoFar{kNoScore};
   CandidateCutoff cutoff;
   cutoff.atMost = mustBeat;
   cutoff.beaten = &bestSoFar;
   cutoff.nonBlank = nonBlank;
-  auto runOne = [&](std::size_t k) {
-    CandidateScorer scorer(source, &cutoff);
+  haveKept = false;
+  // Runs candidate k; true when it ran to the end.
+  auto runOne = [&](std::size_t k, CandidateScorer& scorer) {
     try {
       runCandidate(candidates[k], scorer);
     } catch (const CandidateAbandoned&) {
-      return;
+      return false;
     }
     const std::int64_t score = scorer.Finish();
     scores[k] = score;
     std::int64_t best = bestSoFar.load();
     while (score > best && !bestSoFar.compare_exchange_weak(best, score)) {
     }
+    return true;
   };
   const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), candidates.size());
   if (workers <= 1) {
-    for (std::size_t k = 0; k < candidates.size(); ++k) runOne(k);
+    // The first candidate scoring highest is the one a batch keeps.
+    std::size_t chosen = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      CandidateScorer scorer(source, &cutoff);
+      if (kept != nullptr) scorer.KeepIndentation();
+      if (!runOne(k, scorer)) continue;
+      if (kept != nullptr && (k == 0 || scores[k] > scores[chosen])) {
+        haveKept = scorer.TakeIndentation(*kept);
+      }
+      if (scores[k] > scores[chosen]) chosen = k;
+    }
     return scores;
   }
+  auto runAny = [&](std::size_t k) {
+    CandidateScorer scorer(source, &cutoff);
+    runOne(k, scorer);
+  };
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureLock;
@@ -379,7 +410,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
       std::size_t k = next.fetch_add(1);
       if (k >= candidates.size()) return;
       try {
-        runOne(k);
+        runAny(k);
       } catch (...) {
         std::lock_guard<std::mutex> guard(failureLock);
         if (!failure) failure = std::current_exception();
@@ -399,17 +430,22 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
 
 Derivation DeriveStyle(const std::vector<std::string_view>& lines,
                        const LineClassification& source, const CandidateRun& runCandidate,
-                       unsigned threads) {
+                       unsigned threads, bool keepIndentation) {
   Derivation held;
+  // The indentation is kept only when the candidates run one at a time, so
+  // that no more than three runs' worth is held at once: the style held's,
+  // the best of the batch so far and the run under way.
+  const bool keep = keepIndentation && threads <= 1;
+  std::vector<std::int32_t> batchKept;
   std::vector<Style> tried;
   std::int64_t nonBlank = 0;
   for (LineKind kind : source.kinds) nonBlank += kind != LineKind::Blank ? 1 : 0;
   // Runs a batch of candidates; returns the first of those scoring highest,
   // of those that score above `mustBeat`.
   auto runBatch = [&](const std::vector<Style>& batch, std::int64_t mustBeat, Style& best,
-                      std::int64_t& bestScore) {
-    std::vector<std::int64_t> scores =
-        ScoreAll(batch, source, runCandidate, threads, mustBeat, nonBlank);
+                      std::int64_t& bestScore, bool& haveKept) {
+    std::vector<std::int64_t> scores = ScoreAll(batch, source, runCandidate, threads, mustBeat,
+                                                nonBlank, keep ? &batchKept : nullptr, haveKept);
     held.runs += static_cast<int>(batch.size());
     tried.insert(tried.end(), batch.begin(), batch.end());
     for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -429,7 +465,8 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
     Style seed = SeedStyle(lines, source);
     if (seed != Style{}) first.push_back(seed);
   }
-  runBatch(first, kNoScore, held.style, held.score);
+  runBatch(first, kNoScore, held.style, held.score, held.haveIndentation);
+  if (held.haveIndentation) held.indentation.swap(batchKept);
   if (unindented) return held;
 
   for (int round = 0; round < 3; ++round) {
@@ -441,11 +478,16 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
     if (batch.empty()) break;
     Style best;
     std::int64_t bestScore = kNoScore;
-    runBatch(batch, held.score, best, bestScore);
+    bool haveKept = false;
+    runBatch(batch, held.score, best, bestScore, haveKept);
     if (bestScore <= held.score) break;
     held.style = best;
     held.score = bestScore;
+    held.haveIndentation = haveKept;
+    held.indentation.swap(batchKept);
   }
+  std::vector<std::int32_t>().swap(batchKept);
+  if (!held.haveIndentation) std::vector<std::int32_t>().swap(held.indentation);
   return held;
 }
 

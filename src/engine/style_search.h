@@ -93,6 +93,20 @@ class CandidateScorer {
   void AddLine(std::int64_t engineIndent, bool copied);
   /// The score of the whole run.
   std::int64_t Finish();
+  /// Keeps the indentation the engine gives every line from now on, as the
+  /// first of the final output's two runs records it (0 for a copied line).
+  void KeepIndentation() {
+    keep_ = true;
+    kept_.reserve(source_.kinds.size());
+  }
+  /// The indentation kept, every line's; false when none was kept, or a
+  /// value did not fit.
+  bool TakeIndentation(std::vector<std::int32_t>& out) {
+    if (!keep_) return false;
+    out.swap(kept_);
+    std::vector<std::int32_t>().swap(kept_);
+    return true;
+  }
 
  private:
   // Throws CandidateAbandoned when the run can no longer win.
@@ -120,6 +134,8 @@ class CandidateScorer {
   std::int64_t lastPlace_ = 1;      // its place
   std::int64_t bodyStartPlace_ = 1;  // the place of the line the current comment began on
   bool overflow_ = false;           // more lines than the source has
+  bool keep_ = false;               // the engine's indentation is kept, in kept_
+  std::vector<std::int32_t> kept_;  // every line's, while each fits
 };
 
 /// True when under a tenth of the source's code lines are indented at all:
@@ -138,16 +154,22 @@ struct Derivation {
   Style style;              ///< The style kept.
   std::int64_t score = 0;   ///< Its agreement score.
   int runs = 0;             ///< How many candidates were run, the default's included.
+  /// With `keepIndentation`, and the candidates run one at a time: the
+  /// indentation the engine gave every line in the run of the style kept.
+  bool haveIndentation = false;
+  std::vector<std::int32_t> indentation;  ///< See haveIndentation.
 };
 
 /// Derives the style of a source: the default, then the seed, then up to
 /// three rounds of steepest ascent over the styles one parameter away. A
 /// candidate replaces the style held only when it scores strictly higher.
 /// The candidates of one round are run on up to `threads` threads at once;
-/// the result does not depend on how many.
+/// the result does not depend on how many. With `keepIndentation` and one
+/// thread, the engine indentation of the run of the style kept is kept too
+/// (for the runs of a text a final run records the same).
 Derivation DeriveStyle(const std::vector<std::string_view>& lines,
                        const LineClassification& source, const CandidateRun& runCandidate,
-                       unsigned threads = 1);
+                       unsigned threads = 1, bool keepIndentation = false);
 
 /// The candidate values of each parameter, the default first, in the order
 /// the search tries them.

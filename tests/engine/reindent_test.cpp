@@ -89,12 +89,30 @@ TEST(FreePascalRun, ThreadsChangeNoByte) {
     source += "end;\n\n";
   }
   const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
-  const Settings settings = ObjFpc(false);
-  MemorySource one(source), many(source);
-  MemorySink outOne, outMany, consoleOne, consoleMany;
-  RunReindent(settings, keywords, one, outOne, consoleOne, 1);
-  RunReindent(settings, keywords, many, outMany, consoleMany, 6);
-  EXPECT_EQ(outOne.bytes, outMany.bytes);
+  // On one thread the final output reuses the indentation the chosen
+  // candidate's run found; on more, a run of its own records it. Each kind
+  // of line the engine handles apart is among the sources.
+  const std::vector<std::string> sources = {
+      source,
+      source + "{$IFDEF a}\n  procedure q;\n{$ELSE}\n    procedure r;\n{$ENDIF}\n"
+               "procedure s;\nasm\n    mov eax, 1\n  end;\n",
+      source + "end.\n    copied\n\t  as is\n",
+      source + "procedure t;\nbegin\n   { open",
+      "begin\n  x;\n// c\nend;",
+  };
+  for (const std::string& text : sources) {
+    SCOPED_TRACE(text.substr(text.size() > 60 ? text.size() - 60 : 0));
+    for (bool listing : {false, true}) {
+      Settings settings = ObjFpc(false);
+      settings.numbersOn = listing;
+      MemorySource one(text), many(text);
+      MemorySink outOne, outMany, consoleOne, consoleMany;
+      RunReindent(settings, keywords, one, outOne, consoleOne, 1);
+      RunReindent(settings, keywords, many, outMany, consoleMany, 6);
+      EXPECT_EQ(outOne.bytes, outMany.bytes);
+      EXPECT_EQ(consoleOne.bytes, consoleMany.bytes);
+    }
+  }
   EXPECT_EQ(DeriveTextStyle(source, keywords, 1).style, DeriveTextStyle(source, keywords, 6).style);
   EXPECT_EQ(DeriveTextStyle(source, keywords).style.step, 3);
 }

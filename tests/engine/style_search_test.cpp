@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <algorithm>
 #include <map>
@@ -132,6 +133,35 @@ TEST(CandidateScorer, AnotherLineCountGivesNoScore) {
   for (int i = 0; i < 3; ++i) more.AddLine(1, false);
   EXPECT_EQ(fewer.Finish(), kNoScore);
   EXPECT_EQ(more.Finish(), kNoScore);
+}
+
+// A run is abandoned only once it can no longer score above the cutoff
+// (nor reach the best score of its round): a run that would end just above
+// it, or level with the best, runs to the end with its true score.
+TEST(CandidateScorer, AbandonsOnlyARunThatCanNoLongerWin) {
+  constexpr std::int64_t kLines = 1000;
+  const std::vector<std::string> source(kLines, "  x;");
+  const LineClassification classes = ClassifyLines(Views(source));
+  const std::int64_t perfect = 2 * kLines - 1;  // every change and shift kept
+  // Feeds a run with every line in place, or every other line one column out.
+  auto run = [&](const CandidateCutoff* cutoff, bool zigzag) {
+    CandidateScorer scorer(classes, cutoff);
+    for (std::int64_t i = 0; i < kLines; ++i) scorer.AddLine(zigzag && i % 2 ? 4 : 3, false);
+    return scorer.Finish();
+  };
+  CandidateCutoff cutoff;
+  cutoff.nonBlank = kLines;
+  cutoff.atMost = perfect - 1;
+  EXPECT_EQ(run(&cutoff, false), perfect);
+  EXPECT_THROW(run(&cutoff, true), CandidateAbandoned);
+
+  std::atomic<std::int64_t> best{perfect};
+  cutoff.atMost = kNoScore;
+  cutoff.beaten = &best;
+  EXPECT_EQ(run(&cutoff, false), perfect);
+  EXPECT_THROW(run(&cutoff, true), CandidateAbandoned);
+  best = 0;
+  EXPECT_EQ(run(&cutoff, true), run(nullptr, true));
 }
 
 TEST(LooksUnindented, UnderATenthOfTheCodeLinesIndented) {
