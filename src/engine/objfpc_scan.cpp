@@ -61,6 +61,14 @@ std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
   }
 }
 
+// The bytes the heading skip acts on, besides its delimiter.
+constexpr std::array<bool, 256> MakeHeadingStops() {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'{', '(', ')', '/', '\''}) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kHeadingStop = MakeHeadingStops();
+
 // The first position after `from` on the current line that holds `c`, or 0.
 std::int64_t FindOnLine(const Run& run, std::int64_t from, char c) {
   const LineReader& reader = run.reader;
@@ -322,6 +330,15 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
       ReadNextLine(run);
       WriteOutputLine(run);
       cursor.scanPos = 0;
+    }
+    // Passes at once over the bytes before the line's last that the skip
+    // does not act on; the last is looked at as any other, so the skip
+    // moves to the next line from it as before.
+    if (!cursor.prematureEnd) {
+      const auto* text = reinterpret_cast<const unsigned char*>(reader.line.data());
+      std::int64_t pos = cursor.scanPos + 1;
+      while (pos < reader.lineLength && !kHeadingStop[text[pos]] && text[pos] != delimiter) ++pos;
+      cursor.scanPos = pos - 1;
     }
     ++cursor.scanPos;
     const unsigned char c = reader.At(cursor.scanPos);
