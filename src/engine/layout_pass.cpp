@@ -177,7 +177,8 @@ bool LineEnds(const LineTokens& t) {
 
 }  // namespace
 
-LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
+LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
+                                 std::vector<CodeLineTokens>* codeTokens) {
   LineClassification result;
   const std::size_t count = lines.size();
   result.kinds.resize(count);
@@ -205,6 +206,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
     const auto index = static_cast<std::int32_t>(i);
 
     LineTokens tokens;
+    int tokenCount = 0;
     EndTracker tracker;
     bool anyComment = false;
     bool firstCommentIsDirective = false;
@@ -228,6 +230,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
         tokens.first = t;
       }
       tokens.last = t;
+      ++tokenCount;
       tracker.Add(t, tokens);
     }
     tracker.Finish(tokens);
@@ -253,6 +256,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines) {
       kind = LineKind::Code;
     }
     result.kinds[i] = kind;
+    if (codeTokens != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
+      codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1});
 
     if (kind == LineKind::Comment || kind == LineKind::Directive) {
       waiting.push_back(index);

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/layout_words.h"
+
 namespace nivelo {
 
 /// What a source line is, for the layout pass.
@@ -64,8 +66,20 @@ std::vector<std::string_view> SplitSourceLines(std::string_view text);
 /// Ctrl-Z, ends with something other than CR or LF.
 bool LastLineUnended(std::string_view text);
 
-/// Classifies the lines of a source, in order.
-LineClassification ClassifyLines(const std::vector<std::string_view>& lines);
+/// What the style seed reads off a code or ASM line: its first and last
+/// token, and whether it has only the one.
+struct CodeLineTokens {
+  layout_words::Token first;  ///< The first token.
+  layout_words::Token last;   ///< The last token.
+  bool lone = false;          ///< Exactly one token.
+};
+
+/// Classifies the lines of a source, in order. With `codeTokens`, the
+/// tokens of every Code and Asm line are kept there too, in order: they are
+/// the same a scan of the line on its own finds, as such a line never
+/// starts inside a comment.
+LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
+                                 std::vector<CodeLineTokens>* codeTokens = nullptr);
 
 /// Turns the indentation E the engine wrote every line with into the
 /// indentation F the line gets (both count the outermost level as 1).

@@ -79,7 +79,7 @@ void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
 }
 
 // The style of a text whose lines and their kinds are known.
-Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::string_view>& lines,
+Derivation DeriveStyleOfLines(std::string_view text, const std::vector<CodeLineTokens>& codeTokens,
                               const LineClassification& classes, const KeywordTable& keywords,
                               unsigned threads, bool keepIndentation = false) {
   // Candidates run plainly: INDENT ON, no listing, every word as written.
@@ -95,7 +95,7 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::vector<std::stri
     held.scorer = &scorer;
     ScanOnce(settings, keywords, in, out, console, held);
   };
-  return DeriveStyle(lines, classes, runCandidate, threads, keepIndentation);
+  return DeriveStyle(codeTokens, classes, runCandidate, threads, keepIndentation);
 }
 
 // True when a final run with `settings` places every line where a plain
@@ -123,8 +123,14 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
     read = ReadWholeText(in);
     text = read;
   }
-  std::vector<std::string_view> lines = SplitSourceLines(text);
-  LineClassification classes = ClassifyLines(lines);
+  // The lines are read once: the classification keeps what the derivation's
+  // seed needs of them.
+  std::vector<CodeLineTokens> codeTokens;
+  LineClassification classes;
+  {
+    const std::vector<std::string_view> lines = SplitSourceLines(text);
+    classes = ClassifyLines(lines, settings.styleGiven ? nullptr : &codeTokens);
+  }
   classes.lastLineUnended = LastLineUnended(text);
   Settings final = settings;
   // The final output in two runs: the first records where the engine puts
@@ -134,16 +140,15 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
   std::vector<std::int64_t> places;
   bool recorded = false;
   if (!settings.styleGiven) {
-    Derivation derived =
-        DeriveStyleOfLines(text, lines, classes, keywords, threads, RunsAsCandidate(settings));
+    Derivation derived = DeriveStyleOfLines(text, codeTokens, classes, keywords, threads,
+                                            RunsAsCandidate(settings));
     final.style = derived.style;
+    std::vector<CodeLineTokens>().swap(codeTokens);  // only the derivation reads them
     if (derived.haveIndentation) {
-      std::vector<std::string_view>().swap(lines);
       places.assign(derived.indentation.begin(), derived.indentation.end());
       recorded = true;
     }
   }
-  std::vector<std::string_view>().swap(lines);  // only the derivation reads them
 
   if (!recorded) {
     places.reserve(classes.kinds.size());
@@ -163,10 +168,10 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
 
 Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
                            unsigned threads) {
-  const std::vector<std::string_view> lines = SplitSourceLines(text);
-  LineClassification classes = ClassifyLines(lines);
+  std::vector<CodeLineTokens> codeTokens;
+  LineClassification classes = ClassifyLines(SplitSourceLines(text), &codeTokens);
   classes.lastLineUnended = LastLineUnended(text);
-  return DeriveStyleOfLines(text, lines, classes, keywords, threads);
+  return DeriveStyleOfLines(text, codeTokens, classes, keywords, threads);
 }
 
 void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,

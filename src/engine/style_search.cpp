@@ -297,14 +297,10 @@ bool LooksUnindented(const LineClassification& source) {
   return indented * 10 < code;
 }
 
-Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source) {
-  std::vector<SeedLine> seq;
-  for (std::size_t i = 0; i < source.kinds.size() && i < lines.size(); ++i) {
-    LineKind kind = source.kinds[i];
-    if (kind != LineKind::Code && kind != LineKind::Asm) continue;
-    seq.push_back(ReadSeedLine(lines[i], source.widths[i]));
-  }
+namespace {
 
+// The seed from the code and ASM lines of a source, in order.
+Style SeedOf(const std::vector<SeedLine>& seq) {
   Votes step, secstep, ctlblock, bodyindent, unitindent;
   for (std::size_t k = 0; k + 1 < seq.size(); ++k) {
     const SeedLine& l0 = seq[k];
@@ -344,6 +340,37 @@ Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassifica
   if (!unitindent.Empty()) seed.unitindent = Nearest(kUnitindentValues, unitindent.MostVoted());
   return seed;
 }
+
+}  // namespace
+
+Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source) {
+  std::vector<SeedLine> seq;
+  for (std::size_t i = 0; i < source.kinds.size() && i < lines.size(); ++i) {
+    LineKind kind = source.kinds[i];
+    if (kind != LineKind::Code && kind != LineKind::Asm) continue;
+    seq.push_back(ReadSeedLine(lines[i], source.widths[i]));
+  }
+  return SeedOf(seq);
+}
+
+Style SeedStyle(const std::vector<CodeLineTokens>& codeTokens, const LineClassification& source) {
+  std::vector<SeedLine> seq;
+  seq.reserve(codeTokens.size());
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < source.kinds.size() && next < codeTokens.size(); ++i) {
+    LineKind kind = source.kinds[i];
+    if (kind != LineKind::Code && kind != LineKind::Asm) continue;
+    const CodeLineTokens& t = codeTokens[next++];
+    SeedLine s;
+    s.width = source.widths[i];
+    s.first = t.first;
+    s.last = t.last;
+    s.lone = t.lone;
+    seq.push_back(s);
+  }
+  return SeedOf(seq);
+}
+
 
 namespace {
 
@@ -428,9 +455,12 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
 
 }  // namespace
 
-Derivation DeriveStyle(const std::vector<std::string_view>& lines,
-                       const LineClassification& source, const CandidateRun& runCandidate,
-                       unsigned threads, bool keepIndentation) {
+namespace {
+
+// The search, with the seed read by `seedOf` when the source shows a style.
+template <typename ReadSeed>
+Derivation Derive(const LineClassification& source, ReadSeed seedOf,
+                  const CandidateRun& runCandidate, unsigned threads, bool keepIndentation) {
   Derivation held;
   // The indentation is kept only when the candidates run one at a time, so
   // that no more than three runs' worth is held at once: the style held's,
@@ -462,7 +492,7 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
   std::vector<Style> first = {Style{}};
   const bool unindented = LooksUnindented(source);
   if (!unindented) {
-    Style seed = SeedStyle(lines, source);
+    Style seed = seedOf();
     if (seed != Style{}) first.push_back(seed);
   }
   runBatch(first, kNoScore, held.style, held.score, held.haveIndentation);
@@ -489,6 +519,22 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
   std::vector<std::int32_t>().swap(batchKept);
   if (!held.haveIndentation) std::vector<std::int32_t>().swap(held.indentation);
   return held;
+}
+
+}  // namespace
+
+Derivation DeriveStyle(const std::vector<std::string_view>& lines,
+                       const LineClassification& source, const CandidateRun& runCandidate,
+                       unsigned threads, bool keepIndentation) {
+  return Derive(source, [&] { return SeedStyle(lines, source); }, runCandidate, threads,
+                keepIndentation);
+}
+
+Derivation DeriveStyle(const std::vector<CodeLineTokens>& codeTokens,
+                       const LineClassification& source, const CandidateRun& runCandidate,
+                       unsigned threads, bool keepIndentation) {
+  return Derive(source, [&] { return SeedStyle(codeTokens, source); }, runCandidate, threads,
+                keepIndentation);
 }
 
 }  // namespace nivelo

@@ -145,6 +145,9 @@ bool LooksUnindented(const LineClassification& source);
 /// The style that the source's own steps vote for, read off its code lines.
 Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source);
 
+/// The same seed from the tokens the classification kept of the code lines.
+Style SeedStyle(const std::vector<CodeLineTokens>& codeTokens, const LineClassification& source);
+
 /// Runs the engine plainly with the given style over the source, passing
 /// every line it writes to the scorer in order.
 using CandidateRun = std::function<void(const Style&, CandidateScorer&)>;
@@ -168,6 +171,12 @@ struct Derivation {
 /// thread, the engine indentation of the run of the style kept is kept too
 /// (for the runs of a text a final run records the same).
 Derivation DeriveStyle(const std::vector<std::string_view>& lines,
+                       const LineClassification& source, const CandidateRun& runCandidate,
+                       unsigned threads = 1, bool keepIndentation = false);
+
+/// The same derivation, the seed read from the tokens the classification
+/// kept of the code lines instead of from the lines themselves.
+Derivation DeriveStyle(const std::vector<CodeLineTokens>& codeTokens,
                        const LineClassification& source, const CandidateRun& runCandidate,
                        unsigned threads = 1, bool keepIndentation = false);
 

@@ -196,6 +196,10 @@ class SeedStyleTest : public ::testing::TestWithParam<SeedCase> {};
 TEST_P(SeedStyleTest, ReadsTheVotesOffTheSource) {
   std::vector<std::string_view> lines = Views(GetParam().lines);
   EXPECT_EQ(StyleName(SeedStyle(lines, ClassifyLines(lines))), StyleName(GetParam().seed));
+  // The tokens the classification keeps give the same seed.
+  std::vector<CodeLineTokens> tokens;
+  const LineClassification classes = ClassifyLines(lines, &tokens);
+  EXPECT_EQ(StyleName(SeedStyle(tokens, classes)), StyleName(GetParam().seed));
 }
 
 const Style kDefault;
@@ -232,6 +236,9 @@ const SeedCase kSeedCases[] = {
      {"if a and", "   b then", "      x;", "y;"},
      kDefault},
     {"CommentsAreSkipped", {"if a then", "// note", "    x;"}, MakeStyle(4, 2, CtlBlock::Indent, 0, 0)},
+    {"ACommentOverLinesAndAnAsmBlock",
+     {"if a then (* c", " *)", "    x;", "asm", "  mov eax, ebx", "end;"},
+     MakeStyle(4, 2, CtlBlock::Indent, 0, 0)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SeedStyleTest, ::testing::ValuesIn(kSeedCases),
