@@ -23,7 +23,21 @@ bool FillBlock(LineReader& reader) {
   if (reader.textEnded) return false;
   reader.blockPos = 0;
   reader.markerHint = 0;
-  reader.blockEnd = reader.source->Read(reader.block.data(), kBlockSize);
+  if (reader.direct && reader.unread.size() > 2 * kChunkSlack) {
+    // All but the last bytes are one block where they lie: a line taken
+    // whole from it then has the room after it that a copy in chunks reads.
+    reader.blockData = reader.unread.data();
+    reader.blockEnd = reader.unread.size() - kChunkSlack;
+    reader.unread.remove_prefix(reader.blockEnd);
+    return true;
+  }
+  reader.blockData = reader.block.data();
+  if (reader.direct) {
+    reader.blockEnd = reader.unread.copy(reader.block.data(), kBlockSize);
+    reader.unread.remove_prefix(reader.blockEnd);
+  } else {
+    reader.blockEnd = reader.source->Read(reader.block.data(), kBlockSize);
+  }
   if (reader.blockEnd == 0) reader.textEnded = true;
   return reader.blockEnd != 0;
 }
@@ -32,7 +46,7 @@ bool FillBlock(LineReader& reader) {
 // block's end: where a region marker may stand. A ":" at `from` itself
 // starts a line and so ends no "nivelo:".
 std::size_t NextMarkerColon(const LineReader& reader, std::size_t from) {
-  const char* block = reader.block.data();
+  const char* block = reader.blockData;
   const char* end = block + reader.blockEnd;
   for (const char* p = block + from; p < end;) {
     const void* found = std::memchr(p, ':', static_cast<std::size_t>(end - p));
@@ -47,22 +61,24 @@ std::size_t NextMarkerColon(const LineReader& reader, std::size_t from) {
 
 }  // namespace
 
-void OpenLineReader(LineReader& reader, ByteSource& source) {
+void OpenLineReader(LineReader& reader, ByteSource& source, bool direct) {
   reader.source = &source;
   reader.block.resize(kBlockSize + kChunkSlack);  // a line is copied out in chunks
+  reader.blockData = reader.block.data();
+  reader.direct = direct && source.InMemory(reader.unread);
 }
 
 bool AtEndOfText(LineReader& reader) {
   if (!FillBlock(reader)) return true;
-  if (reader.block[reader.blockPos] == kCtrlZ) reader.textEnded = true;
+  if (reader.blockData[reader.blockPos] == kCtrlZ) reader.textEnded = true;
   return reader.textEnded;
 }
 
 void ReadRawLine(LineReader& reader, std::string& out) {
   out.clear();
   while (!reader.textEnded && FillBlock(reader)) {
-    const char* begin = reader.block.data() + reader.blockPos;
-    const char* end = reader.block.data() + reader.blockEnd;
+    const char* begin = reader.blockData + reader.blockPos;
+    const char* end = reader.blockData + reader.blockEnd;
     const char* stop = FindLineEnd(begin, end);
     out.append(begin, static_cast<std::size_t>(stop - begin));
     reader.blockPos += static_cast<std::size_t>(stop - begin);
@@ -73,7 +89,7 @@ void ReadRawLine(LineReader& reader, std::string& out) {
     }
     char lineEnd = *stop;
     ++reader.blockPos;
-    if (lineEnd == '\r' && FillBlock(reader) && reader.block[reader.blockPos] == '\n')
+    if (lineEnd == '\r' && FillBlock(reader) && reader.blockData[reader.blockPos] == '\n')
       ++reader.blockPos;
     if (!reader.lineEndSeen) {
       reader.lineEndSeen = true;
@@ -90,8 +106,8 @@ namespace {
 // copy. Anything else is left to ReadRawLine, and nothing is consumed then.
 bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
   if (reader.textEnded || reader.blockPos >= reader.blockEnd) return false;
-  const char* begin = reader.block.data() + reader.blockPos;
-  const char* end = reader.block.data() + reader.blockEnd;
+  const char* begin = reader.blockData + reader.blockPos;
+  const char* end = reader.blockData + reader.blockEnd;
   const char* stop = FindLineEndOrFormFeed(begin, end);
   if (stop == end || *stop == '\f') return false;
   std::size_t used = static_cast<std::size_t>(stop - begin);
@@ -158,7 +174,7 @@ void ReadNextLine(Run& run) {
   // the others are as the last line left them.
   bool mayHoldMarker = true;
   if (inBlock) {
-    const std::size_t lineStart = static_cast<std::size_t>(text - reader.block.data());
+    const std::size_t lineStart = static_cast<std::size_t>(text - reader.blockData);
     if (reader.markerHint < lineStart) reader.markerHint = NextMarkerColon(reader, lineStart);
     mayHoldMarker = reader.markerHint < lineStart + size;
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/byte_stream.h"
@@ -24,6 +25,12 @@ struct Run;
 struct LineReader {
   ByteSource* source = nullptr;  ///< Where the source bytes come from.
   std::vector<char> block;       ///< The input buffer.
+  /// The bytes of the current block: `block`'s, or, for a source held in
+  /// memory that is read where it lies, the source's own.
+  const char* blockData = nullptr;
+  /// Read where it lies: what of the source has not been taken as a block.
+  std::string_view unread;
+  bool direct = false;           ///< The source is read where it lies.
   std::size_t blockPos = 0;      ///< Next unread byte in `block`.
   std::size_t blockEnd = 0;      ///< End of the valid bytes in `block`.
   bool textEnded = false;        ///< The physical end or a Ctrl-Z was reached.
@@ -59,8 +66,10 @@ struct LineReader {
   }
 };
 
-/// Attaches the reader to its source.
-void OpenLineReader(LineReader& reader, ByteSource& source);
+/// Attaches the reader to its source. With `direct`, a source that holds
+/// its bytes in memory is read where they lie instead of block by block
+/// into the reader's buffer; the source must not be read otherwise then.
+void OpenLineReader(LineReader& reader, ByteSource& source, bool direct = false);
 
 /// True when the text has ended: the physical end, or a Ctrl-Z next.
 bool AtEndOfText(LineReader& reader);

@@ -63,10 +63,11 @@ std::string ReadWholeText(ByteSource& in) {
 void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
               ByteSink& out, ByteSink& console, const HeldOutput& held) {
   auto run = std::make_unique<Run>(settings, keywords);
-  OpenLineReader(run->reader, in);
-  OpenOutputWriter(run->writer, out);
   run->held = held;
   run->held.active = settings.dialect == Dialect::ObjFpc && !settings.noIndentation;
+  // Such a run reads the text held in memory where it lies.
+  OpenLineReader(run->reader, in, run->held.active);
+  OpenOutputWriter(run->writer, out);
 
   ScanSource(*run);
 
