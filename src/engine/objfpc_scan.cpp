@@ -10,6 +10,7 @@
 #include "engine/keyword_machine.h"
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
+#include "engine/scan_lines.h"
 #include "engine/scan_loop.h"
 #include "engine/word_class.h"
 
@@ -367,35 +368,12 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
 }
 
 void ScanObjFpcSource(Run& run) {
-  ScanCursor& cursor = run.cursor;
-  const LineReader& reader = run.reader;
-  while (!EndOfInput(run)) {
-    ReadNextLine(run);
-    cursor.scanPos = 1;
-    cursor.currentChar = reader.At(1);
-    while (cursor.scanPos <= reader.lineLength) {
-      if (!run.machine.inAsm) {
-        std::int64_t pos = PassOverInert(run, cursor.scanPos);
-        if (pos != cursor.scanPos) {
-          WritePendingLine(run);
-          if (pos > reader.lineLength) break;
-          cursor.scanPos = pos;
-          cursor.currentChar = reader.At(pos);
-        }
-      }
-      unsigned char c = Fold(cursor.currentChar);
-      if (IsLetter(c)) {
-        cursor.currentChar = c;
-        HandleWord(run);
-      } else {
-        DispatchChar(run, c);
-        ++cursor.scanPos;
-        cursor.currentChar = reader.At(cursor.scanPos);
-      }
-      WritePendingLine(run);
-    }
-    WritePendingLine(run);
-  }
+  // Inside an ASM block nothing is passed over in bulk: the dispatch itself
+  // ignores all but comments and ";", and the state machine all words but END.
+  ScanLines(
+      run,
+      [](const Run& r, std::int64_t pos) { return r.machine.inAsm ? pos : PassOverInert(r, pos); },
+      DispatchChar);
 }
 
 }  // namespace nivelo

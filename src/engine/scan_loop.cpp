@@ -5,6 +5,7 @@
 #include "base/char_class.h"
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
+#include "engine/scan_lines.h"
 #include "engine/word_class.h"
 
 namespace nivelo {
@@ -184,41 +185,7 @@ void ScanSource(Run& run) {
     ScanObjFpcSource(run);
     return;
   }
-  ScanCursor& cursor = run.cursor;
-  const LineReader& reader = run.reader;
-  while (!EndOfInput(run)) {
-    ReadNextLine(run);
-    cursor.scanPos = 1;
-    cursor.currentChar = reader.At(1);
-    while (cursor.scanPos <= reader.lineLength) {
-      // Plain characters and words that cannot be keywords change nothing:
-      // the scan passes over them at once, and the pending line, if the
-      // first of them was the line's first step, is written before the next
-      // step that may change something.
-      std::int64_t pos = PassOverInert(run, cursor.scanPos);
-      if (pos != cursor.scanPos) {
-        WritePendingLine(run);
-        if (pos > reader.lineLength) {
-          cursor.scanPos = reader.lineLength + 1;
-          cursor.currentChar = ' ';
-          break;
-        }
-        cursor.scanPos = pos;
-        cursor.currentChar = reader.At(pos);
-      }
-      unsigned char c = Fold(cursor.currentChar);
-      if (IsLetter(c)) {
-        cursor.currentChar = c;
-        HandleWord(run);
-      } else {
-        DispatchChar(run, c);
-        ++cursor.scanPos;
-        cursor.currentChar = reader.At(cursor.scanPos);
-      }
-      WritePendingLine(run);
-    }
-    WritePendingLine(run);
-  }
+  ScanLines(run, PassOverInert, DispatchChar);
 }
 
 }  // namespace nivelo
