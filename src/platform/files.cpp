@@ -299,6 +299,17 @@ void FileError(int dosError, std::string_view displayName) {
 
 namespace {
 
+// Reads what is there, up to `capacity` bytes, from `fd`, trying again when a
+// signal interrupts the read; 0 at the end. A failed read stops the run.
+std::size_t ReadSome(int fd, char* buffer, std::size_t capacity, const std::string& hostPath,
+                     const std::string& displayName) {
+  for (;;) {
+    ssize_t n = read(fd, buffer, capacity);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) FileError(DosErrorNumber(errno, FileOperation::Read, hostPath), displayName);
+  }
+}
+
 // The state of the file that `info` describes.
 FileState StateOf(const struct stat& info) {
   FileState state;
@@ -386,13 +397,7 @@ InputFile::~InputFile() {
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
-  for (;;) {
-    ssize_t n = read(fd_, buffer, capacity);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) {
-      FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
-    }
-  }
+  return ReadSome(fd_, buffer, capacity, hostPath_, displayName_);
 }
 
 void InputFile::Close() {
@@ -449,13 +454,7 @@ PinnedFile::~PinnedFile() {
 }
 
 std::size_t PinnedFile::Read(char* buffer, std::size_t capacity) {
-  for (;;) {
-    ssize_t n = read(fd_, buffer, capacity);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) {
-      FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
-    }
-  }
+  return ReadSome(fd_, buffer, capacity, hostPath_, displayName_);
 }
 
 std::size_t PinnedFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) {
