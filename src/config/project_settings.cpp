@@ -7,6 +7,8 @@
 #include "config/start_up.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/standard_streams.h"
+#include "platform/trusted_file.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {
@@ -44,14 +46,19 @@ std::vector<std::string> WordsOf(std::string_view line) {
   return words;
 }
 
-// Reads the whole settings file at `path`.
-std::string ReadSettingsFile(const std::string& path) {
-  InputFile in(path, path);
-  std::string text;
-  char block[4096];
-  for (std::size_t n; (n = in.Read(block, sizeof block)) > 0;) text.append(block, n);
-  in.Close();
-  return text;
+// The options that add text of their own to every line: a settings file
+// may not switch them on (nor off), so that the files of a project stay the
+// programs they are whoever runs the program over them.
+constexpr std::string_view kTextOptions[] = {"NUMBERS", "MARK", "LIST", "XRAY"};
+
+// The reason why a settings file that is there is not read, for the
+// message "NAME: ignored, REASON"; empty for one that is read.
+std::string_view IgnoredBecause(TrustedFileState state) {
+  switch (state) {
+    case TrustedFileState::OwnedByOther: return "owned by someone else";
+    case TrustedFileState::WritableByOthers: return "writable by others";
+    default: return {};
+  }
 }
 
 }  // namespace
@@ -97,6 +104,13 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
       parser.messagePrefix = path + ":" + std::to_string(lineNumber) + ": ";
       OptionTable options = ProgramOptions();
       ParseOptionText(parser, word, options);
+      for (const OptionRecord& row : options) {
+        for (std::string_view refused : kTextOptions) {
+          if (row.given && row.name == refused) {
+            SettingsError(path, lineNumber, "/" + row.name + " cannot be used in a settings file");
+          }
+        }
+      }
       try {
         SettingsFromOptions(options);
       } catch (const ProgramStop& stop) {
@@ -112,6 +126,14 @@ void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named) {
   OptionParser parser;
   parser.messagePrefix = project.path + ": ";
   ParseOptionText(parser, project.optionText, named);
+}
+
+void ProjectSettingsFinder::Warn(const std::string& text) {
+  if (warnings_ != nullptr) {
+    warnings_->Write(text.data(), text.size());
+  } else {
+    WriteStandardError(text);
+  }
 }
 
 std::string SearchStartFor(std::string_view name) {
@@ -133,11 +155,19 @@ const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& di
     visited.push_back(current);
     std::string candidate = current == "/" ? std::string("/") + kProjectSettingsName
                                            : current + "/" + kProjectSettingsName;
-    if (IsRegularFile(candidate)) {
-      found = std::make_shared<const ProjectSettings>(
-          ParseProjectSettings(candidate, ReadSettingsFile(candidate)));
+    TrustedFile file = ReadTrustedFile(candidate, kProjectSettingsLimit);
+    if (file.state == TrustedFileState::Failed) FileError(file.dosError, candidate);
+    if (file.state == TrustedFileState::TooLarge) {
+      throw ProgramStop{"nivelo: " + candidate + ": refused, larger than " +
+                            std::to_string(kProjectSettingsLimit / 1024) + " KB\n",
+                        1};
+    }
+    if (file.state == TrustedFileState::Read) {
+      found = std::make_shared<const ProjectSettings>(ParseProjectSettings(candidate, file.text));
       break;
     }
+    std::string_view reason = IgnoredBecause(file.state);
+    if (!reason.empty()) Warn("nivelo: " + candidate + ": ignored, " + std::string(reason) + "\n");
     if (current == "/") {
       found = std::make_shared<const ProjectSettings>();
       break;

@@ -2,23 +2,30 @@
 // the command line ("/PASCAL:OBJFPC /KEYWORDS:LC"), any number per line; a
 // line whose first word begins with "#" is a comment. A file is re-indented
 // with the nearest such file in its own directory or above it; the command
-// line comes after it and wins. Every word is checked when the file is read,
+// line comes after it and wins. A settings file that another user could
+// have written is passed over. Every word is checked when the file is read,
 // by the same parser as the command line, and a bad one stops the run with
 // the file's path, its line and the parser's own message.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/byte_stream.h"
 #include "config/option_parser.h"
 
 namespace nivelo {
 
 /// The name of a settings file.
 inline constexpr char kProjectSettingsName[] = ".nivelo";
+
+/// The largest settings file that is read, in bytes; a larger one is
+/// refused unread.
+inline constexpr std::uint64_t kProjectSettingsLimit = 64 * 1024;
 
 /// One settings file, read and checked.
 struct ProjectSettings {
@@ -29,7 +36,8 @@ struct ProjectSettings {
 
 /// Reads the text of the settings file at `path`: every word is an option
 /// (from "/") or a flag that sets how files are re-indented. Any other word,
-/// and any word the parsers refuse, stops the run with "PATH:LINE: " and the
+/// any word the parsers refuse, and the options that add text to every line
+/// (NUMBERS, MARK, LIST, XRAY) stop the run with "PATH:LINE: " and the
 /// message (exit code 1).
 ProjectSettings ParseProjectSettings(const std::string& path, std::string_view text);
 
@@ -43,8 +51,19 @@ std::string SearchStartFor(std::string_view name);
 
 /// Finds the nearest settings file of directories, reading each settings
 /// file and looking in each directory only once.
+///
+/// A settings file is read only when the user running the program could
+/// have written it alone: one owned by another user (root excepted), or
+/// writable by its group or by others, is passed over with
+/// "nivelo: PATH: ignored, owned by someone else" (or "writable by others")
+/// and the search goes on above it. A settings file over the size limit
+/// stops the run without being read.
 class ProjectSettingsFinder {
  public:
+  /// Reports passed-over files on `warnings`, or on standard error when
+  /// there is none.
+  explicit ProjectSettingsFinder(ByteSink* warnings = nullptr) : warnings_(warnings) {}
+
   /// The settings nearest to `directory` (a host path): those of its own
   /// ".nivelo", else of its parent's, up to the root; none when no directory
   /// on the way has one. A settings file that is there but cannot be read,
@@ -52,6 +71,10 @@ class ProjectSettingsFinder {
   const ProjectSettings& ForDirectory(const std::string& directory);
 
  private:
+  /// Writes `text` where passed-over files are reported.
+  void Warn(const std::string& text);
+
+  ByteSink* warnings_;  ///< Where passed-over files are reported; null: standard error.
   /// The settings found for each absolute directory already looked at.
   std::map<std::string, std::shared_ptr<const ProjectSettings>> nearest_;
 };

@@ -9,7 +9,8 @@
 //   wrapper    optional: words run in front of the binary (prlimit --fsize=N)
 //   stdin      optional: the bytes on standard input; without it the input is
 //              empty, so the overwrite question meets its end at once
-//   files/     optional: the scratch directory's contents before the run
+//   files/     optional: the scratch directory's contents before the run,
+//              none of them writable by group or others
 //   setup      optional: a shell script run in the scratch directory first
 //   stdout     the expected standard output
 //   stderr     optional: the expected standard error; without it, standard
@@ -78,6 +79,14 @@ Results RunCase(const fs::path& caseDir, const fs::path& argsFile) {
   fs::path work = scratch / "work";
   fs::create_directories(work);
   if (fs::exists(caseDir / "files")) fs::copy(caseDir / "files", work, fs::copy_options::recursive);
+  // Settings files that others may write are not read: a checkout made
+  // under a umask of 002 must not turn every case's files into such.
+  for (const auto& entry : fs::recursive_directory_iterator(work)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      fs::permissions(entry.path(), fs::perms::group_write | fs::perms::others_write,
+                      fs::perm_options::remove);
+    }
+  }
   if (fs::exists(caseDir / "setup")) {
     ChildEnd setup = RunChild({"/bin/sh", (caseDir / "setup").string()}, StreamsApart(work));
     EXPECT_EQ(setup.exitCode, 0) << "setup failed: " << setup.err;

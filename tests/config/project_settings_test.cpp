@@ -3,6 +3,8 @@
 #include "config/project_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/scratch_dir.h"
 #include "base/program_stop.h"
@@ -82,6 +84,25 @@ TEST(ParseProjectSettings, ABadWordIsReportedWithItsLine) {
   }
 }
 
+TEST(ParseProjectSettings, OptionsThatAddTextToTheLinesAreRefused) {
+  struct Case {
+    std::string text;
+    std::string stop;
+  };
+  const Case cases[] = {
+      {"/NUMBERS\n", "/p/.nivelo:1: /NUMBERS cannot be used in a settings file\n"},
+      {"/K:UC\n/n:off", "/p/.nivelo:2: /NUMBERS cannot be used in a settings file\n"},
+      {"/K:UC /M", "/p/.nivelo:1: /MARK cannot be used in a settings file\n"},
+      {"/K:UC/LIST:ON", "/p/.nivelo:1: /LIST cannot be used in a settings file\n"},
+      {"# /X\n\n/x", "/p/.nivelo:3: /XRAY cannot be used in a settings file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProjectSettings settings;
+    EXPECT_EQ(Read(c.text, settings), c.stop);
+  }
+}
+
 TEST(ApplyProjectOptions, TheCommandLineComesAfterAndWins) {
   ProjectSettings project = ParseProjectSettings("/p/.nivelo", "/K:UC /V:UC");
   OptionTable parameters = ProgramParameters();
@@ -114,6 +135,63 @@ TEST(ProjectSettingsFinder, TheNearestFileWins) {
   // A new search reads it again, and reports the bad word.
   ProjectSettingsFinder fresh;
   EXPECT_THROW(fresh.ForDirectory(dir / "p/a/b"), ProgramStop);
+}
+
+// Writes the settings file `name` in `dir` as its owner alone may write it.
+void WriteSettings(const ScratchDir& dir, const std::string& name, std::string_view text,
+                   mode_t mode = 0644) {
+  dir.Write(name, text);
+  chmod((dir / name).c_str(), mode);
+}
+
+TEST(ProjectSettingsFinder, FilesOthersCouldHaveWrittenArePassedOver) {
+  ScratchDir dir;
+  WriteSettings(dir, "p/.nivelo", "/K:UC");
+  WriteSettings(dir, "p/group/.nivelo", "/K:LC", 0664);
+  WriteSettings(dir, "p/all/.nivelo", "/K:LC", 0646);
+  MemorySink warnings;
+  ProjectSettingsFinder finder(&warnings);
+  EXPECT_EQ(finder.ForDirectory(dir / "p/group/deep").path, dir / "p/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/all").path, dir / "p/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/all").optionText, "/K:UC");
+  // Each one is reported once, however many directories below it ask.
+  EXPECT_EQ(finder.ForDirectory(dir / "p/group").path, dir / "p/.nivelo");
+  EXPECT_EQ(warnings.bytes, "nivelo: " + (dir / "p/group/.nivelo") +
+                                ": ignored, writable by others\n"
+                                "nivelo: " +
+                                (dir / "p/all/.nivelo") + ": ignored, writable by others\n");
+}
+
+TEST(ProjectSettingsFinder, AnotherUsersFileIsPassedOver) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ScratchDir dir;
+  WriteSettings(dir, "p/.nivelo", "/K:UC");
+  WriteSettings(dir, "p/theirs/.nivelo", "/K:LC /V:LC");
+  ASSERT_EQ(chown((dir / "p/theirs/.nivelo").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  MemorySink warnings;
+  ProjectSettingsFinder finder(&warnings);
+  EXPECT_EQ(finder.ForDirectory(dir / "p/theirs").path, dir / "p/.nivelo");
+  EXPECT_EQ(warnings.bytes,
+            "nivelo: " + (dir / "p/theirs/.nivelo") + ": ignored, owned by someone else\n");
+}
+
+TEST(ProjectSettingsFinder, AFileOverTheLimitStopsTheRunUnread) {
+  ScratchDir dir;
+  WriteSettings(dir, "p/.nivelo", "/K:UC");
+  // A comment, so that only its size is wrong with it.
+  WriteSettings(dir, "p/big/.nivelo", "#" + std::string(kProjectSettingsLimit, ' '));
+  WriteSettings(dir, "p/fits/.nivelo", "#" + std::string(kProjectSettingsLimit - 1, ' '));
+  MemorySink warnings;
+  ProjectSettingsFinder finder(&warnings);
+  EXPECT_EQ(finder.ForDirectory(dir / "p/fits").path, dir / "p/fits/.nivelo");
+  try {
+    finder.ForDirectory(dir / "p/big");
+    ADD_FAILURE() << "read a settings file over the limit";
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.text, "nivelo: " + (dir / "p/big/.nivelo") + ": refused, larger than 64 KB\n");
+    EXPECT_EQ(stop.exitCode, 1);
+  }
+  EXPECT_EQ(warnings.bytes, "");
 }
 
 TEST(ProjectSettingsFinder, NoFileUpToTheRoot) {
