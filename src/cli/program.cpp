@@ -24,6 +24,7 @@
 #include "cli/batch_run.h"
 #include "base/program_stop.h"
 #include "engine/reindent.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/processors.h"
@@ -97,18 +98,6 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   return 0;
 }
 
-// Whether a diff is coloured: "auto" colours it for a terminal, unless the
-// user has asked programs not to (NO_COLOR) or the terminal cannot show it.
-DiffColor DiffColorFor(ColorWhen when) {
-  if (when == ColorWhen::Auto) {
-    return StandardOutputIsTerminal() && GetEnvValue("NO_COLOR").empty() &&
-                   GetEnvValue("TERM") != "dumb"
-               ? DiffColor::Always
-               : DiffColor::Never;
-  }
-  return when == ColorWhen::Always ? DiffColor::Always : DiffColor::Never;
-}
-
 // Many files: --check, --diff, --in-place or --show-style.
 int RunMany(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
             const ExtensionFlags& flags,
@@ -145,10 +134,22 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
     for (SourceFile& file : files) file.settings.dialect = Dialect::ObjFpc;
   }
   return RunBatch(files, mode, UsableProcessors(), standardOutput, console,
-                  DiffColorFor(flags.color));
+                  DiffColorFor(flags.color, StandardOutputIsTerminal()));
 }
 
 }  // namespace
+
+DiffColor DiffColorFor(ColorWhen when, bool toTerminal) {
+  if (when == ColorWhen::Auto) {
+    // Linux names: whole and in their own letter case, unlike the DOS
+    // lookup of the help directory.
+    return toTerminal && EnvironmentValue("NO_COLOR").empty() &&
+                   EnvironmentValue("TERM") != "dumb"
+               ? DiffColor::Always
+               : DiffColor::Never;
+  }
+  return when == ColorWhen::Always ? DiffColor::Always : DiffColor::Never;
+}
 
 int RunProgram(int argc, char** argv) {
   // Before anything is opened: a file opened with a stream's number would

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -16,6 +17,11 @@ std::vector<std::string> EnvironmentStrings() {
   if (environ == nullptr) return strings;
   for (char** entry = environ; *entry != nullptr; ++entry) strings.emplace_back(*entry);
   return strings;
+}
+
+std::string EnvironmentValue(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value != nullptr ? std::string(value) : std::string();
 }
 
 std::string ExecutablePath() {

@@ -11,6 +11,10 @@ namespace nivelo {
 /// the order the host keeps them.
 std::vector<std::string> EnvironmentStrings();
 
+/// The value of the variable whose name is exactly `name`, letter case
+/// included, as every Linux program looks one up; empty when it is not set.
+std::string EnvironmentValue(const std::string& name);
+
 /// The running executable's absolute path; argv[0] when the host cannot say.
 std::string ExecutablePath();
 

@@ -63,7 +63,9 @@ bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
 bool DirectoryExists(std::string_view name);
 
 /// The value after the first "=" of the first environment string that begins
-/// with the upper-cased `name`; empty when there is none.
+/// with the upper-cased `name`; empty when there is none. This is the DOS
+/// lookup that finds the help directory; every other variable is looked up
+/// by its whole name (EnvironmentValue).
 std::string GetEnvValue(std::string_view name);
 
 /// The running program's absolute path.
