@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "base/program_stop.h"
+#include "base/quoted_name.h"
 #include "config/style_flag.h"
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
@@ -141,14 +142,14 @@ class ComparingSink : public ByteSink {
   std::optional<OutputFile> out_;   // the replacement, from the first difference on
 };
 
-// `consoleText` with each line after the file's name.
-std::string FileMessages(const std::string& displayName, const std::string& consoleText) {
+// `consoleText` with each line after the file's name as printed.
+std::string FileMessages(const std::string& shownName, const std::string& consoleText) {
   std::string messages;
   std::size_t start = 0;
   while (start < consoleText.size()) {
     std::size_t end = consoleText.find('\n', start);
     if (end == std::string::npos) end = consoleText.size();
-    messages += displayName + ":" + consoleText.substr(start, end - start) + "\n";
+    messages += shownName + ":" + consoleText.substr(start, end - start) + "\n";
     start = end + 1;
   }
   return messages;
@@ -158,6 +159,8 @@ std::string FileMessages(const std::string& displayName, const std::string& cons
 FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, BatchMode mode,
                        DiffColor diffColor, Workspace& work) {
   const Settings& settings = file.settings;
+  // The name as the report prints it.
+  const std::string shown = QuotedName(file.displayName);
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
@@ -167,7 +170,7 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       // pins, or the one read off the file.
       Style style = settings.style;
       if (!settings.styleGiven) style = DeriveTextStyle(ReadWholeFile(source, work.buffer), keywords).style;
-      result.listed = file.displayName + ": " + StyleFlagText(style) + "\n";
+      result.listed = shown + ": " + StyleFlagText(style) + "\n";
       return result;
     }
     work.console.bytes.clear();
@@ -177,7 +180,7 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       work.output.bytes.clear();
       MemorySource in(text);
       RunReindent(settings, keywords, in, work.output, work.console);
-      result.messages = FileMessages(file.displayName, work.console.bytes);
+      result.messages = FileMessages(shown, work.console.bytes);
       if (work.output.bytes != text) {
         result.listed = UnifiedDiff(file.displayName, text, work.output.bytes, diffColor);
         result.exitCode = 1;
@@ -188,27 +191,27 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
     try {
       RunReindent(settings, keywords, source, output, work.console);
     } catch (const FirstDifference&) {
-      result.listed = file.displayName + ": would be re-indented\n";
+      result.listed = shown + ": would be re-indented\n";
       result.exitCode = 1;
       return result;
     }
-    result.messages = FileMessages(file.displayName, work.console.bytes);
+    result.messages = FileMessages(shown, work.console.bytes);
     if (output.Finish()) {
       if (mode == BatchMode::Check) {
-        result.listed = file.displayName + ": would be re-indented\n";
+        result.listed = shown + ": would be re-indented\n";
         result.exitCode = 1;
       } else {
-        result.listed = file.displayName + ": re-indented\n";
+        result.listed = shown + ": re-indented\n";
       }
     }
   } catch (const ProgramStop& stop) {
     result.messages += stop.text;
     result.exitCode = std::max(result.exitCode, stop.exitCode);
   } catch (const std::exception& failure) {
-    result.messages += file.displayName + ": *** NIVELO ERROR *** " + failure.what() + "\n";
+    result.messages += shown + ": *** NIVELO ERROR *** " + failure.what() + "\n";
     result.exitCode = std::max(result.exitCode, 1);
   } catch (...) {
-    result.messages += file.displayName + ": *** NIVELO ERROR *** unexpected failure\n";
+    result.messages += shown + ": *** NIVELO ERROR *** unexpected failure\n";
     result.exitCode = std::max(result.exitCode, 1);
   }
   return result;

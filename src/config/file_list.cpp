@@ -8,6 +8,7 @@
 #include "config/option_parser.h"
 #include "config/start_up.h"
 #include "base/program_stop.h"
+#include "base/quoted_name.h"
 #include "platform/files.h"
 #include "textutil/text_util.h"
 
@@ -144,7 +145,7 @@ Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& pr
   parser.messagePrefix = "Parameters: ";
   ParseOptionText(parser, plan.optionText, options);
   Settings settings = SettingsFromOptions(options);
-  RefuseTextOptions(settings, flag, " (set in " + project.path + ")");
+  RefuseTextOptions(settings, flag, " (set in " + QuotedName(project.path) + ")");
   return settings;
 }
 

@@ -3,6 +3,7 @@
 #include "config/project_settings.h"
 
 #include "base/program_stop.h"
+#include "base/quoted_name.h"
 #include "config/extension_flags.h"
 #include "config/start_up.h"
 #include "platform/files.h"
@@ -18,7 +19,7 @@ namespace {
 // Stops the run over line `line` of the settings file `path`.
 [[noreturn]] void SettingsError(const std::string& path, std::size_t line,
                                 std::string_view message) {
-  std::string text = path + ":" + std::to_string(line) + ": " + std::string(message);
+  std::string text = QuotedName(path) + ":" + std::to_string(line) + ": " + std::string(message);
   if (text.back() != '\n') text += '\n';
   throw ProgramStop{std::move(text), 1};
 }
@@ -101,7 +102,7 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
       // as for the command line; each on a table of its own, so that the
       // report names the line of the bad word.
       OptionParser parser;
-      parser.messagePrefix = path + ":" + std::to_string(lineNumber) + ": ";
+      parser.messagePrefix = QuotedName(path) + ":" + std::to_string(lineNumber) + ": ";
       OptionTable options = ProgramOptions();
       ParseOptionText(parser, word, options);
       for (const OptionRecord& row : options) {
@@ -124,7 +125,7 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
 
 void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named) {
   OptionParser parser;
-  parser.messagePrefix = project.path + ": ";
+  parser.messagePrefix = QuotedName(project.path) + ": ";
   ParseOptionText(parser, project.optionText, named);
 }
 

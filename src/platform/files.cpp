@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "base/program_stop.h"
+#include "base/quoted_name.h"
 
 namespace nivelo {
 
@@ -293,7 +294,7 @@ int DosErrorNumber(int error, FileOperation operation, const std::string& hostPa
 
 void FileError(int dosError, std::string_view displayName) {
   std::string text = "I/O error " + std::to_string(dosError) + " (" + DosErrorText(dosError) +
-                     "): " + std::string(displayName) + "\n";
+                     "): " + QuotedName(displayName) + "\n";
   throw ProgramStop{std::move(text), dosError};
 }
 
@@ -745,8 +746,8 @@ void OutputFile::Commit() {
     if (targetMoved || fstatat(directory_, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         StateOf(info) != guard_) {
       Discard();
-      throw ProgramStop{displayName_ + ": changed while it was being re-indented; left as it is\n",
-                        1};
+      throw ProgramStop{
+          QuotedName(displayName_) + ": changed while it was being re-indented; left as it is\n", 1};
     }
   }
   if (target_ >= 0 && targetState_.links > 1) {
@@ -812,8 +813,8 @@ void OutputFile::WriteBack() {
   if (error != 0) {
     int dosError = DosErrorNumber(error, FileOperation::Write, targetPath_);
     std::string text = "I/O error " + std::to_string(dosError) + " (" + DosErrorText(dosError) +
-                       "): " + displayName_ + "\n" + displayName_ +
-                       ": the re-indented text is kept in " + kept + "\n";
+                       "): " + QuotedName(displayName_) + "\n" + QuotedName(displayName_) +
+                       ": the re-indented text is kept in " + QuotedName(kept) + "\n";
     throw ProgramStop{std::move(text), dosError};
   }
 }

@@ -90,7 +90,8 @@ enum class FileOperation { Open, Create, Read, Write, Close };
 int DosErrorNumber(int error, FileOperation operation, const std::string& hostPath);
 
 /// Stops the run for a failed file operation: one line naming `displayName`
-/// and the DOS error number, which is also the exit code.
+/// (printed as QuotedName prints it) and the DOS error number, which is
+/// also the exit code.
 [[noreturn]] void FileError(int dosError, std::string_view displayName);
 
 /// What a file was when it was opened: which file it is and when it last
