@@ -16,11 +16,58 @@ namespace nivelo {
 
 namespace {
 
+// How much of one word of a settings file a message quotes: enough to
+// recognise it, too little to show a secret that a settings file that is a
+// link to somewhere else would hold.
+constexpr std::size_t kQuotedLength = 40;
+
+// One byte as a message shows it: itself when it prints, else a C escape.
+void AppendShown(std::string& shown, unsigned char c) {
+  static const char kHex[] = "0123456789abcdef";
+  switch (c) {
+    case '\a': shown += "\\a"; return;
+    case '\b': shown += "\\b"; return;
+    case '\t': shown += "\\t"; return;
+    case '\n': shown += "\\n"; return;
+    case '\v': shown += "\\v"; return;
+    case '\f': shown += "\\f"; return;
+    case '\r': shown += "\\r"; return;
+    default: break;
+  }
+  if (c >= 0x20 && c < 0x7f) {
+    shown += static_cast<char>(c);
+  } else {
+    shown += "\\x";
+    shown += kHex[c >> 4];
+    shown += kHex[c & 15];
+  }
+}
+
+// `message` as a report may show it: every run of characters between
+// blanks (the words it quotes among them) cut after its first
+// kQuotedLength bytes, marked "...", and every byte that does not print
+// written as a C escape ("\n", "\t", "\x7f").
+std::string Shown(std::string_view message) {
+  std::string shown;
+  std::size_t run = 0;  // bytes of the current run so far
+  for (char c : message) {
+    if (c == ' ') {
+      run = 0;
+      shown += c;
+      continue;
+    }
+    if (run == kQuotedLength) shown += "...";
+    if (run++ >= kQuotedLength) continue;
+    AppendShown(shown, static_cast<unsigned char>(c));
+  }
+  return shown;
+}
+
 // Stops the run over line `line` of the settings file `path`.
 [[noreturn]] void SettingsError(const std::string& path, std::size_t line,
                                 std::string_view message) {
-  std::string text = QuotedName(path) + ":" + std::to_string(line) + ": " + std::string(message);
-  if (text.back() != '\n') text += '\n';
+  if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+  std::string text = QuotedName(path) + ":" + std::to_string(line) + ": " + Shown(message) + "\n";
   throw ProgramStop{std::move(text), 1};
 }
 
@@ -56,6 +103,8 @@ constexpr std::string_view kTextOptions[] = {"NUMBERS", "MARK", "LIST", "XRAY"};
 // message "NAME: ignored, REASON"; empty for one that is read.
 std::string_view IgnoredBecause(TrustedFileState state) {
   switch (state) {
+    case TrustedFileState::SymbolicLink: return "a symbolic link";
+    case TrustedFileState::NotRegular: return "not a regular file";
     case TrustedFileState::OwnedByOther: return "owned by someone else";
     case TrustedFileState::WritableByOthers: return "writable by others";
     default: return {};
@@ -102,9 +151,13 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
       // as for the command line; each on a table of its own, so that the
       // report names the line of the bad word.
       OptionParser parser;
-      parser.messagePrefix = QuotedName(path) + ":" + std::to_string(lineNumber) + ": ";
+      parser.messagePrefix.clear();
       OptionTable options = ProgramOptions();
-      ParseOptionText(parser, word, options);
+      try {
+        ParseOptionText(parser, word, options);
+      } catch (const ProgramStop& stop) {
+        SettingsError(path, lineNumber, StopMessage(stop));
+      }
       for (const OptionRecord& row : options) {
         for (std::string_view refused : kTextOptions) {
           if (row.given && row.name == refused) {
@@ -159,7 +212,7 @@ const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& di
     TrustedFile file = ReadTrustedFile(candidate, kProjectSettingsLimit);
     if (file.state == TrustedFileState::Failed) FileError(file.dosError, candidate);
     if (file.state == TrustedFileState::TooLarge) {
-      throw ProgramStop{"nivelo: " + candidate + ": refused, larger than " +
+      throw ProgramStop{"nivelo: " + QuotedName(candidate) + ": refused, larger than " +
                             std::to_string(kProjectSettingsLimit / 1024) + " KB\n",
                         1};
     }
@@ -168,7 +221,7 @@ const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& di
       break;
     }
     std::string_view reason = IgnoredBecause(file.state);
-    if (!reason.empty()) Warn("nivelo: " + candidate + ": ignored, " + std::string(reason) + "\n");
+    if (!reason.empty()) Warn("nivelo: " + QuotedName(candidate) + ": ignored, " + std::string(reason) + "\n");
     if (current == "/") {
       found = std::make_shared<const ProjectSettings>();
       break;

@@ -103,6 +103,36 @@ TEST(ParseProjectSettings, OptionsThatAddTextToTheLinesAreRefused) {
   }
 }
 
+TEST(ParseProjectSettings, AMessageQuotesAtMostTheStartOfAWordAndNoControls) {
+  const std::string forty = "CI_TOKEN=0123456789012345678901234567890";
+  ASSERT_EQ(forty.size(), 40u);
+  struct Case {
+    std::string text;
+    std::string stop;
+  };
+  const Case cases[] = {
+      {forty, "/p/.nivelo:1: " + forty + " is no option; a settings file holds only options\n"},
+      {forty + "X", "/p/.nivelo:1: " + forty + "... is no option; a settings file holds only options\n"},
+      {"/K:UC AWS_SECRET=" + std::string(200, 'z'),
+       "/p/.nivelo:1: AWS_SECRET=" + std::string(29, 'z') +
+           "... is no option; a settings file holds only options\n"},
+      {"caf\xc3\xa9\x7f\x1b[2J", "/p/.nivelo:1: caf\\xc3\\xa9\\x7f is no option; a settings file holds only options\n"},
+      {"/" + std::string(60, 'Q'),
+       "/p/.nivelo:1:  Option not found:  /" + std::string(39, 'Q') + "...\n"},
+      {"/N:" + std::string(50, 'y'),
+       "/p/.nivelo:1: Illegal ON/OFF option: /NUMBERS:" + std::string(31, 'y') + "...\n"},
+      {"--style=step=" + std::string(50, '9'),
+       "/p/.nivelo:1: bad value \"" + std::string(39, '9') + "... for step in --style (valid: 2, 3, 4, 1)\n"},
+      {"--" + std::string(45, 'x'),
+       "/p/.nivelo:1: --" + std::string(38, 'x') + "... cannot be used in a settings file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProjectSettings settings;
+    EXPECT_EQ(Read(c.text, settings), c.stop);
+  }
+}
+
 TEST(ApplyProjectOptions, TheCommandLineComesAfterAndWins) {
   ProjectSettings project = ParseProjectSettings("/p/.nivelo", "/K:UC /V:UC");
   OptionTable parameters = ProgramParameters();
@@ -120,13 +150,15 @@ TEST(ProjectSettingsFinder, TheNearestFileWins) {
   dir.Write("p/a/.nivelo", "/K:LC\n");
   dir.Write("p/a/b/c/x.pas", "");
   dir.Write("p/q/.nivelo/not-a-file", "");  // a directory of that name does not count
-  ProjectSettingsFinder finder;
+  MemorySink warnings;
+  ProjectSettingsFinder finder(&warnings);
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/b/c").optionText, "/K:LC");
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/b/c").path, dir / "p/a/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/a").optionText, "/K:LC");
   EXPECT_EQ(finder.ForDirectory(dir / "p").optionText, "/K:UC");
   EXPECT_EQ(finder.ForDirectory(dir / "p/q").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/../q/./").path, dir / "p/.nivelo");
+  EXPECT_EQ(warnings.bytes, "nivelo: " + (dir / "p/q/.nivelo") + ": ignored, not a regular file\n");
   // A directory that does not exist is searched from its nearest parent.
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/none/deeper").path, dir / "p/a/.nivelo");
   // Each file is read once: a change after the first look is not seen.
@@ -162,6 +194,27 @@ TEST(ProjectSettingsFinder, FilesOthersCouldHaveWrittenArePassedOver) {
                                 (dir / "p/all/.nivelo") + ": ignored, writable by others\n");
 }
 
+TEST(ProjectSettingsFinder, LinksAndWhatIsNoFileArePassedOverUnread) {
+  ScratchDir dir;
+  WriteSettings(dir, "p/.nivelo", "/K:UC");
+  WriteSettings(dir, "p/secret", "CI_TOKEN=s3cr3t\n");
+  WriteSettings(dir, "p/good", "/K:LC\n");
+  ASSERT_EQ(mkdir((dir / "p/a").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "p/b").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "p/c").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("../secret", (dir / "p/a/.nivelo").c_str()), 0);
+  ASSERT_EQ(symlink("../good", (dir / "p/b/.nivelo").c_str()), 0);  // not even a good one
+  ASSERT_EQ(mkfifo((dir / "p/c/.nivelo").c_str(), 0600), 0);        // never waited on
+  MemorySink warnings;
+  ProjectSettingsFinder finder(&warnings);
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a").path, dir / "p/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/b").path, dir / "p/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/c").path, dir / "p/.nivelo");
+  EXPECT_EQ(warnings.bytes, "nivelo: " + (dir / "p/a/.nivelo") + ": ignored, a symbolic link\n" +
+                                "nivelo: " + (dir / "p/b/.nivelo") + ": ignored, a symbolic link\n" +
+                                "nivelo: " + (dir / "p/c/.nivelo") + ": ignored, not a regular file\n");
+}
+
 TEST(ProjectSettingsFinder, AnotherUsersFileIsPassedOver) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   ScratchDir dir;
@@ -191,6 +244,10 @@ TEST(ProjectSettingsFinder, AFileOverTheLimitStopsTheRunUnread) {
     EXPECT_EQ(stop.text, "nivelo: " + (dir / "p/big/.nivelo") + ": refused, larger than 64 KB\n");
     EXPECT_EQ(stop.exitCode, 1);
   }
+  // Nor is a sparse file of 2 GB read, which would take seconds and gigabytes.
+  WriteSettings(dir, "p/huge/.nivelo", "");
+  ASSERT_EQ(truncate((dir / "p/huge/.nivelo").c_str(), off_t{2} << 30), 0);
+  EXPECT_THROW(finder.ForDirectory(dir / "p/huge"), ProgramStop);
   EXPECT_EQ(warnings.bytes, "");
 }
 
