@@ -221,7 +221,9 @@ const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& di
       break;
     }
     std::string_view reason = IgnoredBecause(file.state);
-    if (!reason.empty()) Warn("nivelo: " + QuotedName(candidate) + ": ignored, " + std::string(reason) + "\n");
+    if (!reason.empty()) {
+      Warn("nivelo: " + QuotedName(candidate) + ": ignored, " + std::string(reason) + "\n");
+    }
     if (current == "/") {
       found = std::make_shared<const ProjectSettings>();
       break;
