@@ -119,10 +119,12 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
   std::size_t lineNumber = 0;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
+    // A line ends at CR LF, at a lone LF or at a lone CR, as a source line
+    // does: a file saved with CR line ends is not one long comment.
+    std::size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
     std::vector<std::string> words = WordsOf(text.substr(start, end - start));
-    start = end + 1;
+    start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     ++lineNumber;
     if (words.empty() || words.front().front() == '#') continue;
     for (const std::string& word : words) {

@@ -50,6 +50,31 @@ TEST(ParseProjectSettings, OptionWordsAndComments) {
   }
 }
 
+TEST(ParseProjectSettings, LinesEndAtCrLfLfOrCr) {
+  struct Case {
+    std::string text;
+    std::string optionText;  // when it reads
+    std::string stop;        // when it does not
+  };
+  const Case cases[] = {
+      {"# saved on an old Mac\r/K:UC\r/V:LC\r", "/K:UC/V:LC", ""},
+      {"# Windows\r\n/K:UC\r\n", "/K:UC", ""},
+      {"#a\r#b\n#c\r\n/K:UC", "/K:UC", ""},
+      {"/K:UC\r\r/QUIET\r", "", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
+      {"/K:UC\r\n\r\n/QUIET", "", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
+      {"#\n\r/QUIET", "", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
+      {"\r\n\r\r\n/QUIET", "", "/p/.nivelo:4:  Option not found:  /QUIET\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProjectSettings settings;
+    EXPECT_EQ(Read(c.text, settings), c.stop);
+    if (c.stop.empty()) {
+      EXPECT_EQ(settings.optionText, c.optionText);
+    }
+  }
+}
+
 TEST(ParseProjectSettings, StyleFlagsAreKeptForTheFlagReader) {
   ProjectSettings settings;
   ASSERT_EQ(Read("/K:LC --style=step=4\n--style=ctlblock=align\n", settings), "");
