@@ -33,10 +33,10 @@ def main():
         found = sorted(str(p.relative_to(prefix)) for p in prefix.rglob("*") if p.is_file())
         if found != EXPECTED:
             fail(f"installed {found}, expected {EXPECTED}")
-        # Without a terminal the help pages go to standard output.
-        shown = subprocess.run([str(prefix / "bin/nivelo")], stdin=subprocess.DEVNULL,
-                               capture_output=True).stdout
-        if b"NIVELO" not in shown or b"No help available" in shown:
+        # Into a pipe the help comes as plain text.
+        shown = subprocess.run([str(prefix / "bin/nivelo"), "?"], stdin=subprocess.DEVNULL,
+                               capture_output=True)
+        if not shown.stdout.startswith(b"     NIVELO") or shown.stderr:
             fail("the installed binary does not find its help file")
 
         if shutil.which("groff"):

@@ -174,7 +174,7 @@ int RunProgram(int argc, char** argv) {
       return 0;
     }
     if (flags.version) {
-      Say(standardOutput, BannerText());
+      Say(standardOutput, VersionLine());
       return 0;
     }
     if (flags.check || flags.inPlace || flags.showStyle) {
@@ -182,6 +182,12 @@ int RunProgram(int argc, char** argv) {
       // banner, as a report that many runs read should hold only results.
       console.UseStandardError();
       return RunMany(words, arguments, flags, standardOutput, console);
+    }
+    // No words at all with something piped in: a filter, as "- -" is.
+    // At a terminal no words still ask for the help.
+    if (std::all_of(words.begin(), words.end(), [](const std::string& w) { return w.empty(); }) &&
+        !StandardInputIsTerminal()) {
+      words = {std::string(kStreamName), std::string(kStreamName)};
     }
     return RunOne(words, arguments, flags, console);
   } catch (const ProgramStop& stop) {

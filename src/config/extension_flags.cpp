@@ -86,7 +86,7 @@ bool IsSettingFlag(std::string_view word) {
 const char* UsageText() {
   return "Usage: nivelo INPUT [OUTPUT] [/OPTION[:VALUE]]...\n"
          "       nivelo --check|--diff|--in-place|--show-style FILE|DIR... [/OPTION]...\n"
-         "       nivelo ?           (or no words at all) pages the full help\n"
+         "       nivelo ?           (or no words at a terminal) pages the full help\n"
          "INPUT   the source; \".ZAM\" is added to a name without \".\"; - reads stdin\n"
          "OUTPUT  INPUT's name with \".IND\" unless given; - (and \"nivelo -\"): stdout\n"
          "Options, in any letter case, by any unambiguous abbreviation:\n"

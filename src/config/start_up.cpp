@@ -73,6 +73,10 @@ std::string BannerText() {
   return std::string(" NIVELO (v.") + kVersionText + ")\n";
 }
 
+std::string VersionLine() {
+  return std::string("nivelo ") + kVersionText + "\n";
+}
+
 OptionTable ProgramParameters() {
   return {{OptionKind::InputFile, false, "I", 0, ".ZAM"},
           {OptionKind::OutputFile, false, "O", 0, ""}};

@@ -23,6 +23,9 @@ inline constexpr char kVersionText[] = "1.2";
 /// The banner line: " NIVELO (v.", the version text, ")" and a line end.
 std::string BannerText();
 
+/// What --version prints: "nivelo", a blank, the version text and a line end.
+std::string VersionLine();
+
 /// Where the program's own text goes: standard output, or standard error
 /// once standard output carries the re-indented text.
 class ConsoleChannel : public ByteSink {

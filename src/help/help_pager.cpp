@@ -125,6 +125,23 @@ std::vector<std::string> LoadHelpFile(ByteSource& file, ConsoleScreen& screen) {
   return helpLines;
 }
 
+std::string PlainHelpText(const std::vector<std::string>& helpLines) {
+  std::string text;
+  for (std::size_t i = 1; i < helpLines.size(); ++i) {
+    const std::string& line = helpLines[i];
+    if (line != kPageBreak) {
+      std::string shown;
+      for (char c : line) {
+        if (c != kHighlightSwitch) shown += c;
+      }
+      // An empty line stays empty: no margin of blanks at its end.
+      if (!shown.empty()) text += std::string(kMargin) + shown;
+    }
+    text += '\n';
+  }
+  return text;
+}
+
 void ShowHelpPrompt(ConsoleScreen& screen) {
   screen.GotoXY(3, 25);
   screen.TextColor(kColourNormal);

@@ -34,6 +34,13 @@ std::vector<std::string> LoadHelpFile(ByteSource& file, ConsoleScreen& screen);
 /// leaves with Esc, or pages past a final page break.
 void PageHelp(const std::vector<std::string>& helpLines, ConsoleScreen& screen, ConsoleKeys& keys);
 
+/// `helpLines` (as LoadHelpFile gives them) as plain text, for a reader that
+/// is no screen (a pipe, a file): each line after the screen's margin, with
+/// the highlight switches left out (an empty line stays empty), and an
+/// empty line where a page breaks.
+/// No screen control or colour at all, and nothing to wait for.
+std::string PlainHelpText(const std::vector<std::string>& helpLines);
+
 /// Writes the paging prompt on row 25.
 void ShowHelpPrompt(ConsoleScreen& screen);
 

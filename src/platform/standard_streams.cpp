@@ -68,6 +68,10 @@ bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
+bool StandardInputIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
 bool OpenClosedStandardStreams() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

@@ -56,6 +56,9 @@ bool WriteStandardError(std::string_view text);
 /// True when standard output is a terminal.
 bool StandardOutputIsTerminal();
 
+/// True when standard input is a terminal.
+bool StandardInputIsTerminal();
+
 /// Reads exactly one byte from standard input: the byte (0 to 255), or -1 at
 /// the end of the input or when there is none to read.
 int ReadStandardInputByte();

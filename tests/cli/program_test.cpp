@@ -19,9 +19,11 @@ namespace {
 
 using namespace nivelo::testing;
 
-TEST(HelpDispatch, NoWordsOrAQuestionMarkFirstShowTheHelp) {
+// Standard output is no terminal here, so the help comes as plain text,
+// the whole help file, and nothing else is done.
+TEST(HelpDispatch, AQuestionMarkFirstShowsTheHelp) {
   const std::vector<std::vector<std::string>> commandLines = {
-      {}, {""}, {"?"}, {"", "?"}, {"?", "prog", "/NUMBERS"}, {"?", "missing", "/Q:x", "third"}};
+      {"?"}, {"", "?"}, {"?", "prog", "/NUMBERS"}, {"?", "missing", "/Q:x", "third"}};
   for (const auto& words : commandLines) {
     SCOPED_TRACE(::testing::PrintToString(words));
     ScratchDir scratch;
@@ -31,8 +33,44 @@ TEST(HelpDispatch, NoWordsOrAQuestionMarkFirstShowTheHelp) {
     argv.insert(argv.end(), words.begin(), words.end());
     ChildEnd outcome = RunChild(argv, StreamsApart(scratch / "work"));
     EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.out.find("NIVELO (v."), std::string::npos) << "no banner: " << outcome.out;
-    EXPECT_EQ(outcome.out.find("Parameters:"), std::string::npos) << "nothing parsed";
+    EXPECT_EQ(outcome.out.find("     NIVELO - re-indents Pascal source"), 0u) << outcome.out;
+    EXPECT_EQ(outcome.out.find("NIVELO (v."), std::string::npos) << "no banner";
+    EXPECT_EQ(outcome.err, "") << "nothing parsed";
+    EXPECT_EQ(FileTree(scratch / "work").size(), 1u) << "no file written";
+  }
+}
+
+// Text piped in and no words that name files: the program is a filter, as
+// with "- -"; the flags still count. (At a terminal no words are the help.)
+TEST(HelpDispatch, NoWordsWithInputPipedInAreAFilter) {
+  const std::string source = "program p;\nbegin\nx;\nend.\n";
+  const std::string reindented = "  program p;\n  begin\n    x;\n  end.\n";
+  struct Case {
+    std::vector<std::string> words;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{}, reindented},
+      {{""}, reindented},
+      {{"", ""}, reindented},
+      {{"--no-config"}, reindented},
+      {{"--stdin-name", "sub/x.pas"}, "  PROGRAM p;\n  BEGIN\n    x;\n  END.\n"},
+      {{"--stdin-name", "sub/x.pas", "--"}, "  PROGRAM p;\n  BEGIN\n    x;\n  END.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    ScratchDir scratch;
+    fs::create_directories(scratch / "work/sub");
+    scratch.Write("work/sub/.nivelo", "/KEYWORDS:UC\n");
+    std::vector<std::string> argv = {NIVELO_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ChildOptions options = StreamsApart(scratch / "work");
+    options.inputFile.reset();
+    options.input = source;
+    ChildEnd outcome = RunChild(argv, options);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(FileTree(scratch / "work").size(), 1u) << "no file written";
   }
 }

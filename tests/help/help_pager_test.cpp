@@ -217,6 +217,29 @@ TEST(HelpPage, EmptyFileShowsNothing) {
   EXPECT_EQ(run.model.Text(), "");
 }
 
+// The help for a pipe or a file: every page, one after the other, as the
+// screen shows their text, and nothing of the screen's own.
+TEST(HelpText, IsEveryPageAsPlainText) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"empty file", "", ""},
+      {"one line", "only\r\n", "     only\n"},
+      {"pages apart by an empty line", "a\r\n.PA\r\nb\r\n.PA\r\n", "     a\n\n     b\n\n"},
+      {"empty lines without blanks", "a\r\n\r\n\x02\x02\r\nb", "     a\n\n\n     b\n"},
+      {"highlight switches left out", "\x02NIVELO\x02 - help\x02", "     NIVELO - help\n"},
+      {"lines that only look like breaks", ".pa\r\n .PA\r\n", "     .pa\n      .PA\n"},
+      {"long line whole, as loaded", std::string(90, 'x'), "     " + std::string(80, 'x') + "\n"},
+      {"tabs and other bytes as they are", "a\tb\x1b\r\n", "     a\tb\x1b\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PlainHelpText(Lines(c.file)), c.text) << c.name;
+  }
+}
+
 TEST(HelpLoad, LineEndsCtrlZAndLength) {
   struct Case {
     std::string file;

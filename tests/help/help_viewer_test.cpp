@@ -150,9 +150,10 @@ class TerminalRun {
  public:
   /// How the program sits on the terminal.
   enum class Mode {
-    Plain,       ///< standard input, output and error are the terminal
-    QuietStdio,  ///< standard input and output are /dev/null: only /dev/tty reaches it
-    JobControl,  ///< in a job of its own under a session leader, so Ctrl-Z stops it
+    Plain,         ///< standard input, output and error are the terminal
+    QuietInput,    ///< standard input is /dev/null: keys reach it only through /dev/tty
+    OutputToFile,  ///< standard output is the file "stdout" beside the binary
+    JobControl,    ///< in a job of its own under a session leader, so Ctrl-Z stops it
   };
 
   TerminalRun(const Installation& installation, std::vector<std::string> args,
@@ -179,8 +180,11 @@ class TerminalRun {
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       int quiet = open("/dev/null", O_RDWR);
-      dup2(mode == Mode::QuietStdio ? quiet : slave_, 0);
-      dup2(mode == Mode::QuietStdio ? quiet : slave_, 1);
+      int outFile = mode == Mode::OutputToFile
+                        ? open((installation.dir / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                        : slave_;
+      dup2(mode == Mode::QuietInput ? quiet : slave_, 0);
+      dup2(outFile, 1);
       dup2(slave_, 2);
       if (mode == Mode::JobControl) RunAsJob(argvPointers, envPointers, pidPipe);
       execve(argvPointers[0], argvPointers.data(), envPointers.data());
@@ -525,15 +529,32 @@ TEST_F(HelpTerminal, CtrlZGivesTheTerminalBackAndTheViewerGoesOnAfterwards) {
   EXPECT_EQ(ending.code, 0);
 }
 
-TEST_F(HelpTerminal, UsesTheControllingTerminalWhenStdioIsRedirected) {
+TEST_F(HelpTerminal, ReadsTheKeysFromTheControllingTerminalWhenStdinIsRedirected) {
   installation.WriteHelp(kThreePages);
-  TerminalRun run(installation, {}, std::nullopt, TerminalRun::Mode::QuietStdio);
+  TerminalRun run(installation, {"?"}, std::nullopt, TerminalRun::Mode::QuietInput);
   ASSERT_TRUE(run.WaitForPage(1)) << run.screen.Text();
   run.Type(kPgDn);
   ASSERT_TRUE(run.WaitForPage(2)) << run.screen.Text();
   EXPECT_EQ(run.screen.Row(1), "     Bravo page");
   run.Type(kEsc);
   EXPECT_EQ(FinishAndCheckMode(run).code, 0);
+}
+
+// At a terminal, with standard output sent to a file: the help goes into the
+// file as plain text, all pages at once, and the terminal sees none of it.
+TEST_F(HelpTerminal, OutputIntoAFileIsThePlainTextAndTheTerminalStaysUntouched) {
+  installation.WriteHelp("\x02" "Alpha\x02 page\r\n\r\nsecond line\r\n.PA\r\nBravo page\r\n");
+  for (const std::vector<std::string>& words : {std::vector<std::string>{},
+                                                std::vector<std::string>{"?", "x.pas"}}) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    TerminalRun run(installation, words, std::nullopt, TerminalRun::Mode::OutputToFile);
+    ASSERT_TRUE(run.Started());
+    EXPECT_EQ(FinishAndCheckMode(run).code, 0);
+    EXPECT_EQ(run.screen.Clears(), 0) << run.screen.Text();
+    EXPECT_EQ(run.screen.Text().find_first_not_of(" \n"), std::string::npos) << run.screen.Text();
+    EXPECT_EQ(installation.dir.Read("stdout"),
+              "     Alpha page\n\n     second line\n\n     Bravo page\n");
+  }
 }
 
 TEST_F(HelpTerminal, ShippedHelpFileOpensOnItsFirstPage) {
@@ -548,8 +569,9 @@ TEST_F(HelpTerminal, ShippedHelpFileOpensOnItsFirstPage) {
 }
 
 // Without a terminal: no controlling terminal, and standard input closed,
-// empty, or a pipe. The viewer must end by itself with exit code 0.
-TEST(HelpWithoutTerminal, EndsByItself) {
+// empty, or a pipe. The help must end by itself with exit code 0, and say
+// what it has to say as plain text, without a single screen control.
+TEST(HelpWithoutTerminal, EndsByItselfWithPlainText) {
   enum class Input { Closed, DevNull, Pipe };
   struct Case {
     const char* name;
@@ -574,12 +596,42 @@ TEST(HelpWithoutTerminal, EndsByItself) {
     // A few keys that do not end the viewer, then the end of the input.
     if (c.input == Input::Pipe) options.input = "xq";
     // Its own session: no controlling terminal, so no /dev/tty.
-    testing::Child child({installation.Binary()}, options);
+    testing::Child child({installation.Binary(), "?"}, options);
     ChildEnd end = child.Wait(kHangGuard);
     EXPECT_FALSE(end.timedOut) << c.name << ": the viewer did not end by itself";
     EXPECT_EQ(end.exitCode, 0) << c.name;
-    // The screen has scrolled at the end, so look at what was written.
     EXPECT_NE(end.out.find(c.expected), std::string::npos) << c.name << "\n" << end.out;
+    EXPECT_EQ(end.out.find('\x1b'), std::string::npos) << c.name << "\n" << end.out;
+    EXPECT_EQ(end.out.find("Press"), std::string::npos) << c.name << "\n" << end.out;
+  }
+}
+
+// Into a pipe, what goes wrong with the help file goes to standard error,
+// so that the pipe holds help or nothing; no key is waited for.
+TEST(HelpWithoutTerminal, ComplaintsGoToStandardError) {
+  std::string overLong;
+  for (int n = 0; n <= 200; ++n) overLong += "line\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> helpFile;
+    std::string err;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"no help file", std::nullopt, "No help available for command nivelo\n", 0},
+      {"201 lines", overLong, "Internal HELP buffer too small (200 lines)\n", 1},
+  };
+  for (const Case& c : cases) {
+    Installation installation;
+    if (c.helpFile) installation.WriteHelp(*c.helpFile);
+    ChildOptions options = testing::StreamsApart(installation.dir.Path());
+    options.environment = ChildEnvironment(std::nullopt);
+    testing::Child child({installation.Binary(), "?"}, options);
+    ChildEnd end = child.Wait(kHangGuard);
+    EXPECT_FALSE(end.timedOut) << c.name;
+    EXPECT_EQ(end.exitCode, c.exitCode) << c.name;
+    EXPECT_EQ(end.out, "") << c.name;
+    EXPECT_EQ(end.err, c.err) << c.name;
   }
 }
 
