@@ -204,7 +204,13 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
     // The name clash is found on the program's name; the new file takes
     // the source's spelling as it stands on disk.
     plan.outputName = DeriveOutputName(plan.inputName);
-    plan.outputPath = HostPathFor(DeriveOutputName(plan.inputPath), UpperCaseChar);
+    // The input's path is the host's already: the new name goes in its
+    // directory as one entry, whatever "\" or ":" its own name holds.
+    std::string output = DeriveOutputName(plan.inputPath);
+    std::size_t slash = output.find_last_of('/');
+    std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    plan.outputPath =
+        HostPathIn(output.substr(0, nameStart), output.substr(nameStart), UpperCaseChar);
   }
 
   // A stream is never overwritten. With the source on standard input the

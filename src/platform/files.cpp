@@ -134,7 +134,12 @@ const char* DosErrorText(int dosError) {
 
 }  // namespace
 
-std::string HostPathFor(std::string_view name, NameFold fold) {
+namespace {
+
+// The host path of `name` read with "/" between directories; with
+// `dosSeparators`, "\\" too where the part before it names an existing
+// directory.
+std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators) {
   std::string path;       // the directories resolved so far, each ending in "/"
   std::string component;  // the component being collected
   if (!name.empty() && name.front() == '/') path = "/";
@@ -142,7 +147,7 @@ std::string HostPathFor(std::string_view name, NameFold fold) {
     if (c == '/') {
       if (!component.empty()) path += MatchComponent(path, component, fold) + '/';
       component.clear();
-    } else if (c == '\\' && !component.empty()) {
+    } else if (c == '\\' && dosSeparators && !component.empty()) {
       std::string matched = MatchComponent(path, component, fold);
       if (IsDirectory(path + matched)) {
         path += matched + '/';
@@ -156,6 +161,24 @@ std::string HostPathFor(std::string_view name, NameFold fold) {
   }
   if (!component.empty()) path += MatchComponent(path, component, fold);
   return path;
+}
+
+}  // namespace
+
+std::string HostPathFor(std::string_view name, NameFold fold) {
+  // A name is read as the host reads it first: an entry named so, with
+  // every "\\" in its name, is the one meant. The DOS reading of "\\" is
+  // for names that the host has no entry for.
+  if (name.find('\\') != std::string_view::npos) {
+    std::string literal = ResolveName(name, fold, false);
+    struct stat info;
+    if (lstat(literal.c_str(), &info) == 0) return literal;
+  }
+  return ResolveName(name, fold, true);
+}
+
+std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold) {
+  return hostDirectory + MatchComponent(hostDirectory, name, fold);
 }
 
 CachedListings::CachedListings() {

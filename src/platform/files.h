@@ -20,14 +20,22 @@ namespace nivelo {
 using NameFold = unsigned char (*)(unsigned char);
 
 /// The host path that a DOS name or host path means. "/" always separates
-/// directories; "\" does so when the part before it names an existing
-/// directory, and is an ordinary character otherwise. Each component is
+/// directories. A name holding a "\" is first read as the host reads it,
+/// "\" and all: when that names an existing entry, it is the one meant.
+/// Only otherwise does "\" separate directories, where the part before it
+/// names an existing directory; elsewhere it is an ordinary character. Each component is
 /// matched exactly when it exists as written, and otherwise against the
 /// directory's entries with `fold` on both sides (bytes above 127 are
 /// compared as they are); of several matches the lowest name, byte by byte,
 /// is taken. A component that matches nothing is kept as written, so a new
 /// file gets the spelling it was given.
 std::string HostPathFor(std::string_view name, NameFold fold);
+
+/// The host path of the entry `name` of the host directory `hostDirectory`
+/// ("" for the working directory, else ending in "/"): `name` is one
+/// component, every byte of it part of the name, matched as HostPathFor
+/// matches a component.
+std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold);
 
 /// While an object of this class lives, HostPathFor reads each directory's
 /// listing once and keeps it, so that looking up many names in one

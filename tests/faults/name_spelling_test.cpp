@@ -81,6 +81,31 @@ TEST(NameSpelling, TheFileNamedIsTheFileUsed) {
        "y\n",
        {{"prog.zam", kFirst}, {"PROG.ind", wrote}},
        "PROG.IND, already exists, OVERWRITE (Y/N)?"},
+      {"a name with a backslash that exists as written is that file, not the one the DOS "
+       "reading finds; its output goes beside it",
+       {{"a\\b.pas", kFirst}, {"a/b.pas", kSecond}},
+       {"a\\b.pas"},
+       "",
+       {{"a\\b.pas", kFirst}, {"a/b.pas", kSecond}, {"a\\b.IND", wrote}},
+       ""},
+      {"... with the default extension too",
+       {{"a\\b.zam", kFirst}, {"a/b.zam", kSecond}},
+       {"a\\b"},
+       "",
+       {{"a\\b.zam", kFirst}, {"a/b.zam", kSecond}, {"a\\b.IND", wrote}},
+       ""},
+      {"an output named as written is the file replaced",
+       {{"in.pas", kFirst}, {"out\\new.ind", kOld}, {"out/new.ind", kOld}},
+       {"in.pas", "out\\new.ind"},
+       "y\n",
+       {{"in.pas", kFirst}, {"out\\new.ind", wrote}, {"out/new.ind", kOld}},
+       "already exists, OVERWRITE (Y/N)?"},
+      {"without such a file the backslash reads as a separator",
+       {{"a/b.pas", kSecond}},
+       {"a\\b.pas"},
+       "",
+       {{"a/b.pas", kSecond}, {"a/b.IND", Reindented(kSecond)}},
+       ""},
       {"bytes above 127 are never changed",
        {{"\x81x.pas", kFirst}, {"\x9AX.PAS", kSecond}},
        {"\x81x.pas"},
@@ -103,6 +128,50 @@ TEST(NameSpelling, TheFileNamedIsTheFileUsed) {
     if (!c.question.empty()) {
       EXPECT_NE(end.out.find(c.question), std::string::npos) << end.out;
     }
+  }
+}
+
+TEST(NameSpelling, ABatchWordNamedAsWrittenIsTheFileOrDirectoryUsed) {
+  using Tree = std::map<std::string, std::string>;
+  const std::string wrote = Reindented(kFirst);
+  struct Case {
+    const char* name;
+    Tree before;
+    std::vector<std::string> words;
+    int exitCode;
+    Tree after;
+  };
+  const Case cases[] = {
+      {"a file, in place",
+       {{"a\\b.pas", kFirst}, {"a/b.pas", kFirst}},
+       {"--in-place", "a\\b.pas"},
+       0,
+       {{"a\\b.pas", wrote}, {"a/b.pas", kFirst}}},
+      {"a file, checked: only the file named counts",
+       {{"a\\b.pas", wrote}, {"a/b.pas", kFirst}},
+       {"--check", "a\\b.pas"},
+       0,
+       {{"a\\b.pas", wrote}, {"a/b.pas", kFirst}}},
+      {"a directory",
+       {{"d\\e/x.pas", kFirst}, {"d/e/x.pas", kFirst}},
+       {"--in-place", "d\\e"},
+       0,
+       {{"d\\e/x.pas", wrote}, {"d/e/x.pas", kFirst}}},
+      {"without such a file, the DOS reading",
+       {{"a/b.pas", kFirst}},
+       {"--in-place", "a\\b.pas"},
+       0,
+       {{"a/b.pas", wrote}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    for (const auto& [name, bytes] : c.before) WriteBytes(dir / name, bytes);
+    std::vector<std::string> argv = {NIVELO_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ChildEnd end = RunChild(argv, StreamsTogether(dir.Path()));
+    EXPECT_EQ(end.exitCode, c.exitCode) << end.out;
+    EXPECT_EQ(FileTree(dir.Path()), c.after);
   }
 }
 

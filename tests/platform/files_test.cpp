@@ -64,6 +64,34 @@ TEST(HostPathFor, MapsDosNamesToTheFilesTheyMean) {
   }
 }
 
+TEST(HostPathFor, ANameThatExistsWithItsBackslashesIsThatEntry) {
+  ScratchDir dir;
+  dir.Write("a/b.pas", "");
+  dir.Write("a\\b.pas", "");      // beside the directory, "\\" in its name
+  dir.Write("a/c.pas", "");
+  dir.Write("a\\D.Zam", "");
+  dir.Write("d\\e/x.pas", "");    // a directory with "\\" in its name ...
+  dir.Write("d/e/x.pas", "");      // ... beside the one the DOS reading finds
+  dir.Write("d/f/y.pas", "");
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a\\b.pas", "a\\b.pas"},      // the entry as written, not a/b.pas
+      {"A\\B.PAS", "a\\b.pas"},      // found as any name is, in another case too
+      {"a\\c.pas", "a/c.pas"},        // no such entry: "\\" separates
+      {"a\\d.zam", "a\\D.Zam"},
+      {"a\\new.pas", "a/new.pas"},    // a new file goes where the DOS reading says
+      {"d\\e", "d\\e"},
+      {"d\\e/x.pas", "d\\e/x.pas"},
+      {"d\\f\\y.pas", "d/f/y.pas"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
+  }
+}
+
 TEST(HostPathFor, RelativeAndRootedNames) {
   EXPECT_EQ(HostPathFor("/", UpperCaseChar), "/");
   EXPECT_EQ(HostPathFor("//tmp", UpperCaseChar), "/tmp");
