@@ -82,6 +82,19 @@ TEST(PrintedNames, ErrorLinesQuoteTheName) {
   ChildEnd single = RunNivelo(scratch / "d\nx.pas", {"a.pas", "-"});
   EXPECT_EQ(single.exitCode, 1);
   EXPECT_EQ(single.err, settings + ":1:  Option not found:  /BOGUS\n");
+
+  // One that is passed over, and one too large to be read.
+  scratch.Write("w\tx/.nivelo", "/K:U\n");
+  scratch.Write("w\tx/a.pas", kSource);
+  fs::permissions(scratch / "w\tx/.nivelo", fs::perms::others_write, fs::perm_options::add);
+  ChildEnd passed = RunNivelo(scratch.Path(), {"--check", "w\tx"});
+  EXPECT_EQ(passed.err,
+            "nivelo: \"" + scratch.Path() + "/w\\tx/.nivelo\": ignored, writable by others\n");
+  scratch.Write("big\x1b/.nivelo", std::string(1 << 17, '#'));
+  scratch.Write("big\x1b/a.pas", kSource);
+  ChildEnd large = RunNivelo(scratch.Path(), {"--check", "big\x1b"});
+  EXPECT_EQ(large.err.rfind("nivelo: \"" + scratch.Path() + "/big\\033/.nivelo\": refused,", 0), 0u)
+      << large.err;
 }
 
 }  // namespace
