@@ -19,6 +19,7 @@
 #include "config/style_flag.h"
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/processors.h"
 
@@ -182,7 +183,8 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       RunReindent(settings, keywords, in, work.output, work.console);
       result.messages = FileMessages(shown, work.console.bytes);
       if (work.output.bytes != text) {
-        result.listed = UnifiedDiff(file.displayName, text, work.output.bytes, diffColor);
+        DiffFile named{file.displayName, source.State().modified, CurrentTime()};
+        result.listed = UnifiedDiff(named, text, work.output.bytes, diffColor);
         result.exitCode = 1;
       }
       return result;

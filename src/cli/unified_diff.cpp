@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/quoted_name.h"
+#include "platform/clock.h"
+
 namespace nivelo {
 
 namespace {
@@ -199,9 +202,35 @@ void AppendLine(std::string& out, char mark, std::string_view line, const Paint&
   }
 }
 
+// The name of `file` in the diff's first two lines, without a leading "./".
+std::string_view NameInHeader(const DiffFile& file) {
+  std::string_view name = file.name;
+  while (name.size() > 2 && name.substr(0, 2) == "./") {
+    name.remove_prefix(2);
+    while (name.size() > 1 && name.front() == '/') name.remove_prefix(1);
+  }
+  return name;
+}
+
+// Writes a first or second line of the diff: `mark` ("---" or "+++"), the
+// name and, for a name with a blank or a tab, the time.
+void AppendHeader(std::string& out, const char* mark, std::string_view name, std::int64_t time,
+                  const Paint& paint) {
+  out += paint.start;
+  out += mark;
+  out += ' ';
+  out += QuotedName(name);
+  if (name.find_first_of(" \t") != std::string_view::npos) {
+    out += '\t';
+    out += LocalTimeText(time);
+  }
+  out += paint.stop;
+  out += '\n';
+}
+
 }  // namespace
 
-std::string UnifiedDiff(std::string_view name, std::string_view before, std::string_view after,
+std::string UnifiedDiff(const DiffFile& file, std::string_view before, std::string_view after,
                         DiffColor color) {
   if (before == after) return {};
   std::vector<std::string_view> oldLines = SplitLines(before);
@@ -233,16 +262,9 @@ std::string UnifiedDiff(std::string_view name, std::string_view before, std::str
   constexpr std::size_t kContext = 3;
 
   std::string out;
-  out += header.start;
-  out += "--- ";
-  out += name;
-  out += header.stop;
-  out += '\n';
-  out += header.start;
-  out += "+++ ";
-  out += name;
-  out += header.stop;
-  out += '\n';
+  const std::string_view name = NameInHeader(file);
+  AppendHeader(out, "---", name, file.oldTime, header);
+  AppendHeader(out, "+++", name, file.newTime, header);
 
   // Walk both texts together: unmarked lines pair up in order.
   const std::size_t n = oldLines.size(), m = newLines.size();

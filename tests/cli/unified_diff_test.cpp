@@ -6,6 +6,7 @@
 #include "cli/unified_diff.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <random>
 #include <string>
@@ -129,12 +130,51 @@ TEST(UnifiedDiff, HunksOfTheShapesThatMatter) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(UnifiedDiff("f", c.before, c.after, DiffColor::Never), c.diff);
+    EXPECT_EQ(UnifiedDiff({"f"}, c.before, c.after, DiffColor::Never), c.diff);
+  }
+}
+
+TEST(UnifiedDiff, TheFirstTwoLinesNameTheFileAsPatchReadsIt) {
+  // Times in a zone of its own, to show the offset; the zone is put back.
+  const char* zone = getenv("TZ");
+  const std::string savedZone = zone != nullptr ? zone : "";
+  setenv("TZ", "XST-2", 1);
+  struct Case {
+    std::string name, oldTime, newTime;  // name, and how the two lines follow it
+  };
+  const std::string second = "\t1970-01-01 02:00:01.000000005 +0200";
+  const std::string later = "\t2001-09-09 03:46:40.000000000 +0200";
+  const std::string early = "\t1970-01-01 01:59:59.999999999 +0200";
+  const Case cases[] = {
+      {"src/a.pas", "src/a.pas", "src/a.pas"},
+      {"./src/a.pas", "src/a.pas", "src/a.pas"},
+      {".//./a.pas", "a.pas", "a.pas"},
+      {"/abs/a.pas", "/abs/a.pas", "/abs/a.pas"},
+      {"a b.pas", "a b.pas" + second, "a b.pas" + later},
+      {"./sub dir/a.pas", "sub dir/a.pas" + second, "sub dir/a.pas" + later},
+      {"a\tb.pas", "\"a\\tb.pas\"" + second, "\"a\\tb.pas\"" + later},
+      {"x\\y.pas", "\"x\\\\y.pas\"", "\"x\\\\y.pas\""},
+      {"evil.pas\n+++ Makefile", "\"evil.pas\\n+++ Makefile\"" + second,
+       "\"evil.pas\\n+++ Makefile\"" + later},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiffFile file{c.name, 1000000005, 1000000000000000000};
+    EXPECT_EQ(UnifiedDiff(file, "a\n", "b\n", DiffColor::Never),
+              "--- " + c.oldTime + "\n+++ " + c.newTime + "\n@@ -1 +1 @@\n-a\n+b\n");
+  }
+  DiffFile before1970{"a b.pas", -1, -1};
+  EXPECT_EQ(UnifiedDiff(before1970, "a\n", "b\n", DiffColor::Never).substr(0, 48),
+            "--- a b.pas" + early + "\n");
+  if (zone != nullptr) {
+    setenv("TZ", savedZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
   }
 }
 
 TEST(UnifiedDiff, ColoursEndBeforeTheLineEnd) {
-  EXPECT_EQ(UnifiedDiff("src/a.pas", "x\r\n y\r\n", "x\r\ny\r\n", DiffColor::Always),
+  EXPECT_EQ(UnifiedDiff({"src/a.pas"}, "x\r\n y\r\n", "x\r\ny\r\n", DiffColor::Always),
             "\x1b[1m--- src/a.pas\x1b[m\n\x1b[1m+++ src/a.pas\x1b[m\n"
             "\x1b[36m@@ -1,2 +1,2 @@\x1b[m\n x\r\n\x1b[31m- y\x1b[m\r\n\x1b[32m+y\x1b[m\r\n");
 }
@@ -151,7 +191,7 @@ TEST(UnifiedDiff, RandomTextsApplyAndAreShortest) {
     };
     std::string before = text(static_cast<int>(random() % 40));
     std::string after = text(static_cast<int>(random() % 40));
-    std::string diff = UnifiedDiff("f", before, after, DiffColor::Never);
+    std::string diff = UnifiedDiff({"f"}, before, after, DiffColor::Never);
     SCOPED_TRACE(before + "=>\n" + after + "diff:\n" + diff);
     if (before == after) {
       EXPECT_EQ(diff, "");
@@ -170,7 +210,7 @@ TEST(UnifiedDiff, AFileWhereAlmostEveryLineChangedStillApplies) {
     before += std::to_string(i) + "\n";
     after += (i % 97 == 0 ? "" : "  ") + std::to_string(i) + "\n";
   }
-  std::string diff = UnifiedDiff("big", before, after, DiffColor::Never);
+  std::string diff = UnifiedDiff({"big"}, before, after, DiffColor::Never);
   std::size_t edits = 0;
   EXPECT_EQ(Apply(before, diff, edits), after);
   EXPECT_GE(edits, 2u * (20000 - 20000 / 97 - 1));
