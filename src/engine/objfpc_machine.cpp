@@ -214,21 +214,33 @@ void ActOnObjFpcKeyword(Run& run, int row) {
          next.Is("DESTRUCTOR") || next.Is("OPERATOR") || next.Is("PROPERTY") ||
          next.Is("VAR") || next.Is("THREADVAR"));
     if (modifier || DeclarationEndsOnLine(reader, cursor.scanPos)) {
+      // In a class body a class member closes the section before it here,
+      // as the line is written right after its first word.
+      const bool inBody = InClassBody(stack);
+      if (modifier && inBody && stack.Top().kind == SectionLevel) DropLevel(stack);
       if (id == KeywordId::Class && (next.Is("VAR") || next.Is("THREADVAR"))) {
         cursor.scanPos = next.end;
         cursor.currentChar = Fold(reader.At(cursor.scanPos));
+        // "class var" opens a section as VAR does.
+        if (inBody) {
+          if (cursor.linePending) WriteOutputLine(run);
+          PushLevel(stack, SectionLevel, style.secstep);
+        }
       }
       return;  // no body: a forward declaration, "class of", a class method
     }
   }
   const bool heading = IsHeadingWord(id);
   bool bodiless = false;
+  bool proceduralType = false;
   if (heading) {
-    bodiless = id == KeywordId::Property ||
-               ((id == KeywordId::Procedure || id == KeywordId::Function) &&
-                (!IsNameStart(next) || next.Is("OF"))) ||
-               InClassBody(stack);
+    proceduralType = (id == KeywordId::Procedure || id == KeywordId::Function) &&
+                     (!IsNameStart(next) || next.Is("OF"));
+    bodiless = id == KeywordId::Property || proceduralType || InClassBody(stack);
   }
+  // A section inside a class body ends at the next member heading and at
+  // the body's END.
+  const bool inClassSection = InClassBody(stack) && stack.Top().kind == SectionLevel;
   const bool elseIf = id == KeywordId::Else && next.Is("IF");
 
   // The part of the program.
@@ -272,6 +284,10 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   if (id == KeywordId::Else && k == BlockLevel) {
     // The ELSE of a CASE or an EXCEPT: a label, it closes nothing.
   } else if (bodiless) {
+    if (inClassSection && !proceduralType) close();  // a member after a section
+  } else if (id == KeywordId::End && inClassSection) {
+    close();  // the section, then the body
+    close();
   } else if (heading && machine.scanState != PublicPart && k == SectionLevel) {
     close();  // a unit-level routine stands at its section word's level
   } else if (k < closeBelow) {
