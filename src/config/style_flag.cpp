@@ -18,7 +18,7 @@ struct Parameter {
 
 const std::vector<Parameter>& Parameters() {
   static const std::vector<Parameter> parameters = {
-      {"step", {"2", "3", "4", "1"}},
+      {"step", {"2", "3", "4", "1", "8"}},
       {"secstep", {"2", "3", "4", "8"}},
       {"ctlblock", {"indent", "align", "flat"}},
       {"bodyindent", {"0", "2"}},

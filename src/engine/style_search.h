@@ -182,7 +182,7 @@ Derivation DeriveStyle(const std::vector<CodeLineTokens>& codeTokens,
 
 /// The candidate values of each parameter, the default first, in the order
 /// the search tries them.
-inline constexpr std::int64_t kStepValues[] = {2, 3, 4, 1};
+inline constexpr std::int64_t kStepValues[] = {2, 3, 4, 1, 8};
 inline constexpr std::int64_t kSecstepValues[] = {2, 3, 4, 8};
 inline constexpr CtlBlock kCtlblockValues[] = {CtlBlock::Indent, CtlBlock::Align, CtlBlock::Flat};
 inline constexpr std::int64_t kBodyindentValues[] = {0, 2};

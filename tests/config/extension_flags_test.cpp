@@ -71,7 +71,7 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
       {{"x", "--style"},
        "nivelo: --style needs a value, as in --style=step=4,ctlblock=align or --style=default\n"},
       {{"x", "--style=step=7"},
-       "nivelo: bad value \"7\" for step in --style (valid: 2, 3, 4, 1)\n"},
+       "nivelo: bad value \"7\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;

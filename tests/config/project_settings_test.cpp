@@ -147,7 +147,7 @@ TEST(ParseProjectSettings, AMessageQuotesAtMostTheStartOfAWordAndNoControls) {
       {"/N:" + std::string(50, 'y'),
        "/p/.nivelo:1: Illegal ON/OFF option: /NUMBERS:" + std::string(31, 'y') + "...\n"},
       {"--style=step=" + std::string(50, '9'),
-       "/p/.nivelo:1: bad value \"" + std::string(39, '9') + "... for step in --style (valid: 2, 3, 4, 1)\n"},
+       "/p/.nivelo:1: bad value \"" + std::string(39, '9') + "... for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"--" + std::string(45, 'x'),
        "/p/.nivelo:1: --" + std::string(38, 'x') + "... cannot be used in a settings file\n"},
   };

@@ -40,7 +40,7 @@ TEST(ApplyStyleText, DefaultResetsAnEarlierFlag) {
 }
 
 TEST(ApplyStyleText, EveryPrintedStyleReadsBack) {
-  for (const char* step : {"2", "3", "4", "1"}) {
+  for (const char* step : {"2", "3", "4", "1", "8"}) {
     for (const char* ctl : {"indent", "align", "flat"}) {
       Style style;
       ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
@@ -67,9 +67,9 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
                  "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
       {"step=2,", "nivelo: unknown style parameter \"\" in --style "
                   "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
-      {"step=5", "nivelo: bad value \"5\" for step in --style (valid: 2, 3, 4, 1)\n"},
-      {"step=", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1)\n"},
-      {"step", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1)\n"},
+      {"step=5", "nivelo: bad value \"5\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
+      {"step=", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
+      {"step", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"secstep=02", "nivelo: bad value \"02\" for secstep in --style (valid: 2, 3, 4, 8)\n"},
       {"ctlblock=Align",
        "nivelo: bad value \"Align\" for ctlblock in --style (valid: indent, align, flat)\n"},

@@ -282,13 +282,14 @@ TEST(DeriveStyle, TheDefaultWinsWhenNothingScoresHigher) {
   ScriptedEngine engine([](const Style&) { return 10; });
   Derivation d = engine.Derive();
   EXPECT_EQ(StyleName(d.style), StyleName(kDefault));
-  // The default, then its eleven neighbours in table order.
+  // The default, then its twelve neighbours in table order.
   const std::vector<std::string> expected = {
       "2,2,indent,0,0", "3,2,indent,0,0", "4,2,indent,0,0", "1,2,indent,0,0",
-      "2,3,indent,0,0", "2,4,indent,0,0", "2,8,indent,0,0", "2,2,align,0,0",
-      "2,2,flat,0,0",   "2,2,indent,2,0", "2,2,indent,0,2", "2,2,indent,0,4"};
+      "8,2,indent,0,0", "2,3,indent,0,0", "2,4,indent,0,0", "2,8,indent,0,0",
+      "2,2,align,0,0",  "2,2,flat,0,0",   "2,2,indent,2,0", "2,2,indent,0,2",
+      "2,2,indent,0,4"};
   EXPECT_EQ(engine.runs, expected);
-  EXPECT_EQ(d.runs, 12);
+  EXPECT_EQ(d.runs, 13);
 }
 
 TEST(DeriveStyle, ThreeRoundsOfSteepestAscentAtMost) {
@@ -300,8 +301,8 @@ TEST(DeriveStyle, ThreeRoundsOfSteepestAscentAtMost) {
   Derivation d = engine.Derive();
   EXPECT_EQ(StyleName(d.style), "4,2,flat,0,4");
   EXPECT_EQ(d.score, 40 - 2 + 10 + 8 + 4 + 2);
-  // 1 + 11 + 8 + 8: each round skips the styles already run.
-  EXPECT_EQ(d.runs, 28);
+  // 1 + 12 + 8 + 9: each round skips the styles already run.
+  EXPECT_EQ(d.runs, 30);
   std::map<std::string, int> seen;
   for (const std::string& r : engine.runs) EXPECT_EQ(++seen[r], 1) << r << " run twice";
 }
@@ -329,9 +330,9 @@ TEST(DeriveStyle, TiesKeepTheEarlierCandidate) {
   });
   Derivation d = engine.Derive();
   EXPECT_EQ(StyleName(d.style), "3,4,indent,0,0");
-  ASSERT_GE(engine.runs.size(), 13u);
+  ASSERT_GE(engine.runs.size(), 14u);
   // Round 2 starts from step 3; the other steps were run in round 1.
-  EXPECT_EQ(engine.runs[12], "3,3,indent,0,0");
+  EXPECT_EQ(engine.runs[13], "3,3,indent,0,0");
 }
 
 TEST(DeriveStyle, AnUnindentedSourceKeepsTheDefaultAfterOneRun) {
@@ -365,7 +366,7 @@ TEST(DeriveStyle, TheSeedRunsSecondAndTheAscentStartsFromIt) {
   EXPECT_EQ(runs[2], "3,2,indent,0,0");
   EXPECT_EQ(StyleName(d.style), "4,2,indent,0,0");
   // The seed's neighbours with step 4 score alike: no strictly higher move.
-  EXPECT_EQ(d.runs, 1 + 1 + 10);
+  EXPECT_EQ(d.runs, 1 + 1 + 11);
 }
 
 }  // namespace
