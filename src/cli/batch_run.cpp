@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/processors.h"
+#include "platform/standard_streams.h"
 
 namespace nivelo {
 
@@ -52,7 +53,7 @@ struct Workspace {
 };
 
 // Reads the whole content of the file into `buffer` and returns it.
-std::string_view ReadWholeFile(PinnedFile& in, std::string& buffer) {
+std::string_view ReadWholeFile(ByteSource& in, std::string& buffer) {
   std::size_t used = 0;
   for (;;) {
     if (buffer.size() - used < (1u << 16)) {
@@ -165,7 +166,12 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   FileResult result;
   try {
     if (file.dosError != 0) FileError(file.dosError, file.displayName);
-    PinnedFile source(file.hostPath, file.trustedLength, file.displayName);
+    // Standard input is read as it comes, once; a file is pinned, to be
+    // compared and replaced as the file that was read.
+    StandardInput standardInput;
+    std::optional<PinnedFile> pinned;
+    if (!file.standardInput) pinned.emplace(file.hostPath, file.trustedLength, file.displayName);
+    ByteSource& source = pinned ? static_cast<ByteSource&>(*pinned) : standardInput;
     if (mode == BatchMode::ShowStyle) {
       // The style the file is re-indented with: the one its settings file
       // pins, or the one read off the file.
@@ -175,29 +181,39 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       return result;
     }
     work.console.bytes.clear();
-    if (mode == BatchMode::Diff) {
-      // A diff needs both texts whole.
+    if (mode == BatchMode::Diff || !pinned) {
+      // A diff needs both texts whole, and standard input cannot be read
+      // back to be compared.
       std::string_view text = ReadWholeFile(source, work.buffer);
       work.output.bytes.clear();
       MemorySource in(text);
-      RunReindent(settings, keywords, in, work.output, work.console);
+      bool endedEarly = RunReindent(settings, keywords, in, work.output, work.console);
       result.messages = FileMessages(shown, work.console.bytes);
       if (work.output.bytes != text) {
-        DiffFile named{file.displayName, source.State().modified, CurrentTime()};
-        result.listed = UnifiedDiff(named, text, work.output.bytes, diffColor);
+        // Standard input has no time of its own: it is as new as the run.
+        std::int64_t now = CurrentTime();
+        DiffFile named{file.displayName, pinned ? pinned->State().modified : now, now};
+        result.listed = mode == BatchMode::Diff
+                            ? UnifiedDiff(named, text, work.output.bytes, diffColor)
+                            : shown + ": would be re-indented\n";
         result.exitCode = 1;
       }
+      // A file read only up to where it breaks off is no file that has
+      // been checked.
+      if (endedEarly) result.exitCode = 1;
       return result;
     }
-    ComparingSink output(source, mode, work.source);
+    ComparingSink output(*pinned, mode, work.source);
+    bool endedEarly = false;
     try {
-      RunReindent(settings, keywords, source, output, work.console);
+      endedEarly = RunReindent(settings, keywords, source, output, work.console);
     } catch (const FirstDifference&) {
       result.listed = shown + ": would be re-indented\n";
       result.exitCode = 1;
       return result;
     }
     result.messages = FileMessages(shown, work.console.bytes);
+    if (endedEarly && mode == BatchMode::Check) result.exitCode = 1;
     if (output.Finish()) {
       if (mode == BatchMode::Check) {
         result.listed = shown + ": would be re-indented\n";

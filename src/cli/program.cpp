@@ -114,9 +114,15 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
   ProjectSettingsFinder finder;
   std::map<std::string, Settings> settingsOf;  // by settings file
   for (SourceFile& file : files) {
+    // Standard input goes by the name --stdin-name gives it, also for its
+    // settings file; without one it is "-", in the working directory.
+    if (file.standardInput && !flags.stdinName.empty()) file.displayName = flags.stdinName;
+    const std::string searchStart =
+        !file.standardInput     ? ParentDirectory(AbsolutePath(file.hostPath))
+        : flags.stdinName.empty() ? AbsolutePath(".")
+                                  : SearchStartFor(flags.stdinName);
     const ProjectSettings& project =
-        flags.noConfig ? ProjectSettings{}
-                       : finder.ForDirectory(ParentDirectory(AbsolutePath(file.hostPath)));
+        flags.noConfig ? ProjectSettings{} : finder.ForDirectory(searchStart);
     auto known = settingsOf.find(project.path);
     if (known == settingsOf.end()) {
       Settings settings = SettingsWithProject(plan, project, flagName);

@@ -104,10 +104,18 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
   parser.messagePrefix = "Parameters: ";
   OptionTable options = ProgramOptions();
   std::string optionText;
+  bool standardInputNamed = false;
   for (const std::string& word : words) {
     if (word.empty()) continue;
     if (word == kStreamName) {
-      WordError("standard input (-) cannot be used with " + std::string(flag));
+      // Standard input can be read, but never rewritten, and only once.
+      if (flag == "--in-place") {
+        WordError("standard input (-) cannot be used with " + std::string(flag));
+      }
+      if (standardInputNamed) WordError("standard input (-) can be named only once");
+      standardInputNamed = true;
+      plan.fileWords.push_back(word);
+      continue;
     }
     if (IsWholeFileWord(word)) {
       plan.fileWords.push_back(word);
@@ -166,6 +174,12 @@ std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWord
   CachedListings listings;
   std::vector<SourceFile> found;
   for (const std::string& word : fileWords) {
+    if (word == kStreamName) {
+      SourceFile file{word, word};
+      file.standardInput = true;
+      found.push_back(std::move(file));
+      continue;
+    }
     std::string name = ExistingFileName(word);
     if (!name.empty()) {
       // A link named by the user is taken to where it leads, once, here.
@@ -184,7 +198,7 @@ std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWord
   std::vector<SourceFile> files;
   for (SourceFile& file : found) {
     std::uint64_t device = 0, inode = 0;
-    if (file.dosError == 0 && FileIdentity(file.hostPath, device, inode) &&
+    if (file.dosError == 0 && !file.standardInput && FileIdentity(file.hostPath, device, inode) &&
         !seen.insert({device, inode}).second) {
       continue;
     }

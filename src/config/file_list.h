@@ -27,8 +27,9 @@ struct FileListPlan {
 
 /// Sorts the words into file words and options and makes the settings. An
 /// option error stops the run as it would for a single file; so do no file
-/// word at all, a "-", which names no file here, and the options that add
-/// text to the lines (NUMBERS, MARK, LIST, XRAY). `flag` names the mode in
+/// word at all, the options that add text to the lines (NUMBERS, MARK, LIST,
+/// XRAY), and a "-" (standard input) where `flag` cannot read it (only
+/// --check, --diff and --show-style can, once). `flag` names the mode in
 /// those messages.
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag);
 
@@ -52,6 +53,9 @@ struct SourceFile {
   /// file word. Below it no link is followed.
   std::size_t trustedLength = 0;
   Settings settings{};      ///< The options it is re-indented with.
+  /// The text comes from standard input ("-"): `hostPath` is not opened,
+  /// and `displayName` is the name that stands for it.
+  bool standardInput = false;
 };
 
 /// The files that the words name, in the order of the words. A directory
@@ -60,7 +64,8 @@ struct SourceFile {
 /// that is a link stands for the file it leads to. A file named
 /// twice (also through another path) is kept only where it first appears,
 /// so that no two runs ever write the same file. A word that names nothing
-/// is kept, for its open to fail and report it.
+/// is kept, for its open to fail and report it. A "-" is standard input,
+/// named "-" until the caller names it.
 std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords);
 
 }  // namespace nivelo

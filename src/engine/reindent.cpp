@@ -59,8 +59,8 @@ std::string ReadWholeText(ByteSource& in) {
 
 // One scan of the engine over `in`. `held` says what a Free Pascal run with
 // INDENT ON does with its lines: score them, record their indentation, or
-// write them at the places given.
-void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+// write them at the places given. True when the input ended inside a skip.
+bool ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
               ByteSink& out, ByteSink& console, const HeldOutput& held) {
   auto run = std::make_unique<Run>(settings, keywords);
   run->held = held;
@@ -71,12 +71,13 @@ void ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
 
   ScanSource(*run);
 
-  if (run->held.Silent()) return;
+  if (run->held.Silent()) return run->cursor.prematureEnd;
   FlushOutput(run->writer);
   if (run->cursor.prematureEnd) {
     static const char kMessage[] = " ** premature end of file  \n";
     console.Write(kMessage, sizeof kMessage - 1);
   }
+  return run->cursor.prematureEnd;
 }
 
 // The style of a text whose lines and their kinds are known.
@@ -110,11 +111,10 @@ bool RunsAsCandidate(const Settings& settings) {
 
 }  // namespace
 
-void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+bool RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
                  ByteSink& out, ByteSink& console, unsigned threads) {
   if (settings.dialect != Dialect::ObjFpc || settings.noIndentation) {
-    ScanOnce(settings, keywords, in, out, console, HeldOutput{});
-    return;
+    return ScanOnce(settings, keywords, in, out, console, HeldOutput{});
   }
   // The layout pass looks ahead, and the style is derived from the whole
   // text: it is held once, in memory.
@@ -164,7 +164,7 @@ void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
   MemorySource source(text);
   HeldOutput held;
   held.placed = &places;
-  ScanOnce(final, keywords, source, out, console, held);
+  return ScanOnce(final, keywords, source, out, console, held);
 }
 
 Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
@@ -175,11 +175,11 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
   return DeriveStyleOfLines(text, codeTokens, classes, keywords, threads);
 }
 
-void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,
+bool RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,
                  unsigned threads) {
   const KeywordTable keywords =
       DialectKeywordTable(settings.dialect, settings.xrayOn ? &console : nullptr);
-  RunReindent(settings, keywords, in, out, console, threads);
+  return RunReindent(settings, keywords, in, out, console, threads);
 }
 
 ReindentResult ReindentMemory(std::string_view input, const Settings& settings) {

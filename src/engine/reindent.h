@@ -15,13 +15,15 @@
 namespace nivelo {
 
 /// Re-indents `in` into `out` with `keywords`, the finished table of the
-/// settings' dialect. `console` receives the end-of-run messages.
+/// settings' dialect. `console` receives the end-of-run messages. Returns
+/// true when the input ended early: inside a comment, a string or a routine
+/// heading (the "premature end of file" that `console` was told of).
 ///
 /// The Free Pascal dialect with INDENT ON reads the whole text first (once,
 /// in memory), derives its house style unless the settings give one, and
 /// then makes the output with it; the candidate styles may be tried on up
 /// to `threads` threads at once.
-void RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+bool RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
                  ByteSink& out, ByteSink& console, unsigned threads = 1);
 
 /// The house style derived for a Free Pascal source, from runs of the
@@ -31,8 +33,9 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
 
 /// Re-indents `in` into `out` with a table built for this run alone.
 /// `console` receives what goes to standard output: the keyword listing
-/// (XRAY) first, then the end-of-run messages.
-void RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,
+/// (XRAY) first, then the end-of-run messages. Returns true at an early
+/// end, as above.
+bool RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,
                  unsigned threads = 1);
 
 /// What a run over memory produced.

@@ -31,9 +31,9 @@ class FileListTest : public ::testing::Test {
   void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
 
   // The stop text of parsing `words`, or "" (then the plan is in `plan`).
-  std::string Parse(const std::vector<std::string>& words) {
+  std::string Parse(const std::vector<std::string>& words, std::string_view flag = "--check") {
     try {
-      plan = ParseFileList(words, "--check");
+      plan = ParseFileList(words, flag);
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.exitCode, 1);
       return stop.text;
@@ -76,6 +76,8 @@ TEST_F(FileListTest, FileWordsAndOptionWords) {
       // the missing directory in its place.
       {{"nodir/x.pas", dir_ / "nodir/y.pas"}, {"nodir/x.pas", dir_ / "nodir/y.pas"}, false},
       {{"SRC\\B.PAS", "", "noext"}, {"SRC\\B.PAS", "noext"}, false},
+      // Standard input, once, in its place among the others.
+      {{"prog", "-", "/K:U", "unit.pas"}, {"prog", "-", "unit.pas"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -90,7 +92,11 @@ TEST_F(FileListTest, WordErrors) {
   EXPECT_EQ(Parse({"prog", "/INDENT:X"}), "\n*** NIVELO ERROR *** Option not valid \n");
   EXPECT_EQ(Parse({"/N"}), "nivelo: --check needs a file or directory\n");
   EXPECT_EQ(Parse({}), "nivelo: --check needs a file or directory\n");
-  EXPECT_EQ(Parse({"prog", "-"}), "nivelo: standard input (-) cannot be used with --check\n");
+  // Standard input is read, never rewritten, and there is only one.
+  EXPECT_EQ(Parse({"prog", "-"}, "--in-place"),
+            "nivelo: standard input (-) cannot be used with --in-place\n");
+  EXPECT_EQ(Parse({"-", "prog", "-"}), "nivelo: standard input (-) can be named only once\n");
+  EXPECT_EQ(Parse({"-", "-"}, "--diff"), "nivelo: standard input (-) can be named only once\n");
   // The options that add text to every line, in any spelling; switched off
   // they are harmless.
   for (const char* option : {"/NUMBERS", "/n:on", "/MARK", "/LIST", "/L:ON", "/XRAY", "/x"}) {
@@ -147,6 +153,18 @@ TEST_F(FileListTest, AFileNamedTwiceIsKeptWhereItFirstAppears) {
   std::vector<SourceFile> missing = FindSourceFiles({"gone.pas", "gone.pas"});
   ASSERT_EQ(missing.size(), 2u);
   EXPECT_EQ(missing[0].displayName, "gone.pas");
+}
+
+// "-" is standard input in its place, even beside a file named "-".
+TEST_F(FileListTest, ADashIsStandardInputInItsPlace) {
+  dir_.Write("-", "x");
+  std::vector<SourceFile> files = FindSourceFiles({"unit.pas", "-", "./-"});
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_FALSE(files[0].standardInput);
+  EXPECT_TRUE(files[1].standardInput);
+  EXPECT_EQ(files[1].displayName, "-");
+  EXPECT_FALSE(files[2].standardInput);
+  EXPECT_EQ(files[2].displayName, "./-");
 }
 
 // Many words in another letter case than their files: each directory is
