@@ -20,6 +20,7 @@
 #include "config/extension_flags.h"
 #include "config/file_list.h"
 #include "config/project_settings.h"
+#include "config/settings_report.h"
 #include "config/start_up.h"
 #include "cli/batch_run.h"
 #include "base/program_stop.h"
@@ -181,6 +182,11 @@ int RunProgram(int argc, char** argv) {
     }
     if (flags.version) {
       Say(standardOutput, VersionLine());
+      return 0;
+    }
+    if (flags.showSettings) {
+      console.UseStandardError();
+      Say(standardOutput, SettingsReport(words, arguments, flags));
       return 0;
     }
     if (flags.check || flags.inPlace || flags.showStyle) {

@@ -47,11 +47,15 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       flags.color = ColorOf(word);
     } else if (word == "--show-style") {
       flags.showStyle = true;
+    } else if (word == "--show-settings") {
+      flags.showSettings = true;
     } else if (word.compare(0, 8, "--style=") == 0) {
       ApplyStyleText(std::string_view(word).substr(8), flags.style);
       flags.styleGiven = true;
     } else if (word == "--style") {
       FlagError("--style needs a value, as in --style=step=4,ctlblock=align or --style=default");
+    } else if (word == "--root") {
+      FlagError("--root belongs in a settings file (.nivelo), where it ends the search above it");
     } else if (word == "--no-config") {
       flags.noConfig = true;
     } else if (word == "--stdin-name") {
@@ -72,6 +76,14 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
               (flags.diff ? "--diff" : flags.check ? "--check" : "--in-place") +
               " cannot be combined");
   }
+  if (flags.showSettings && (flags.check || flags.diff || flags.inPlace || flags.showStyle)) {
+    FlagError(std::string("--show-settings and ") +
+              (flags.diff        ? "--diff"
+               : flags.check     ? "--check"
+               : flags.inPlace   ? "--in-place"
+                                 : "--show-style") +
+              " cannot be combined");
+  }
 
   // A diff is what --check finds, shown in full.
   if (flags.diff) flags.check = true;
@@ -86,7 +98,7 @@ bool IsSettingFlag(std::string_view word) {
 const char* UsageText() {
   return "Usage: nivelo INPUT [OUTPUT] [/OPTION[:VALUE]]...\n"
          "       nivelo --check|--diff|--in-place|--show-style FILE|DIR... [/OPTION]...\n"
-         "       nivelo ?           (or no words at a terminal) pages the full help\n"
+         "       nivelo ? | --help | --version   ? or no words at a terminal: full help\n"
          "INPUT   the source; \".ZAM\" is added to a name without \".\"; - reads stdin\n"
          "OUTPUT  INPUT's name with \".IND\" unless given; - (and \"nivelo -\"): stdout\n"
          "Options, in any letter case, by any unambiguous abbreviation:\n"
@@ -102,7 +114,7 @@ const char* UsageText() {
          "  --show-style  print each file's derived OBJFPC style: NAME: --style=...\n"
          "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
          "  --no-config  read no .nivelo file         --stdin-name PATH  names stdin\n"
-         "  --help  this summary                       --version  the version line\n"
+         "  --show-settings FILE  each setting in force for FILE and where it is from\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
          "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"
          "found; 3 path not found; 4 too many open files; 5 access denied; 100 read\n"

@@ -1,5 +1,6 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
-// --diff, --color, --in-place, --show-style, --style=..., --no-config,
+// --diff, --color, --in-place, --show-style, --show-settings, --style=...,
+// --no-config,
 // --stdin-name, --help and --version. They are taken out of the words before
 // the option parser sees them, so they never meet the "/" syntax. A lone
 // "--" ends the flags: every word after it is left to the DOS command line,
@@ -27,6 +28,7 @@ struct ExtensionFlags {
   bool diff = false;     ///< --diff: a unified diff of each file that would change (sets `check`).
   ColorWhen color = ColorWhen::Auto;  ///< --color[=WHEN]: colours in the diff.
   bool showStyle = false;   ///< --show-style: print each file's derived house style.
+  bool showSettings = false;  ///< --show-settings: print the settings in force for a file.
   bool styleGiven = false;  ///< --style=... was given: no derivation.
   Style style;             ///< The style that --style fixes.
   bool noConfig = false;  ///< --no-config: no settings files (.nivelo).
@@ -35,13 +37,14 @@ struct ExtensionFlags {
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
 /// flag, a bad --color or --style value, or --check or --diff together
-/// with --in-place, or --show-style with any of them, stops the run (exit
-/// code 1). Each --style fixes the parameters it names, in the order given.
+/// with --in-place, or --show-style or --show-settings with any of them or
+/// each other, stops the run (exit code 1); so does --root, which only a
+/// settings file may hold. Each --style fixes the parameters it names, in the order given.
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
 
 /// True when `word` is a flag that sets how files are re-indented rather
 /// than what the run does: the kind that a settings file may hold
-/// (--style=...).
+/// (--style=...). A settings file's own --root is read apart.
 bool IsSettingFlag(std::string_view word);
 
 /// The usage summary that --help prints: one screen, at most 24 lines of at

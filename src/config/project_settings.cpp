@@ -128,6 +128,11 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
     ++lineNumber;
     if (words.empty() || words.front().front() == '#') continue;
     for (const std::string& word : words) {
+      if (word == kRootFlag) {
+        settings.root = true;
+        settings.words.push_back({word, lineNumber});
+        continue;
+      }
       if (word.rfind("--", 0) == 0) {
         if (!IsSettingFlag(word)) {
           SettingsError(path, lineNumber, word + " cannot be used in a settings file");
@@ -140,6 +145,7 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
           SettingsError(path, lineNumber, StopMessage(stop));
         }
         settings.flagWords.push_back(word);
+        settings.words.push_back({word, lineNumber});
         continue;
       }
       if (word.front() != '/') {
@@ -173,6 +179,7 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
         SettingsError(path, lineNumber, StopMessage(stop));
       }
       settings.optionText += word;
+      settings.words.push_back({word, lineNumber});
     }
   }
   return settings;
@@ -198,42 +205,66 @@ std::string SearchStartFor(std::string_view name) {
 }
 
 const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& directory) {
-  // The directories looked at on the way up, all of which share the answer.
-  std::vector<std::string> visited;
-  std::shared_ptr<const ProjectSettings> found;
+  // Up from the directory to one whose settings are known, to a file that
+  // holds --root, or to the root: each directory on the way with its own
+  // file, if it has one that is read.
+  struct Visit {
+    std::string directory;
+    std::shared_ptr<const ProjectSettings> own;
+  };
+  std::vector<Visit> visited;
+  std::shared_ptr<const ProjectSettings> above;  // the settings in force above the last visit
   std::string current = AbsolutePath(directory);
   for (;;) {
     auto known = nearest_.find(current);
     if (known != nearest_.end()) {
-      found = known->second;
+      above = known->second;
       break;
     }
-    visited.push_back(current);
-    std::string candidate = current == "/" ? std::string("/") + kProjectSettingsName
-                                           : current + "/" + kProjectSettingsName;
-    TrustedFile file = ReadTrustedFile(candidate, kProjectSettingsLimit);
-    if (file.state == TrustedFileState::Failed) FileError(file.dosError, candidate);
-    if (file.state == TrustedFileState::TooLarge) {
-      throw ProgramStop{"nivelo: " + QuotedName(candidate) + ": refused, larger than " +
-                            std::to_string(kProjectSettingsLimit / 1024) + " KB\n",
-                        1};
-    }
-    if (file.state == TrustedFileState::Read) {
-      found = std::make_shared<const ProjectSettings>(ParseProjectSettings(candidate, file.text));
-      break;
-    }
-    std::string_view reason = IgnoredBecause(file.state);
-    if (!reason.empty()) {
-      Warn("nivelo: " + QuotedName(candidate) + ": ignored, " + std::string(reason) + "\n");
-    }
-    if (current == "/") {
-      found = std::make_shared<const ProjectSettings>();
+    visited.push_back({current, ReadSettingsIn(current)});
+    if ((visited.back().own != nullptr && visited.back().own->root) || current == "/") {
+      above = std::make_shared<const ProjectSettings>();
       break;
     }
     current = ParentDirectory(current);
   }
-  for (const std::string& dir : visited) nearest_[dir] = found;
-  return *found;
+  // Down again: each file's words come after those of the files above it.
+  for (auto visit = visited.rbegin(); visit != visited.rend(); ++visit) {
+    if (visit->own != nullptr) {
+      auto layered = std::make_shared<ProjectSettings>();
+      layered->path = visit->own->path;
+      layered->optionText = above->optionText + visit->own->optionText;
+      layered->flagWords = above->flagWords;
+      layered->flagWords.insert(layered->flagWords.end(), visit->own->flagWords.begin(),
+                                visit->own->flagWords.end());
+      layered->layers = above->layers;
+      layered->layers.push_back(visit->own);
+      above = std::move(layered);
+    }
+    nearest_[visit->directory] = above;
+  }
+  return *above;
+}
+
+std::shared_ptr<const ProjectSettings> ProjectSettingsFinder::ReadSettingsIn(
+    const std::string& directory) {
+  std::string candidate = directory == "/" ? std::string("/") + kProjectSettingsName
+                                           : directory + "/" + kProjectSettingsName;
+  TrustedFile file = ReadTrustedFile(candidate, kProjectSettingsLimit);
+  if (file.state == TrustedFileState::Failed) FileError(file.dosError, candidate);
+  if (file.state == TrustedFileState::TooLarge) {
+    throw ProgramStop{"nivelo: " + QuotedName(candidate) + ": refused, larger than " +
+                          std::to_string(kProjectSettingsLimit / 1024) + " KB\n",
+                      1};
+  }
+  if (file.state == TrustedFileState::Read) {
+    return std::make_shared<const ProjectSettings>(ParseProjectSettings(candidate, file.text));
+  }
+  std::string_view reason = IgnoredBecause(file.state);
+  if (!reason.empty()) {
+    Warn("nivelo: " + QuotedName(candidate) + ": ignored, " + std::string(reason) + "\n");
+  }
+  return nullptr;
 }
 
 }  // namespace nivelo

@@ -1,11 +1,14 @@
 // Project settings: a file named ".nivelo" holds option words exactly as on
 // the command line ("/PASCAL:OBJFPC /KEYWORDS:LC"), any number per line; a
 // line whose first word begins with "#" is a comment. A file is re-indented
-// with the nearest such file in its own directory or above it; the command
-// line comes after it and wins. A settings file that another user could
-// have written is passed over. Every word is checked when the file is read,
-// by the same parser as the command line, and a bad one stops the run with
-// the file's path, its line and the parser's own message.
+// with every such file in its own directory and above it, read from the
+// outermost to the innermost, each later word winning over an earlier one;
+// a file that holds "--root" is the outermost, as no file above it counts.
+// The command line comes after them all and wins. A settings file that
+// another user could have written is passed over. Every word is checked
+// when the file is read, by the same parser as the command line, and a bad
+// one stops the run with the file's path, its line and the parser's own
+// message.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +26,31 @@ namespace nivelo {
 /// The name of a settings file.
 inline constexpr char kProjectSettingsName[] = ".nivelo";
 
+/// The word of a settings file that makes it the outermost that counts.
+inline constexpr char kRootFlag[] = "--root";
+
 /// The largest settings file that is read, in bytes; a larger one is
 /// refused unread.
 inline constexpr std::uint64_t kProjectSettingsLimit = 64 * 1024;
 
-/// One settings file, read and checked.
+/// One word of a settings file that counts, with its line.
+struct SettingWord {
+  std::string text;      ///< The word as written ("/K:UC", "--style=step=4", "--root").
+  std::size_t line = 0;  ///< The line it stands on, from 1.
+};
+
+/// One settings file, read and checked; or the settings in force in a
+/// directory, made of the files that apply there.
 struct ProjectSettings {
-  std::string path;                    ///< Its absolute path; empty when there is none.
-  std::string optionText;              ///< Its option words, joined ("/PASCAL:OBJFPC/K:L").
-  std::vector<std::string> flagWords;  ///< Its "--" flags, in order, for the flag reader.
+  std::string path;                    ///< Its absolute path (of the settings in force: the
+                                       ///< innermost file's); empty when there is none.
+  std::string optionText;              ///< Its option words, joined ("/PASCAL:OBJFPC/K:L"),
+                                       ///< outermost file first.
+  std::vector<std::string> flagWords;  ///< Its "--style" flags, in order, for the flag reader.
+  std::vector<SettingWord> words;      ///< A file's own words that count, in order.
+  bool root = false;                   ///< A file that holds "--root": none above it counts.
+  /// Of the settings in force: the files they are made of, outermost first.
+  std::vector<std::shared_ptr<const ProjectSettings>> layers;
 };
 
 /// Reads the text of the settings file at `path`: every word is an option
@@ -64,18 +83,23 @@ class ProjectSettingsFinder {
   /// there is none.
   explicit ProjectSettingsFinder(ByteSink* warnings = nullptr) : warnings_(warnings) {}
 
-  /// The settings nearest to `directory` (a host path): those of its own
-  /// ".nivelo", else of its parent's, up to the root; none when no directory
-  /// on the way has one. A settings file that is there but cannot be read,
-  /// or holds a bad word, stops the run.
+  /// The settings in force in `directory` (a host path): those of every
+  /// ".nivelo" from the root, or from the nearest one that holds "--root",
+  /// down to the directory's own, each file's words after those of the
+  /// files above it; none when no directory on the way has one. A settings
+  /// file that is there but cannot be read, or holds a bad word, stops the
+  /// run.
   const ProjectSettings& ForDirectory(const std::string& directory);
 
  private:
+  /// The settings file of `directory` (absolute) on its own, when it has
+  /// one that is read; null otherwise.
+  std::shared_ptr<const ProjectSettings> ReadSettingsIn(const std::string& directory);
   /// Writes `text` where passed-over files are reported.
   void Warn(const std::string& text);
 
   ByteSink* warnings_;  ///< Where passed-over files are reported; null: standard error.
-  /// The settings found for each absolute directory already looked at.
+  /// The settings in force in each absolute directory already looked at.
   std::map<std::string, std::shared_ptr<const ProjectSettings>> nearest_;
 };
 

@@ -72,6 +72,11 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
        "nivelo: --style needs a value, as in --style=step=4,ctlblock=align or --style=default\n"},
       {{"x", "--style=step=7"},
        "nivelo: bad value \"7\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
+      {{"--show-settings", "x", "--diff"}, "nivelo: --show-settings and --diff cannot be combined\n"},
+      {{"--show-style", "--show-settings", "x"},
+       "nivelo: --show-settings and --show-style cannot be combined\n"},
+      {{"--root", "x"},
+       "nivelo: --root belongs in a settings file (.nivelo), where it ends the search above it\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;

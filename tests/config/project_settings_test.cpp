@@ -28,6 +28,13 @@ std::string Read(std::string_view text, ProjectSettings& settings) {
   return {};
 }
 
+// Writes the settings file `name` in `dir` as its owner alone may write it.
+void WriteSettings(const ScratchDir& dir, const std::string& name, std::string_view text,
+                   mode_t mode = 0644) {
+  dir.Write(name, text);
+  chmod((dir / name).c_str(), mode);
+}
+
 TEST(ParseProjectSettings, OptionWordsAndComments) {
   struct Case {
     std::string text;
@@ -101,6 +108,7 @@ TEST(ParseProjectSettings, ABadWordIsReportedWithItsLine) {
       {"/K:UC -V:UC", "/p/.nivelo:1: -V:UC is no option; options start with \"/\": /V:UC\n"},
       {"--check", "/p/.nivelo:1: --check cannot be used in a settings file\n"},
       {"\n--no-config", "/p/.nivelo:2: --no-config cannot be used in a settings file\n"},
+      {"--root=yes", "/p/.nivelo:1: --root=yes cannot be used in a settings file\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -169,36 +177,81 @@ TEST(ApplyProjectOptions, TheCommandLineComesAfterAndWins) {
   EXPECT_EQ(settings.identifierCase, CaseMode::Lc);
 }
 
-TEST(ProjectSettingsFinder, TheNearestFileWins) {
+// The layers of the settings in force, by path, outermost first.
+std::vector<std::string> LayerPaths(const ProjectSettings& settings) {
+  std::vector<std::string> paths;
+  for (const auto& layer : settings.layers) paths.push_back(layer->path);
+  return paths;
+}
+
+TEST(ProjectSettingsFinder, FilesLayerFromTheOutermostToTheNearest) {
   ScratchDir dir;
-  dir.Write("p/.nivelo", "/K:UC");
-  dir.Write("p/a/.nivelo", "/K:LC\n");
+  WriteSettings(dir, "p/.nivelo", "/K:UC");
+  WriteSettings(dir, "p/a/.nivelo", "/K:LC\n");
   dir.Write("p/a/b/c/x.pas", "");
   dir.Write("p/q/.nivelo/not-a-file", "");  // a directory of that name does not count
   MemorySink warnings;
   ProjectSettingsFinder finder(&warnings);
-  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b/c").optionText, "/K:LC");
-  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b/c").path, dir / "p/a/.nivelo");
-  EXPECT_EQ(finder.ForDirectory(dir / "p/a").optionText, "/K:LC");
+  const ProjectSettings& deep = finder.ForDirectory(dir / "p/a/b/c");
+  EXPECT_EQ(deep.optionText, "/K:UC/K:LC");
+  EXPECT_EQ(deep.path, dir / "p/a/.nivelo");
+  EXPECT_EQ(LayerPaths(deep), (std::vector<std::string>{dir / "p/.nivelo", dir / "p/a/.nivelo"}));
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a").optionText, "/K:UC/K:LC");
   EXPECT_EQ(finder.ForDirectory(dir / "p").optionText, "/K:UC");
+  EXPECT_EQ(LayerPaths(finder.ForDirectory(dir / "p")),
+            (std::vector<std::string>{dir / "p/.nivelo"}));
   EXPECT_EQ(finder.ForDirectory(dir / "p/q").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/../q/./").path, dir / "p/.nivelo");
   EXPECT_EQ(warnings.bytes, "nivelo: " + (dir / "p/q/.nivelo") + ": ignored, not a regular file\n");
   // A directory that does not exist is searched from its nearest parent.
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/none/deeper").path, dir / "p/a/.nivelo");
   // Each file is read once: a change after the first look is not seen.
-  dir.Write("p/a/.nivelo", "/QUIET");
-  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b").optionText, "/K:LC");
+  WriteSettings(dir, "p/a/.nivelo", "/QUIET");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b").optionText, "/K:UC/K:LC");
   // A new search reads it again, and reports the bad word.
   ProjectSettingsFinder fresh;
   EXPECT_THROW(fresh.ForDirectory(dir / "p/a/b"), ProgramStop);
 }
 
-// Writes the settings file `name` in `dir` as its owner alone may write it.
-void WriteSettings(const ScratchDir& dir, const std::string& name, std::string_view text,
-                   mode_t mode = 0644) {
-  dir.Write(name, text);
-  chmod((dir / name).c_str(), mode);
+TEST(ProjectSettingsFinder, EachLaterWordWinsAndTheCommandLineWinsOverAll) {
+  ScratchDir dir;
+  WriteSettings(dir, "p/.nivelo", "/K:UC /V:UC --style=step=4\n/P:OBJFPC");
+  WriteSettings(dir, "p/a/.nivelo", "/V:LC --style=ctlblock=align");
+  WriteSettings(dir, "p/a/b/.nivelo", "# nothing but a comment\n");
+  ProjectSettingsFinder finder;
+  // Asked first for the outer directory, then for the inner one.
+  EXPECT_EQ(finder.ForDirectory(dir / "p").optionText, "/K:UC/V:UC/P:OBJFPC");
+  const ProjectSettings& inner = finder.ForDirectory(dir / "p/a/b");
+  EXPECT_EQ(inner.path, dir / "p/a/b/.nivelo");
+  EXPECT_EQ(inner.flagWords,
+            (std::vector<std::string>{"--style=step=4", "--style=ctlblock=align"}));
+  OptionTable parameters = ProgramParameters();
+  OptionTable options = ProgramOptions();
+  ApplyProjectOptions(inner, options);
+  ParseCommandLine({"-", "/P:TURBO"}, parameters, options);
+  Settings settings = SettingsFromOptions(options);
+  EXPECT_EQ(settings.keywordCase, CaseMode::Uc);      // the outermost file's
+  EXPECT_EQ(settings.identifierCase, CaseMode::Lc);   // the inner file's, over the outer
+  EXPECT_EQ(settings.dialect, Dialect::Turbo);        // the command line's, over both
+}
+
+TEST(ProjectSettingsFinder, AFileWithRootIsTheOutermostThatCounts) {
+  ScratchDir dir;
+  WriteSettings(dir, "p/.nivelo", "/QUIET");  // never read: a file below holds --root
+  WriteSettings(dir, "p/vendor/.nivelo", "# their own project\n--root /K:LC\n");
+  WriteSettings(dir, "p/vendor/lib/.nivelo", "/V:UC\n");
+  WriteSettings(dir, "p/vendor/lib/more/.nivelo", "/K:UC --root");
+  ProjectSettingsFinder finder;
+  const ProjectSettings& lib = finder.ForDirectory(dir / "p/vendor/lib/deep");
+  EXPECT_EQ(lib.optionText, "/K:LC/V:UC");
+  EXPECT_EQ(LayerPaths(lib), (std::vector<std::string>{dir / "p/vendor/.nivelo",
+                                                      dir / "p/vendor/lib/.nivelo"}));
+  EXPECT_TRUE(lib.layers.front()->root);
+  EXPECT_EQ(lib.layers.front()->words.front().text, "--root");
+  EXPECT_EQ(lib.layers.front()->words.front().line, 2u);
+  EXPECT_EQ(finder.ForDirectory(dir / "p/vendor/lib/more").optionText, "/K:UC");
+  // The file above is bad, and so stops a search that reaches it.
+  EXPECT_THROW(finder.ForDirectory(dir / "p"), ProgramStop);
 }
 
 TEST(ProjectSettingsFinder, FilesOthersCouldHaveWrittenArePassedOver) {
