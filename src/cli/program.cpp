@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/processors.h"
+#include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "textutil/text_util.h"
 
@@ -163,6 +164,9 @@ int RunProgram(int argc, char** argv) {
   // receive the text meant for that stream. With no way to fill the gap
   // the program does not run at all.
   if (!OpenClosedStandardStreams()) return 1;
+  // From here on a signal that ends the run leaves no temporary file and no
+  // terminal in raw mode behind.
+  HandleEndingSignals();
   StandardOutput standardOutput;
   StandardError standardError;
   ConsoleChannel console(standardOutput, standardError);

@@ -2,9 +2,9 @@
 // reading with DOS key codes, and a terminal mode that is always put back.
 //
 // Raw mode keeps ISIG on, so Ctrl-C still interrupts the viewer as a Linux
-// user expects; the signal handlers below restore the saved mode first and
-// then let the signal do what it would have done. Ctrl-Z restores the mode,
-// stops, and resumes raw mode on SIGCONT.
+// user expects; every signal that ends the process restores the saved mode
+// first and then ends it as it would have. Ctrl-Z restores the mode, stops,
+// and resumes raw mode on SIGCONT.
 #include "platform/console.h"
 
 #include <fcntl.h>
@@ -15,6 +15,8 @@
 
 #include <atomic>
 #include <cerrno>
+
+#include "platform/signals.h"
 
 namespace nivelo {
 
@@ -89,8 +91,8 @@ struct RawModeRecord {
 };
 std::atomic<RawModeRecord*> activeRawMode{nullptr};
 
-// The signals that end or stop a process from the terminal or from outside.
-constexpr int kHandledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
+// The signal that stops a process from the terminal (Ctrl-Z).
+constexpr int kHandledSignals[] = {SIGTSTP};
 constexpr int kSignalCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -105,24 +107,35 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
+// Puts the terminal back in the mode it was found in, with the colours reset.
+void RestoreTerminalMode(const RawModeRecord& record) {
+  ::tcsetattr(record.fd, TCSANOW, &record.saved);
+  static const char kResetColours[] = "\x1b[0m";
+  WriteAll(record.fd, kResetColours, sizeof kResetColours - 1);
+}
+
+// Puts the terminal back as a signal is about to end the process.
+void RestoreTerminalBeforeTheEnd() {
+  int savedErrno = errno;
+  if (RawModeRecord* record = activeRawMode.load()) RestoreTerminalMode(*record);
+  errno = savedErrno;
+}
+
 void InstallRestoringHandler(int signal);
 
-// Puts the terminal back, then lets the signal take its normal course.
-void RestoreTerminalOnSignal(int signal) {
+// Puts the terminal back, stops, and takes raw mode up again once the
+// process is continued.
+void RestoreTerminalOnStop(int signal) {
   int savedErrno = errno;
   RawModeRecord* record = activeRawMode.load();
-  if (record != nullptr) {
-    ::tcsetattr(record->fd, TCSANOW, &record->saved);
-    static const char kResetColours[] = "\x1b[0m";
-    WriteAll(record->fd, kResetColours, sizeof kResetColours - 1);
-  }
+  if (record != nullptr) RestoreTerminalMode(*record);
   ::signal(signal, SIG_DFL);
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, signal);
   ::sigprocmask(SIG_UNBLOCK, &just, nullptr);
   ::raise(signal);
-  // Only a stop comes back here, once the process is continued.
+  // Here once the process is continued.
   InstallRestoringHandler(signal);
   if (record != nullptr && activeRawMode.load() == record) {
     ::tcsetattr(record->fd, TCSANOW, &record->raw);
@@ -132,7 +145,7 @@ void RestoreTerminalOnSignal(int signal) {
 
 void InstallRestoringHandler(int signal) {
   struct sigaction action {};
-  action.sa_handler = RestoreTerminalOnSignal;
+  action.sa_handler = RestoreTerminalOnStop;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
   ::sigaction(signal, &action, nullptr);
@@ -311,6 +324,7 @@ Terminal::Terminal() : device_(std::make_unique<Device>()) {
     device.rawMode.raw = raw;
     // The handlers go in before the mode changes, so no moment is unguarded.
     activeRawMode.store(&device.rawMode);
+    CleanUpOnEndingSignal(RestoreTerminalBeforeTheEnd);
     for (int i = 0; i < kSignalCount; ++i) {
       ::sigaction(kHandledSignals[i], nullptr, &device.previous[i]);
       if (device.previous[i].sa_handler == SIG_IGN) continue;  // ignored stays ignored

@@ -9,10 +9,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <pthread.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -30,6 +29,7 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "platform/signals.h"
 
 namespace nivelo {
 
@@ -496,44 +496,38 @@ namespace {
 // the process can still remove them. A signal can come at any moment and in
 // any thread, so the registry is a list of records that live in the
 // OutputFile objects, guarded by a spin lock that the signal handler can
-// take too. Whoever holds the lock blocks the ending signals in its own
+// take too. Whoever holds the lock holds back the ending signals in its own
 // thread, so the handler never waits for the thread it interrupted; in
 // another thread it waits until the list is whole. Once a signal has come,
 // the handler keeps the lock for good: no temporary file is created after
 // it has removed them all.
 std::atomic_flag registryLock = ATOMIC_FLAG_INIT;
+std::atomic<pid_t> registryHolder{0};  // the thread that holds the lock, or 0
 OutputFile::Record* registryHead = nullptr;
 std::atomic<bool> stopAsked{false};
 
-// The signals that end a process from the terminal or from outside.
-constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
-
-// The ending signals as a set.
-sigset_t EndingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kEndingSignals) sigaddset(&set, signal);
-  return set;
+// The calling thread's id, which the kernel gives each thread.
+pid_t ThisThread() {
+  return static_cast<pid_t>(syscall(SYS_gettid));
 }
 
-// Takes the registry lock, the ending signals blocked in this thread, and
+// Takes the registry lock, the ending signals held back in this thread, and
 // gives both back when it goes.
 class RegistryHold {
  public:
   RegistryHold() {
-    sigset_t ending = EndingSignals();
-    pthread_sigmask(SIG_BLOCK, &ending, &saved_);
     while (registryLock.test_and_set(std::memory_order_acquire)) sched_yield();
+    registryHolder.store(ThisThread());
   }
   ~RegistryHold() {
+    registryHolder.store(0);
     registryLock.clear(std::memory_order_release);
-    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
   }
   RegistryHold(const RegistryHold&) = delete;
   RegistryHold& operator=(const RegistryHold&) = delete;
 
  private:
-  sigset_t saved_;
+  EndingSignalsHeld held_;  // made before the lock is taken, undone after it is given back
 };
 
 // Adds `record` to the registry; the caller holds the lock.
@@ -553,37 +547,17 @@ void Leave(OutputFile::Record& record) {
   record = OutputFile::Record{};
 }
 
-// Removes the temporary files, then lets the signal end the process.
-void RemoveTemporaryFilesOnSignal(int signal) {
+// Removes the temporary files, as a signal is about to end the process.
+void RemoveTemporaryFiles() {
   stopAsked.store(true);
+  // Only a signal that cannot be held back (an abort) interrupts the
+  // holder itself, which may be changing the list: it is left alone.
+  if (registryHolder.load() == ThisThread()) return;
   while (registryLock.test_and_set(std::memory_order_acquire)) sched_yield();
   for (OutputFile::Record* record = registryHead; record != nullptr; record = record->next) {
     unlinkat(record->directory, record->name, 0);
   }
   // The lock stays taken.
-  ::signal(signal, SIG_DFL);
-  sigset_t just;
-  sigemptyset(&just);
-  sigaddset(&just, signal);
-  pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
-  raise(signal);
-}
-
-// Installs the removing handler once, for every ending signal that is not
-// ignored (an ignored signal stays ignored).
-void InstallRemovingHandlers() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    for (int signal : kEndingSignals) {
-      struct sigaction previous {};
-      sigaction(signal, nullptr, &previous);
-      if (previous.sa_handler == SIG_IGN) continue;
-      struct sigaction action {};
-      action.sa_handler = RemoveTemporaryFilesOnSignal;
-      action.sa_mask = EndingSignals();
-      sigaction(signal, &action, nullptr);
-    }
-  });
 }
 
 // A fresh temporary name for the file `target`: its name with ".tmp" and
@@ -658,8 +632,8 @@ OutputFile::OutputFile(const PinnedFile& source)
 }
 
 void OutputFile::Prepare(bool mustExist, bool followLink) {
-  // A size limit must show as a failed write, not end the process.
-  signal(SIGXFSZ, SIG_IGN);
+  // Before the first temporary file: a signal that ends the process removes it.
+  CleanUpOnEndingSignal(RemoveTemporaryFiles);
 
   struct stat info;
   bool replacing = false;
@@ -679,7 +653,6 @@ void OutputFile::Prepare(bool mustExist, bool followLink) {
     Fail(errno, FileOperation::Create);
   }
 
-  InstallRemovingHandlers();
   std::string directory, ignored;
   SplitPath(targetPath_, directory, ignored);
   std::string prefix = targetPath_.find('/') == std::string::npos ? "" : directory + "/";

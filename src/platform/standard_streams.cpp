@@ -8,10 +8,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace nivelo {
 
@@ -55,13 +55,6 @@ ssize_t ReadSome(void* buffer, std::size_t capacity) {
   }
 }
 
-// A closed pipe or a file size limit must show as a failed write, not end
-// the process.
-void KeepFailedWritesFromEndingTheProcess() {
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
-}
-
 }  // namespace
 
 bool StandardOutputIsTerminal() {
@@ -89,7 +82,9 @@ bool OpenClosedStandardStreams() {
 }
 
 StandardOutput::StandardOutput() {
-  KeepFailedWritesFromEndingTheProcess();
+  // A closed pipe or a file size limit shows as a failed write; the
+  // signals for them end the process only when someone else sends them.
+  HandleEndingSignals();
 }
 
 void StandardOutput::Write(const char* data, std::size_t size) {
@@ -97,7 +92,9 @@ void StandardOutput::Write(const char* data, std::size_t size) {
 }
 
 StandardError::StandardError() {
-  KeepFailedWritesFromEndingTheProcess();
+  // A closed pipe or a file size limit shows as a failed write; the
+  // signals for them end the process only when someone else sends them.
+  HandleEndingSignals();
 }
 
 void StandardError::Write(const char* data, std::size_t size) {

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -164,6 +167,34 @@ TEST(Interrupted, SigtermKeepsTheEarlierOutputAndRemovesTheTemporaryFile) {
   ASSERT_TRUE(InterruptMidRun(dir, SIGTERM, end)) << "the run always ended before the signal";
   EXPECT_EQ(ReadBytes(dir / "PROG.IND"), kOld);
   EXPECT_EQ(Listing(dir.Path()), (std::vector<std::string>{"PROG.IND", "PROG.PAS"}));
+}
+
+TEST(Interrupted, EverySignalThatEndsTheRunRemovesTheTemporaryFile) {
+  const std::vector<int> signals = SignalsARunCleansUpAfter();
+  // Those that the earlier handling missed are among them.
+  for (int known : {SIGXCPU, SIGUSR1, SIGALRM, SIGPIPE, SIGXFSZ, SIGABRT, SIGRTMIN}) {
+    ASSERT_NE(std::find(signals.begin(), signals.end(), known), signals.end()) << known;
+  }
+  for (int signal : signals) {
+    SCOPED_TRACE(std::string(strsignal(signal)) + " (" + std::to_string(signal) + ")");
+    ScratchDir dir;
+    // The source comes from a pipe that stays open, so the run waits in a
+    // read with its temporary file made; the signal comes from another
+    // process, as a limit or a user would send it.
+    ChildOptions options = StreamsTogether(dir.Path(), "PROGRAM p;\r\nBEGIN\r\n");
+    options.holdInput = true;
+    Child child({NIVELO_BINARY, "-", "OUT.IND"}, options);
+    bool made = false;
+    while (!made && child.Running()) {
+      made = !Listing(dir.Path()).empty();
+      if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(made) << "the run ended before it made its temporary file: " << child.Wait().out;
+    child.Signal(signal);
+    ChildEnd end = child.Wait();
+    EXPECT_EQ(end.signal, signal) << "exit code " << end.exitCode << ": " << end.out;
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{});
+  }
 }
 
 // Files of many sizes for a batch: each must end up either as it was or

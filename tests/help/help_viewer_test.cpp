@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -92,14 +93,6 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
-}
-
-// In a child before exec: signals back to their defaults, none blocked.
-void ResetSignals() {
-  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) signal(sig, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // A scratch directory holding a copy of the binary, as the viewer looks for
@@ -176,7 +169,7 @@ class TerminalRun {
     if (mode == Mode::JobControl && pipe(pidPipe) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
-      ResetSignals();
+      testing::ResetChildSignals();
       setsid();
       ioctl(slave_, TIOCSCTTY, 0);
       int quiet = open("/dev/null", O_RDWR);
@@ -491,16 +484,18 @@ TEST_F(HelpTerminal, OverLongHelpFileEndsWithCode1) {
 TEST_F(HelpTerminal, SignalsEndTheViewerWithTheTerminalRestored) {
   installation.WriteHelp(kThreePages);
   struct Case {
-    const char* name;
+    std::string name;
     std::function<void(TerminalRun&)> send;
     int signal;
   };
-  const Case cases[] = {
-      {"Ctrl-C", [](TerminalRun& run) { run.Type("\x03"); }, SIGINT},
-      {"SIGTERM", [](TerminalRun& run) { kill(run.Pid(), SIGTERM); }, SIGTERM},
-      {"SIGHUP", [](TerminalRun& run) { kill(run.Pid(), SIGHUP); }, SIGHUP},
-  };
+  std::vector<Case> cases = {{"Ctrl-C", [](TerminalRun& run) { run.Type("\x03"); }, SIGINT}};
+  // Every other signal that ends a process, sent from outside.
+  for (int signal : testing::SignalsARunCleansUpAfter()) {
+    cases.push_back({strsignal(signal), [signal](TerminalRun& run) { kill(run.Pid(), signal); },
+                     signal});
+  }
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TerminalRun run(installation, {});
     ASSERT_TRUE(run.WaitForPage(1)) << c.name << "\n" << run.screen.Text();
     c.send(run);

@@ -1,7 +1,8 @@
 // Running a program, mostly the real nivelo binary, as a child process of a
 // test: in a directory and a session of its own (so it never meets the
 // test's terminal, and a signal reaches all it started), with the default
-// signal handling, with given bytes, a file or nothing on standard input,
+// signal handling and no core dumps, with given bytes, a file or nothing on
+// standard input (or a pipe that stays open until the test waits for it),
 // and with standard output and standard error read through pipes (pipes, so
 // that a file-size limit on the child never cuts what it prints), or written
 // into files where a test wants the limit to reach them. A child can be
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,12 +31,69 @@ namespace nivelo::testing {
 /// How long a child may run before it counts as hung and is killed.
 constexpr std::chrono::seconds kChildLimit(120);
 
+/// In a child before exec: every signal back to its default action, none
+/// blocked, whatever the test runner ignored or blocked; and no core dump
+/// from a signal the test sends.
+inline void ResetChildSignals() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct rlimit noCore {};
+  getrlimit(RLIMIT_CORE, &noCore);
+  noCore.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &noCore);
+}
+
+/// The signals whose default action ends a process, as the kernel here
+/// does it: each is sent to a child of its own that leaves it to its default.
+inline std::vector<int> SignalsThatEndAProcess() {
+  std::vector<int> ending;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    pid_t child = fork();
+    if (child == 0) {
+      ResetChildSignals();
+      raise(sig);
+      _exit(0);  // the signal is ignored by default, or cannot be sent
+    }
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {  // a stop signal
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      continue;
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == sig) ending.push_back(sig);
+  }
+  return ending;
+}
+
+// The signals after which a run must still clean up: every one that ends a
+// process by default, but SIGKILL, which nothing can catch; the faults of
+// the program itself, which are left to show as they happened; and the
+// real-time signals below SIGRTMIN, which the C library keeps for itself.
+inline std::vector<int> SignalsARunCleansUpAfter() {
+  std::vector<int> signals;
+  for (int signal : SignalsThatEndAProcess()) {
+    bool fault = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+    bool library = signal > SIGSYS && signal < SIGRTMIN;
+    if (!fault && !library) signals.push_back(signal);
+  }
+  return signals;
+}
+
 /// How a child is started.
 struct ChildOptions {
   std::filesystem::path workDir = ".";  ///< Where it runs.
   std::string input;                    ///< The bytes on standard input (a pipe), then its end.
   std::optional<std::filesystem::path> inputFile;  ///< Or this file as standard input.
   bool closedInput = false;             ///< Or standard input closed.
+  /// The pipe of `input` is kept open after it (the child waits for more)
+  /// until the test waits for the child's end.
+  bool holdInput = false;
   bool separateErrors = false;          ///< Standard error kept apart from standard output.
   /// Standard output and error into the files "stdout" and "stderr" of this
   /// directory rather than pipes, so that a file-size limit applies to them.
@@ -94,7 +153,11 @@ class Child {
       ssize_t written = write(in[1], options.input.data(), options.input.size());
       if (written != static_cast<ssize_t>(options.input.size()))
         ADD_FAILURE() << "the input does not fit into the pipe; give a file instead";
-      close(in[1]);
+      if (options.holdInput) {
+        heldInput_ = in[1];
+      } else {
+        close(in[1]);
+      }
     }
     std::vector<std::string> words = argv;
     std::vector<std::string> env = options.environment.value_or(std::vector<std::string>{});
@@ -102,10 +165,7 @@ class Child {
     std::vector<char*> envPointers = Pointers(env);
     pid_ = fork();
     if (pid_ == 0) {
-      for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGPIPE}) signal(sig, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
+      ResetChildSignals();
       setsid();
       if (chdir(options.workDir.c_str()) != 0) _exit(126);
       if (options.closedInput) {
@@ -156,6 +216,7 @@ class Child {
     }
     if (outEnd_ >= 0) close(outEnd_);
     if (errEnd_ >= 0) close(errEnd_);
+    if (heldInput_ >= 0) close(heldInput_);
   }
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -177,6 +238,8 @@ class Child {
 
   /// Waits for the end, killing the child (and failing the test) after `limit`.
   ChildEnd Wait(std::chrono::seconds limit = kChildLimit) {
+    if (heldInput_ >= 0) close(heldInput_);
+    heldInput_ = -1;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (Running()) {
       if (std::chrono::steady_clock::now() > deadline && !result_.timedOut) {
@@ -252,6 +315,7 @@ class Child {
   pid_t pid_ = -1;
   int outEnd_ = -1;
   int errEnd_ = -1;
+  int heldInput_ = -1;  // the test's end of a held input pipe
   bool ended_ = false;
   ChildEnd result_;
 };
