@@ -89,14 +89,16 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   if (!plan.outputIsStream) {
     outFile.emplace(plan.outputPath, plan.outputPath);
     // Re-indenting a file into itself: an edit saved meanwhile is kept.
-    if (inFile && outFile->Replaces(inFile->State())) outFile->KeepChangesSince(inFile->State());
+    if (inFile && outFile->Replaces(inFile->State())) outFile->KeepChangesOf(*inFile);
   }
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
   ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : standardOutput;
   // The candidate styles of a Free Pascal source are tried side by side.
   RunReindent(plan.settings, in, out, console, std::min(UsableProcessors(), 8u));
-  if (inFile) inFile->Close();
+  // The input stays open until the output is in place, to be looked at
+  // once more when it is the same file.
   if (outFile) outFile->Commit();
+  if (inFile) inFile->Close();
   return 0;
 }
 

@@ -114,6 +114,10 @@ std::string ParentOf(const std::string& hostPath) {
   return hostPath.substr(0, slash);
 }
 
+// What the run says of a file that someone changed while it was being
+// re-indented, after its name.
+constexpr char kChangedMeanwhile[] = "changed while it was being re-indented; left as it is";
+
 // The usual DOS wording of an error number.
 const char* DosErrorText(int dosError) {
   switch (dosError) {
@@ -627,7 +631,9 @@ OutputFile::OutputFile(const PinnedFile& source)
   // less for each worker.
   directory_ = source.directory_;
   ownsDirectory_ = false;
-  KeepChangesSince(source.state_);
+  guard_ = source.state_;
+  sourceFd_ = source.fd_;
+  guarded_ = true;
   Prepare(true, false);
 }
 
@@ -713,8 +719,9 @@ bool OutputFile::Replaces(const FileState& state) const {
   return target_ >= 0 && targetState_.device == state.device && targetState_.inode == state.inode;
 }
 
-void OutputFile::KeepChangesSince(const FileState& state) {
-  guard_ = state;
+void OutputFile::KeepChangesOf(const InputFile& source) {
+  guard_ = source.state_;
+  sourceFd_ = source.fd_;
   guarded_ = true;
 }
 
@@ -742,8 +749,7 @@ void OutputFile::Commit() {
     if (targetMoved || fstatat(directory_, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         StateOf(info) != guard_) {
       Discard();
-      throw ProgramStop{
-          QuotedName(displayName_) + ": changed while it was being re-indented; left as it is\n", 1};
+      throw ProgramStop{QuotedName(displayName_) + ": " + kChangedMeanwhile + "\n", 1};
     }
   }
   if (target_ >= 0 && targetState_.links > 1) {
@@ -753,6 +759,10 @@ void OutputFile::Commit() {
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 && errno != EINTR) Fail(errno, FileOperation::Close);
+  if (guarded_) {
+    ReplaceWatchingForEdits();
+    return;
+  }
   int error = 0;
   {
     RegistryHold hold;
@@ -765,6 +775,82 @@ void OutputFile::Commit() {
     }
   }
   if (error != 0) Fail(error, FileOperation::Close);
+}
+
+void OutputFile::ReplaceWatchingForEdits() {
+  // Someone who holds the file open may still write to it after the check
+  // above. So the new text and the file trade places in one step, and the
+  // file, under the temporary name now, is looked at once more: if it is no
+  // longer the file that was read, as it was read, the two trade places
+  // again, and the edit is back under its name, with the new text kept
+  // beside it. Signals wait meanwhile, so that neither is ever removed.
+  enum class Outcome {
+    Replaced,     // done: the file that was read is gone
+    EditKept,     // the edited file under its name, the new text beside it
+    EditAside,    // the new text under the name, the edited file beside it
+    NoExchange,   // renamed over the file, as the file system cannot exchange
+    NotReplaced,  // nothing was renamed: `error` says why
+  };
+  Outcome outcome = Outcome::NotReplaced;
+  int error = 0;
+  {
+    RegistryHold hold;
+    if (renameat2(directory_, temporaryName_.c_str(), directory_, targetName_.c_str(),
+                  RENAME_EXCHANGE) == 0) {
+      struct stat info;
+      FileState now;
+      if (fstatat(directory_, temporaryName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        now = StateOf(info);
+      }
+      // The exchange itself changes the status change time, not the rest.
+      if (now.device == guard_.device && now.inode == guard_.inode && now.size == guard_.size &&
+          now.modified == guard_.modified) {
+        unlinkat(directory_, temporaryName_.c_str(), 0);
+        outcome = Outcome::Replaced;
+      } else if (renameat2(directory_, temporaryName_.c_str(), directory_, targetName_.c_str(),
+                           RENAME_EXCHANGE) == 0) {
+        outcome = Outcome::EditKept;
+      } else {
+        outcome = Outcome::EditAside;
+      }
+    } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      error = errno;
+    } else if (renameat(directory_, temporaryName_.c_str(), directory_, targetName_.c_str()) != 0) {
+      error = errno;
+    } else {
+      outcome = Outcome::NoExchange;
+    }
+    // From here on the temporary name holds a file to keep, or nothing.
+    if (outcome != Outcome::NotReplaced) Leave(record_);
+  }
+  if (outcome == Outcome::NotReplaced) Fail(error, FileOperation::Close);
+  const std::string kept = QuotedName(temporaryPath_);
+  temporaryName_.clear();
+  temporaryPath_.clear();
+  const std::string name = QuotedName(displayName_);
+  switch (outcome) {
+    case Outcome::EditKept:
+      throw ProgramStop{
+          name + ": " + kChangedMeanwhile + "\n" + name + ": the re-indented text is kept in " +
+              kept + "\n",
+          1};
+    case Outcome::EditAside:
+      throw ProgramStop{
+          name + ": changed while it was being re-indented; the changed text is kept in " + kept +
+              "\n",
+          1};
+    case Outcome::NoExchange: {
+      // The file that was read is still open: it may have changed after all.
+      struct stat info;
+      if (sourceFd_ >= 0 && fstat(sourceFd_, &info) == 0 &&
+          (info.st_size != guard_.size || StateOf(info).modified != guard_.modified)) {
+        throw ProgramStop{name + ": changed while it was being replaced; the change is lost\n", 1};
+      }
+      return;
+    }
+    default:
+      return;
+  }
 }
 
 void OutputFile::WriteBack() {

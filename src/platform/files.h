@@ -140,6 +140,7 @@ class InputFile : public ByteSource {
   const FileState& State() const { return state_; }
 
  private:
+  friend class OutputFile;
   std::string hostPath_;     ///< The file on the host.
   std::string displayName_;  ///< The name in error messages.
   int fd_ = -1;              ///< The open file, or -1.
@@ -199,7 +200,11 @@ class OutputFile : public ByteSink {
   OutputFile(std::string hostPath, std::string displayName);
   /// Prepares replacing `source` in its own directory; `source` must stay
   /// open while this object lives. Commit fails, and leaves the file as it
-  /// is, when it was changed after it was opened.
+  /// is, when it was changed after it was opened. A change made through a
+  /// descriptor held open even as the new text takes the file's place is
+  /// still seen, and then the file goes back under its name with the
+  /// change, and the new text stays under the temporary name, which the
+  /// failure names.
   explicit OutputFile(const PinnedFile& source);
   /// Removes the temporary file unless it was committed.
   ~OutputFile() override;
@@ -207,10 +212,11 @@ class OutputFile : public ByteSink {
   OutputFile& operator=(const OutputFile&) = delete;
   /// True when the target is the file that `state` describes.
   bool Replaces(const FileState& state) const;
-  /// Makes Commit fail, leaving the target as it is, when the target is no
-  /// longer what `state` says (someone changed it or put another file in its
-  /// place).
-  void KeepChangesSince(const FileState& state);
+  /// Makes Commit keep an edit of `source`, which is the target (see
+  /// Replaces) and must stay open until Commit: when the target is no
+  /// longer what it was when `source` was opened (someone changed it or put
+  /// another file in its place), Commit leaves it as it is and fails.
+  void KeepChangesOf(const InputFile& source);
   /// Writes the whole block to the temporary file.
   void Write(const char* data, std::size_t size) override;
   /// Closes the temporary file and puts its text in the target's place.
@@ -230,6 +236,9 @@ class OutputFile : public ByteSink {
   /// Checks the target in `directory_` (which `mustExist`; a final link is
   /// followed only when `followLink`) and creates the temporary file.
   void Prepare(bool mustExist, bool followLink);
+  /// Puts the finished text in the place of the file it was made from,
+  /// which someone may still be changing (see KeepChangesOf).
+  void ReplaceWatchingForEdits();
   /// Writes the finished text back into the target, which has other names.
   void WriteBack();
   /// Closes and removes the temporary file.
@@ -246,6 +255,7 @@ class OutputFile : public ByteSink {
   FileState targetState_;      ///< The existing target when it was checked.
   bool guarded_ = false;       ///< Commit first checks `guard_`.
   FileState guard_;            ///< What the target must still be at Commit.
+  int sourceFd_ = -1;          ///< The target as it was read, held open by its reader.
   std::string temporaryName_;  ///< The file being written, in `directory_`.
   std::string temporaryPath_;  ///< The same as a host path.
   int fd_ = -1;                ///< The temporary file, or -1.

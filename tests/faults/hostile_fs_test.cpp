@@ -21,6 +21,8 @@
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
+extern char** environ;
+
 namespace nivelo::faults {
 namespace {
 
@@ -239,6 +241,47 @@ TEST(HostileTree, AnEditSavedDuringTheRunIsKept) {
       }
       EXPECT_TRUE(edited) << "every run ended before the edit";
     }
+  }
+}
+
+// This process's environment with `extra` added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) env.push_back(*entry);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+TEST(HostileTree, AnEditThatLandsJustAfterTheRenameIsKept) {
+  // A writer holds the file open and writes to it right after the new text
+  // has taken its name, too late for any check before.
+  struct Run {
+    std::vector<std::string> words;
+    const char* answer;
+  };
+  const Run runs[] = {{{"--in-place", "e.pas"}, ""}, {{"e.pas", "e.pas"}, "y"}};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.words[0]);
+    ScratchDir dir;
+    const std::string source = Program(20);
+    WriteBytes(dir / "e.pas", source);
+    std::vector<std::string> argv = {NIVELO_BINARY};
+    argv.insert(argv.end(), run.words.begin(), run.words.end());
+    ChildOptions options = StreamsTogether(dir.Path(), run.answer);
+    options.environment =
+        EnvironmentWith({std::string("LD_PRELOAD=") + NIVELO_LATE_EDIT, "LATE_EDIT={edit}\r\n"});
+    ChildEnd end = RunChild(argv, options);
+    EXPECT_EQ(end.exitCode, 1) << end.out;
+    EXPECT_EQ(ReadBytes(dir / "e.pas"), source + "{edit}\r\n");
+    // The re-indented text stays beside it, under the name the message gives.
+    std::vector<std::string> kept = TemporaryFiles(dir.Path());
+    ASSERT_EQ(kept.size(), 1u) << end.out;
+    EXPECT_NE(end.out.find("e.pas: changed while it was being re-indented; left as it is\n"
+                           "e.pas: the re-indented text is kept in " +
+                           kept[0] + "\n"),
+              std::string::npos)
+        << end.out;
+    EXPECT_EQ(ReadBytes(dir / kept[0]), Reindented(source));
   }
 }
 
