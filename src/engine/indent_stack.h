@@ -21,6 +21,7 @@ struct IndentLevel {
   std::int64_t endOut = 0;    ///< How far left of the level the END that closes it is written.
   bool headingWord = false;   ///< Opened by a routine heading word.
   bool routineBlock = false;  ///< A routine's own BEGIN or ASM block.
+  bool ifBranch = false;      ///< The statement after an IF's THEN, its ELSE not yet met.
 };
 
 /// The open constructs, with the indentation and the line's anchor.

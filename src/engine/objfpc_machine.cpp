@@ -283,6 +283,17 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   };
   if (id == KeywordId::Else && k == BlockLevel) {
     // The ELSE of a CASE or an EXCEPT: a label, it closes nothing.
+  } else if (id == KeywordId::Else && k == StatementLevel) {
+    // An ELSE belongs to the innermost IF that has none yet: the statements
+    // open inside that IF's branch close with it. With no such IF among the
+    // innermost statements, it closes one level.
+    int own = stack.depth;
+    while (own > 0 && stack.entries[static_cast<std::size_t>(own)].kind == StatementLevel &&
+           !stack.entries[static_cast<std::size_t>(own)].ifBranch)
+      --own;
+    if (own <= 0 || stack.entries[static_cast<std::size_t>(own)].kind != StatementLevel)
+      own = stack.depth;
+    while (stack.depth >= own) close();
   } else if (bodiless) {
     if (inClassSection && !proceduralType) close();  // a member after a section
   } else if (id == KeywordId::End && inClassSection) {
@@ -341,6 +352,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
       opened.headingWord = heading;
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
+      opened.ifBranch = id == KeywordId::If;
     }
   }
 

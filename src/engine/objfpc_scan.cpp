@@ -240,14 +240,20 @@ void DispatchChar(Run& run, unsigned char c) {
     }
     case ':':
       if (!run.machine.inWithHeader && inStatements) {
+        // An assignment replaces one statement level instead of closing
+        // them all; the statement it starts is still the branch of its IF.
+        bool ifBranch = false;
         if (next == '=') {
-          // An assignment replaces one statement level instead of closing them all.
-          if (stack.Top().kind == StatementLevel) DropLevel(stack);
+          if (stack.Top().kind == StatementLevel) {
+            ifBranch = stack.Top().ifBranch;
+            DropLevel(stack);
+          }
         } else {
           EndStatement(run);
         }
         PushIndent(stack, StatementLevel, stack.anchorPos + run.settings.style.step,
                    cursor.scanPos);
+        stack.entries[static_cast<std::size_t>(stack.depth)].ifBranch = ifBranch;
       }
       break;
     case '&':

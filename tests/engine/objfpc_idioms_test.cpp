@@ -5,6 +5,7 @@
 // from the output.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct IdiomCase {
   std::vector<const char*> source;
   std::vector<const char*> expected;  // empty: the source comes out unchanged
 };
+
+void PrintTo(const IdiomCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Joined(const std::vector<const char*>& lines) {
   std::string text;
@@ -81,6 +84,107 @@ TEST(StepCandidates, EightIsDerived) {
   const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
   EXPECT_EQ(DeriveTextStyle(Joined(kStepCases[0].source), keywords).style.step, 8);
 }
+
+
+class DanglingElse : public ::testing::TestWithParam<IdiomCase> {};
+TEST_P(DanglingElse, PairsWithTheInnermostIfThatHasNone) { CheckIdiom(GetParam()); }
+
+const IdiomCase kDanglingElseCases[] = {
+    // The inner IF has its ELSE: the next one is the outer IF's.
+    {"InnerIfAlreadyHasItsElse", "ctlblock=align",
+     {"function Mark(Line: integer; IsDot: boolean): string;",
+      "begin",
+      "  if IsDot then",
+      "    if Line mod 5 = 0 then",
+      "      Result := 'x'",
+      "    else",
+      "      Result := '.'",
+      "  // else format the line number",
+      "  else begin",
+      "    Result := IntToStr(Line);",
+      "  end;",
+      "end;"},
+     {}},
+    // A loop has no ELSE: the ELSE after its body is the IF's around it.
+    {"LoopBetweenTheIfAndItsElse", "default",
+     {"begin",
+      "  if a then",
+      "    while b do",
+      "      x := 1",
+      "  else",
+      "    y;",
+      "end;"},
+     {}},
+    // The innermost IF without one takes it, however deep the IFs nest.
+    {"ThreeIfsTwoElses", "default",
+     {"begin",
+      "  if a then",
+      "    if b then",
+      "      if c then x else y",
+      "    else z",
+      "  else w;",
+      "end;"},
+     {}},
+    // Written on one line, or as an else-if chain, nothing changes.
+    {"OneLineAndElseIfChain", "default",
+     {"begin",
+      "  if a then if b then x else y else z;",
+      "  if a then",
+      "    x",
+      "  else if b then",
+      "    y",
+      "  else",
+      "    z;",
+      "end;"},
+     {}},
+    // A case label or a block between stops the search: the ELSE of the
+    // case stays the case's.
+    {"CaseElseIsNotAnIfsElse", "default",
+     {"begin",
+      "  if a then",
+      "    case i of",
+      "      1: if b then x",
+      "         else y;",
+      "      else",
+      "        z;",
+      "    end",
+      "  else",
+      "    w;",
+      "end;"},
+     {"begin",
+      "  if a then",
+      "    case i of",
+      "      1: if b then x",
+      "        else y;",
+      "      else",
+      "        z;",
+      "    end",
+      "  else",
+      "    w;",
+      "end;"}},
+    // A layout that misleads the reader is re-indented to the pairing.
+    {"MisleadingLayoutIsMended", "default",
+     {"begin",
+      "  if a then",
+      "    if b then",
+      "      x",
+      "    else",
+      "      y",
+      "    else",
+      "      z;",
+      "end;"},
+     {"begin",
+      "  if a then",
+      "    if b then",
+      "      x",
+      "    else",
+      "      y",
+      "  else",
+      "    z;",
+      "end;"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, DanglingElse, ::testing::ValuesIn(kDanglingElseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace nivelo
