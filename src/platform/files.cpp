@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -853,11 +855,39 @@ void OutputFile::ReplaceWatchingForEdits() {
   }
 }
 
+int OutputFile::ReserveRoomInTarget() {
+  // A limit on the file size is not checked when space is reserved.
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      written_ > static_cast<std::uint64_t>(limit.rlim_cur)) {
+    return EFBIG;
+  }
+  if (written_ == 0) return 0;
+  // Blocks for the whole length, where there are none yet; the size and
+  // the text stay as they are until they are written.
+  int result;
+  do {
+    result = fallocate(target_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(written_));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  // A file system that cannot reserve space: at least there must be as much
+  // free as the text needs beyond what the target has already.
+  struct stat info;
+  struct statvfs space;
+  if (fstat(target_, &info) != 0 || fstatvfs(target_, &space) != 0) return 0;
+  std::uint64_t held = static_cast<std::uint64_t>(info.st_blocks) * 512;
+  std::uint64_t free = static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+  return written_ > held && written_ - held > free ? ENOSPC : 0;
+}
+
 void OutputFile::WriteBack() {
   // The temporary file holds the whole new text until the target has it
   // all; a signal meanwhile waits, so that it never finds the target half
   // written with the text that would mend it removed.
-  int error = 0;
+  // The room for the whole text is made sure of first: should the disk be
+  // full, the target must not be left half written.
+  int error = ReserveRoomInTarget();
   {
     RegistryHold hold;
     std::vector<char> block(1u << 16);

@@ -189,11 +189,13 @@ class PinnedFile : public ByteSource {
 /// is a symbolic link is written where the link leads, also when nothing is
 /// there yet; the link stays. A target with more than one name keeps its
 /// identity: the finished text is written back into it, so that every name
-/// sees the new text. Until Commit the target is untouched, and on any
-/// failure, or when the object goes away uncommitted, the temporary file is
-/// removed; a signal that ends the process (Ctrl-C, say) removes it too. An
-/// existing target that is a directory, not a
-/// regular file, or not writable is refused (access denied).
+/// sees the new text, once the room for all of it has been reserved (when
+/// it cannot be, the target stays as it was and the failure names the
+/// temporary file, which is kept). Until Commit the target is untouched,
+/// and on any other failure, or when the object goes away uncommitted, the
+/// temporary file is removed; a signal that ends the process (Ctrl-C, say)
+/// removes it too. An existing target that is a directory, not a regular
+/// file, or not writable is refused (access denied).
 class OutputFile : public ByteSink {
  public:
   /// Prepares writing `hostPath`; `displayName` names it in error messages.
@@ -241,6 +243,9 @@ class OutputFile : public ByteSink {
   void ReplaceWatchingForEdits();
   /// Writes the finished text back into the target, which has other names.
   void WriteBack();
+  /// Makes sure that the target can take the whole finished text before it
+  /// is written back: 0, or the error that writing would meet.
+  int ReserveRoomInTarget();
   /// Closes and removes the temporary file.
   void Discard();
   /// Discards the temporary file and stops the run for `error` of `operation`.

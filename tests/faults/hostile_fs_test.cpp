@@ -390,6 +390,86 @@ TEST(HostileTree, AFileWithSeveralLinksKeepsItsIdentity) {
   }
 }
 
+// How to run a command in a mount namespace of its own, where a small file
+// system can be mounted: as root, or as a user mapped to root; empty when
+// neither works here.
+std::vector<std::string> OwnMountNamespace() {
+  if (system("unshare -rm true >/dev/null 2>&1") == 0) return {"unshare", "-rm"};
+  if (geteuid() == 0 && system("unshare -m true >/dev/null 2>&1") == 0) return {"unshare", "-m"};
+  return {};
+}
+
+TEST(HostileTree, AFileWithSeveralLinksOnAFullDiskIsLeftWhole) {
+  const std::vector<std::string> unshare = OwnMountNamespace();
+  if (unshare.empty()) GTEST_SKIP() << "no mount namespace of our own for a small file system";
+  // A short source whose re-indented text is many times larger: the disk
+  // has room for the temporary file, but not for writing it back too.
+  std::string source = "PROGRAM deep;\r\n";
+  for (int i = 0; i < 1500; ++i) source += "BEGIN\r\n";
+  for (int i = 0; i < 1500; ++i) source += "END;\r\n";
+  source += "END.\r\n";
+  const std::string text = Reindented(source);
+  ASSERT_GT(text.size(), 8 * source.size());
+  // On a small file system of its own: the seed files, a second name for
+  // a.pas, the disk filled up to `room` bytes; then the run, and what it
+  // left copied out.
+  const std::string script = R"(set -e
+binary=$1; room=$2; shift 2
+mkdir disk after
+mount -t tmpfs -o size=4m nivelo-test disk
+cp seed/* disk/
+cd disk
+ln a.pas b.pas
+avail=$(df -B1 --output=avail . | tail -n 1)
+head -c $((avail - room)) /dev/zero > filler || true
+set +e
+"$binary" "$@" < ../answer > ../out 2>&1
+echo $? > ../rc
+set -e
+if [ a.pas -ef b.pas ]; then echo linked > ../linked; fi
+rm -f filler
+cp -p * ../after/
+)";
+  struct Case {
+    const char* name;
+    std::vector<std::string> words;
+    const char* answer;
+    std::string before;  // what a.pas holds
+  };
+  const Case cases[] = {
+      {"--in-place", {"--in-place", "a.pas"}, "", source},
+      {"the input named as the output", {"a.pas", "a.pas"}, "y", source},
+      {"another input", {"x.pas", "a.pas"}, "y", "{ old }\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteBytes(dir / "seed/a.pas", c.before);
+    WriteBytes(dir / "seed/x.pas", source);
+    WriteBytes(dir / "answer", c.answer);
+    std::vector<std::string> argv = unshare;
+    argv.insert(argv.end(), {"sh", "-c", script, "sh", NIVELO_BINARY,
+                             std::to_string(text.size() + text.size() / 2)});
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ChildEnd end = RunChild(argv, StreamsTogether(dir.Path()));
+    ASSERT_EQ(end.exitCode, 0) << end.out;
+    const std::string out = ReadBytes(dir / "out");
+    EXPECT_EQ(ReadBytes(dir / "rc"), "101\n") << out;
+    // The target untouched and still one file under both names.
+    EXPECT_EQ(ReadBytes(dir / "after/a.pas"), c.before);
+    EXPECT_EQ(ReadBytes(dir / "linked"), "linked\n");
+    // The whole new text kept, under the name the message gives.
+    std::vector<std::string> kept = TemporaryFiles(dir / "after");
+    ASSERT_EQ(kept.size(), 1u) << out;
+    EXPECT_NE(out.find("I/O error 101 (write failure): a.pas\n"
+                       "a.pas: the re-indented text is kept in " +
+                       kept[0] + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ReadBytes(fs::path(dir / "after") / kept[0]), text);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Limits.
 

@@ -417,8 +417,8 @@ TEST(OutputFile, AFailedWriteBackKeepsTheNewTextAndNamesIt) {
   const std::string text(100000, 'n');
   pid_t child = fork();
   if (child == 0) {
-    // The whole text goes into the temporary file; then a size limit makes
-    // the write back into the linked file fail half way.
+    // The whole text goes into the temporary file; then a size limit
+    // leaves no room to write it back into the linked file.
     OutputFile out(dir / "A.IND", "A.IND");
     out.Write(text.data(), text.size());
     std::string kept = out.TemporaryPath();
@@ -437,12 +437,14 @@ TEST(OutputFile, AFailedWriteBackKeepsTheNewTextAndNamesIt) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  // Both names still lead to the one file, which got what fitted.
+  // Both names still lead to the one file, which is as it was: not half
+  // written.
   struct stat a {
   }, b{};
   ASSERT_EQ(stat((dir / "A.IND").c_str(), &a), 0);
   ASSERT_EQ(stat((dir / "B.IND").c_str(), &b), 0);
   EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(dir.Read("A.IND"), "old");
   EXPECT_EQ(Listing(dir).size(), 3u) << "the temporary file stays";
 }
 
