@@ -23,6 +23,7 @@
 #include "config/settings_report.h"
 #include "config/start_up.h"
 #include "cli/batch_run.h"
+#include "cli/held_back_output.h"
 #include "base/program_stop.h"
 #include "engine/reindent.h"
 #include "platform/environment.h"
@@ -91,14 +92,19 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
     // Re-indenting a file into itself: an edit saved meanwhile is kept.
     if (inFile && outFile->Replaces(inFile->State())) outFile->KeepChangesOf(*inFile);
   }
+  // On standard output the text is held back until the run has ended, so
+  // that a run that fails writes nothing there (up to a size that any
+  // editor's buffer fits in).
+  HeldBackOutput heldBack(standardOutput, kHeldBackOutput);
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
-  ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : standardOutput;
+  ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : heldBack;
   // The candidate styles of a Free Pascal source are tried side by side.
   RunReindent(plan.settings, in, out, console, std::min(UsableProcessors(), 8u));
   // The input stays open until the output is in place, to be looked at
   // once more when it is the same file.
   if (outFile) outFile->Commit();
   if (inFile) inFile->Close();
+  heldBack.Release();
   return 0;
 }
 

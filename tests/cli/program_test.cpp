@@ -1,15 +1,23 @@
 // The program's entry, run as the real binary: the help request, and the
 // standard streams.
 //
-// No words at all, or "?" as the first word, shows the help instead of
-// running, whatever follows; nothing is parsed and no file is written.
-// Without a terminal the viewer ends by itself.
+// "?" as the first word shows the help instead of running, whatever
+// follows; nothing is parsed and no file is written. Into a pipe the help
+// is plain text. No words at all with text piped in are a filter.
 //
 // "-" as the input, the output or both gives exactly the bytes of the run
 // between files, and the program's own text, unchanged but for the banner,
 // moves to standard error whenever standard output carries the re-indented
 // text.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
 
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
@@ -131,6 +139,72 @@ TEST(StandardStreams, EveryStreamFormGivesTheBytesOfTheFileRun) {
       EXPECT_EQ(ReadBytes(work / "out.ind"), fileOutput);
     }
   }
+}
+
+// An editor's filter replaces the buffer with what reaches standard output:
+// a run that fails must leave it empty, and say why on standard error.
+TEST(StandardStreams, AFilterThatFailsWritesNothingOnStandardOutput) {
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"-", "-", "/K:X"},           {"-", "-", "/Q"},
+      {"-", "-", "--bogus"},        {"-", "-", "-K:U"},
+      {"-", "-", "extra"},          {"/P:ZAM", "-", "-"},
+      {"-", "-", "--style=step=9"}, {"-", "-", "--stdin-name"},
+      {"-", "-", "/NUMBERS", "/I:O"}, {"-", "-", "--stdin-name", "bad/x.pas"},
+      {"-", "-", "--stdin-name", "x.pas", "/KEY"},
+  };
+  for (const auto& words : commandLines) {
+    SCOPED_TRACE(::testing::PrintToString(words));
+    ScratchDir scratch;
+    scratch.Write("work/bad/.nivelo", "/QUIET\n");
+    scratch.Write("stdin", "program p;\nbegin\nx;\nend.\n");
+    std::vector<std::string> argv = {NIVELO_BINARY};
+    argv.insert(argv.end(), words.begin(), words.end());
+    ChildEnd outcome = RunChild(argv, StreamsApart(scratch / "work", scratch / "stdin"));
+    EXPECT_NE(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err, "");
+  }
+}
+
+// A filter stopped half-way (the editor gave up on it, say) has written
+// nothing either, although it has read and re-indented more than a block
+// of its text.
+TEST(StandardStreams, AFilterStoppedHalfWayHasWrittenNothing) {
+  ScratchDir scratch;
+  std::string source = "program p;\nbegin\n";
+  for (int i = 0; i < 60000; ++i) source += "x;\n";  // some 400 KB of output
+  fs::path fifo = scratch / "input";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Open at both ends here: the child's open does not wait, and the input
+  // never ends while this test holds it.
+  int feed = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(feed, 0);
+  Child child({NIVELO_BINARY, "-", "-"}, StreamsApart(scratch.Path(), fifo));
+  std::size_t sent = 0;
+  fcntl(feed, F_SETFL, O_NONBLOCK);
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // All the text is sent and read: the pipe is empty and the child waits
+  // for more.
+  for (;;) {
+    ASSERT_TRUE(child.Running()) << "the filter ended early";
+    ASSERT_LT(std::chrono::steady_clock::now(), guard) << "the filter did not read its input";
+    if (sent < source.size()) {
+      ssize_t n = write(feed, source.data() + sent, source.size() - sent);
+      if (n > 0) sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    int unread = -1;
+    ioctl(feed, FIONREAD, &unread);
+    std::ifstream stat("/proc/" + std::to_string(child.Pid()) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t close = line.rfind(')');
+    if (unread == 0 && close != std::string::npos && line.compare(close + 2, 1, "S") == 0) break;
+  }
+  child.Signal(SIGTERM);
+  ChildEnd end = child.Wait();
+  close(feed);
+  EXPECT_EQ(end.out.size(), 0u) << "bytes on standard output";
 }
 
 TEST(StandardStreams, AClosedOutputPipeIsAWriteFailure) {
