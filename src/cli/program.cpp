@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "config/exclusions.h"
 #include "config/extension_flags.h"
 #include "config/file_list.h"
 #include "config/project_settings.h"
@@ -118,11 +119,20 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
                                          : "--show-style";
   FileListPlan plan = ParseFileList(words, flagName);
   ApplyStyleFlags(flags, plan.settings);
-  std::vector<SourceFile> files = FindSourceFiles(plan.fileWords);
-  // Each file with the settings file nearest to it, all of them read (and
-  // checked) before any file is touched.
+  // The walk leaves out what the settings files and the command line exclude.
   ProjectSettingsFinder finder;
-  std::map<std::string, Settings> settingsOf;  // by settings file
+  ExclusionFilter exclusions(flags.noConfig ? nullptr : &finder, flags.excludes,
+                             flags.forceExclude);
+  std::vector<SourceFile> files = FindSourceFiles(plan.fileWords, &exclusions);
+  // Standard input named by --stdin-name is a named file like any other.
+  if (!flags.stdinName.empty() && exclusions.ExcludesNamed(flags.stdinName, false)) {
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const SourceFile& file) { return file.standardInput; }),
+                files.end());
+  }
+  // Each file with the settings in force in its directory, all of them read
+  // (and checked) before any file is touched.
+  std::map<std::string, Settings> settingsOf;  // by innermost settings file
   for (SourceFile& file : files) {
     // Standard input goes by the name --stdin-name gives it, also for its
     // settings file; without one it is "-", in the working directory.

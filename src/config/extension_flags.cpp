@@ -2,6 +2,7 @@
 #include "config/extension_flags.h"
 
 #include "base/program_stop.h"
+#include "config/exclusions.h"
 #include "config/style_flag.h"
 
 namespace nivelo {
@@ -56,6 +57,15 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       FlagError("--style needs a value, as in --style=step=4,ctlblock=align or --style=default");
     } else if (word == "--root") {
       FlagError("--root belongs in a settings file (.nivelo), where it ends the search above it");
+    } else if (word.compare(0, 10, "--exclude=") == 0 || word == "--exclude") {
+      // As with --stdin-name, the pattern may also be the next word.
+      std::string pattern = word == "--exclude" ? (i + 1 < words.size() ? words[++i] : "")
+                                                : word.substr(10);
+      std::string problem = ExcludePatternProblem(pattern, false);
+      if (!problem.empty()) FlagError(problem);
+      flags.excludes.push_back(pattern);
+    } else if (word == "--force-exclude") {
+      flags.forceExclude = true;
     } else if (word == "--no-config") {
       flags.noConfig = true;
     } else if (word == "--stdin-name") {
@@ -85,6 +95,15 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
               " cannot be combined");
   }
 
+  // A single file is always the one named: there is no walk to leave
+  // anything out of.
+  if ((!flags.excludes.empty() || flags.forceExclude) &&
+      !(flags.check || flags.diff || flags.inPlace || flags.showStyle || flags.showSettings ||
+        flags.help || flags.version)) {
+    FlagError(std::string(flags.forceExclude ? "--force-exclude" : "--exclude") +
+              " needs --check, --diff, --in-place or --show-style");
+  }
+
   // A diff is what --check finds, shown in full.
   if (flags.diff) flags.check = true;
   words = std::move(rest);
@@ -105,8 +124,7 @@ const char* UsageText() {
          "  /NUMBERS[:ON|OFF]    number the lines    /MARK[:ON|OFF]  ! under blocks\n"
          "  /LIST[:ON|OFF]       NUMBERS and MARK    /XRAY[:ON|OFF]  trace, keywords\n"
          "  /INDENT:ON|OFF|OWN   re-indent (ON), no indentation, keep each line\n"
-         "  /KEYWORDS:LC|UC|OWN  case of reserved words (OWN: as written)\n"
-         "  /VARIABLE:LC|UC|OWN  case of the other words\n"
+         "  /KEYWORDS:LC|UC|OWN  case of keywords  /VARIABLE:LC|UC|OWN  of other words\n"
          "  /PASCAL:TURBO|PASCAL86|C-ZAM|ZAM5100|ZAM286|OBJFPC   the dialect (TURBO)\n"
          "Flags:\n"
          "  --check  list each file that would change  --diff  show it as a unified diff\n"
@@ -115,6 +133,7 @@ const char* UsageText() {
          "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
          "  --no-config  read no .nivelo file         --stdin-name PATH  names stdin\n"
          "  --show-settings FILE  each setting in force for FILE and where it is from\n"
+         "  --exclude=GLOB  a DIR walk skips it     --force-exclude  named FILEs too\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
          "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"
          "found; 3 path not found; 4 too many open files; 5 access denied; 100 read\n"

@@ -1,6 +1,6 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
 // --diff, --color, --in-place, --show-style, --show-settings, --style=...,
-// --no-config,
+// --exclude=..., --force-exclude, --no-config,
 // --stdin-name, --help and --version. They are taken out of the words before
 // the option parser sees them, so they never meet the "/" syntax. A lone
 // "--" ends the flags: every word after it is left to the DOS command line,
@@ -33,6 +33,8 @@ struct ExtensionFlags {
   Style style;             ///< The style that --style fixes.
   bool noConfig = false;  ///< --no-config: no settings files (.nivelo).
   std::string stdinName;  ///< --stdin-name PATH: the file standard input stands for.
+  std::vector<std::string> excludes;  ///< --exclude=PATTERN: what a walk leaves out, in order.
+  bool forceExclude = false;          ///< --force-exclude: named files matching are left out too.
 };
 
 /// Takes the flags out of `words`, leaving the rest in order. An unknown

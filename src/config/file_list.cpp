@@ -55,7 +55,8 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 }
 
 // The walk of one directory word: its source files, depth first and sorted.
-void WalkDirectory(const std::string& root, std::vector<SourceFile>& files) {
+void WalkDirectory(const std::string& root, std::vector<SourceFile>& files,
+                   ExclusionFilter* filter) {
   // The entries still to visit, the next one last, so that each directory's
   // entries come in name order and a subdirectory is finished before the
   // entry after it. A stack of our own, as a tree may be deeper than calls.
@@ -75,10 +76,10 @@ void WalkDirectory(const std::string& root, std::vector<SourceFile>& files) {
     std::vector<DirectoryEntry> entries = ReadDirectory(next.path, dosError);
     if (dosError != 0) files.push_back({next.path, next.path, dosError});
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      if (entry->isDirectory) {
-        pending.push_back({JoinPath(next.path, entry->name), true});
-      } else if (entry->isRegular && IsSourceFileName(entry->name)) {
-        pending.push_back({JoinPath(next.path, entry->name), false});
+      bool take = entry->isDirectory || (entry->isRegular && IsSourceFileName(entry->name));
+      std::string path = JoinPath(next.path, entry->name);
+      if (take && (filter == nullptr || !filter->Excludes(path, entry->isDirectory))) {
+        pending.push_back({std::move(path), entry->isDirectory});
       }
     }
   }
@@ -170,10 +171,17 @@ bool IsSourceFileName(std::string_view name) {
   return false;
 }
 
-std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords) {
+std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords,
+                                        ExclusionFilter* filter) {
   CachedListings listings;
   std::vector<SourceFile> found;
   for (const std::string& word : fileWords) {
+    // A named file or directory is taken whatever the patterns say, unless
+    // --force-exclude asks otherwise.
+    if (filter != nullptr && word != kStreamName &&
+        filter->ExcludesNamed(HostPathFor(word, UpperCaseChar), DirectoryExists(word))) {
+      continue;
+    }
     if (word == kStreamName) {
       SourceFile file{word, word};
       file.standardInput = true;
@@ -187,7 +195,7 @@ std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWord
       std::string target = FollowFinalLink(hostPath);
       found.push_back({target, hostPath, 0, target.find_last_of('/') + 1});
     } else if (DirectoryExists(word)) {
-      WalkDirectory(HostPathFor(word, UpperCaseChar), found);
+      WalkDirectory(HostPathFor(word, UpperCaseChar), found, filter);
     } else {
       std::string hostPath = HostPathFor(word, UpperCaseChar);
       found.push_back({hostPath, word, 0, hostPath.find_last_of('/') + 1});

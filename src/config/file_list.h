@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/settings.h"
+#include "config/exclusions.h"
 #include "config/project_settings.h"
 
 namespace nivelo {
@@ -65,7 +66,10 @@ struct SourceFile {
 /// twice (also through another path) is kept only where it first appears,
 /// so that no two runs ever write the same file. A word that names nothing
 /// is kept, for its open to fail and report it. A "-" is standard input,
-/// named "-" until the caller names it.
-std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords);
+/// named "-" until the caller names it. With `filter`, a walk passes over
+/// the entries it excludes, and a named file or directory is left out
+/// only as --force-exclude asks.
+std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords,
+                                        ExclusionFilter* filter = nullptr);
 
 }  // namespace nivelo

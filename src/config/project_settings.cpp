@@ -4,6 +4,7 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "config/exclusions.h"
 #include "config/extension_flags.h"
 #include "config/start_up.h"
 #include "platform/files.h"
@@ -24,6 +25,7 @@ constexpr std::size_t kQuotedLength = 40;
 // One byte as a message shows it: itself when it prints, else a C escape.
 void AppendShown(std::string& shown, unsigned char c) {
   static const char kHex[] = "0123456789abcdef";
+  // clang-format off
   switch (c) {
     case '\a': shown += "\\a"; return;
     case '\b': shown += "\\b"; return;
@@ -34,6 +36,7 @@ void AppendShown(std::string& shown, unsigned char c) {
     case '\r': shown += "\\r"; return;
     default: break;
   }
+  // clang-format on
   if (c >= 0x20 && c < 0x7f) {
     shown += static_cast<char>(c);
   } else {
@@ -102,6 +105,7 @@ constexpr std::string_view kTextOptions[] = {"NUMBERS", "MARK", "LIST", "XRAY"};
 // The reason why a settings file that is there is not read, for the
 // message "NAME: ignored, REASON"; empty for one that is read.
 std::string_view IgnoredBecause(TrustedFileState state) {
+  // clang-format off
   switch (state) {
     case TrustedFileState::SymbolicLink: return "a symbolic link";
     case TrustedFileState::NotRegular: return "not a regular file";
@@ -109,6 +113,7 @@ std::string_view IgnoredBecause(TrustedFileState state) {
     case TrustedFileState::WritableByOthers: return "writable by others";
     default: return {};
   }
+  // clang-format on
 }
 
 }  // namespace
@@ -132,6 +137,18 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
         settings.root = true;
         settings.words.push_back({word, lineNumber});
         continue;
+      }
+      if (word.rfind(kExcludeFlag, 0) == 0) {
+        std::string pattern = word.substr(sizeof kExcludeFlag - 1);
+        std::string problem = ExcludePatternProblem(pattern, true);
+        if (!problem.empty()) SettingsError(path, lineNumber, problem);
+        settings.excludes.push_back({pattern, lineNumber});
+        settings.words.push_back({word, lineNumber});
+        continue;
+      }
+      if (word == "--exclude") {
+        SettingsError(path, lineNumber,
+                      "--exclude takes its PATTERN after \"=\" here: --exclude=gen/");
       }
       if (word.rfind("--", 0) == 0) {
         if (!IsSettingFlag(word)) {

@@ -29,6 +29,9 @@ inline constexpr char kProjectSettingsName[] = ".nivelo";
 /// The word of a settings file that makes it the outermost that counts.
 inline constexpr char kRootFlag[] = "--root";
 
+/// How a word of a settings file that names what a walk leaves out begins.
+inline constexpr char kExcludeFlag[] = "--exclude=";
+
 /// The largest settings file that is read, in bytes; a larger one is
 /// refused unread.
 inline constexpr std::uint64_t kProjectSettingsLimit = 64 * 1024;
@@ -48,6 +51,7 @@ struct ProjectSettings {
                                        ///< outermost file first.
   std::vector<std::string> flagWords;  ///< Its "--style" flags, in order, for the flag reader.
   std::vector<SettingWord> words;      ///< A file's own words that count, in order.
+  std::vector<SettingWord> excludes;   ///< A file's own --exclude patterns (after the "=").
   bool root = false;                   ///< A file that holds "--root": none above it counts.
   /// Of the settings in force: the files they are made of, outermost first.
   std::vector<std::shared_ptr<const ProjectSettings>> layers;

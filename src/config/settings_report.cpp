@@ -7,6 +7,7 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "config/exclusions.h"
 #include "config/option_parser.h"
 #include "config/project_settings.h"
 #include "config/start_up.h"
@@ -38,8 +39,8 @@ constexpr OptionRow kLayoutRows[] = {kIndent, kKeywords, kVariable, kPascal};
 constexpr OptionRow kTextRows[] = {kNumbers, kMark, kList, kXray};
 
 // The dialects by their code, less one.
-constexpr const char* kDialectNames[] = {"TURBO", "PASCAL86", "C-ZAM", "ZAM5100", "ZAM286",
-                                         "OBJFPC"};
+constexpr const char* kDialectNames[] = {"TURBO",   "PASCAL86", "C-ZAM",
+                                         "ZAM5100", "ZAM286",   "OBJFPC"};
 
 // The origins as the report writes them.
 constexpr char kDefaultOrigin[] = "(default)";
@@ -64,10 +65,14 @@ std::string ValueOf(OptionRow row, const Settings& settings, const OptionTable& 
   switch (row) {
     case kIndent:
       return settings.keepOwnIndent ? "OWN" : settings.noIndentation ? "OFF" : "ON";
-    case kKeywords: return CaseName(settings.keywordCase);
-    case kVariable: return CaseName(settings.identifierCase);
-    case kPascal: return kDialectNames[static_cast<int>(settings.dialect) - 1];
-    default: return table[row].value;
+    case kKeywords:
+      return CaseName(settings.keywordCase);
+    case kVariable:
+      return CaseName(settings.identifierCase);
+    case kPascal:
+      return kDialectNames[static_cast<int>(settings.dialect) - 1];
+    default:
+      return table[row].value;
   }
 }
 
@@ -108,7 +113,7 @@ class StyleOrigins {
   }
 
  private:
-  std::string resetOrigin_;                                  // of the last --style=default
+  std::string resetOrigin_;                                 // of the last --style=default
   std::vector<std::pair<std::string, std::string>> items_;  // NAME=VALUE and its origin
 };
 
@@ -183,11 +188,19 @@ std::string SettingsReport(const std::vector<std::string>& words,
   std::vector<std::string> origins(kRowCount);
   StyleOrigins style;
   std::string rootOrigin;
+  struct Exclude {
+    std::string word;    // "--exclude=PATTERN"
+    std::string origin;  // where it comes from
+    std::string base;    // the directory it is relative to
+  };
+  std::vector<Exclude> excludes;
   for (const auto& layer : project.layers) {
     for (const SettingWord& word : layer->words) {
       std::string origin = FileOrigin(*layer, word.line);
       if (word.text == kRootFlag) {
         rootOrigin = origin;
+      } else if (word.text.rfind(kExcludeFlag, 0) == 0) {
+        excludes.push_back({word.text, origin, ParentDirectory(layer->path)});
       } else if (word.text.rfind("--style=", 0) == 0) {
         style.Note(std::string_view(word.text).substr(8), origin);
       } else {
@@ -216,6 +229,29 @@ std::string SettingsReport(const std::vector<std::string>& words,
   }
   style.AddLines(lines);
   if (!rootOrigin.empty()) lines.emplace_back(kRootFlag, rootOrigin);
+
+  // The patterns, each marked when it leaves FILE out of a walk: when it
+  // matches FILE or a directory above it (below the pattern's own).
+  std::string workingDirectory = AbsolutePath(".");
+  for (const std::string& pattern : flags.excludes) {
+    excludes.push_back({kExcludeFlag + pattern, kCommandLineOrigin, workingDirectory});
+  }
+  std::string target = file != kStreamName       ? AbsolutePath(HostPathFor(file, UpperCaseChar))
+                       : flags.stdinName.empty() ? std::string()
+                                                 : AbsolutePath(flags.stdinName);
+  bool targetIsDirectory = !target.empty() && IsDirectory(target);
+  for (const Exclude& exclude : excludes) {
+    ExcludePattern pattern(std::string_view(exclude.word).substr(sizeof kExcludeFlag - 1),
+                           exclude.base);
+    bool leavesOut = false;
+    bool directory = targetIsDirectory;
+    for (std::string entry = target; !leavesOut && !entry.empty() && entry != "/";
+         entry = ParentDirectory(entry), directory = true) {
+      leavesOut = pattern.Matches(entry, directory);
+    }
+    lines.emplace_back(exclude.word, exclude.origin + (leavesOut ? "  excludes it" : ""));
+  }
+  if (flags.forceExclude) lines.emplace_back("--force-exclude", kCommandLineOrigin);
 
   // The origins in a column of their own, two blanks after the longest word.
   std::size_t width = 0;

@@ -27,8 +27,8 @@ enum class TrustedFileState {
 /// The outcome of reading a trusted file.
 struct TrustedFile {
   TrustedFileState state = TrustedFileState::Absent;  ///< What was found.
-  std::string text;   ///< The whole file, when it was read.
-  int dosError = 0;   ///< The DOS error number of a failure.
+  std::string text;                                   ///< The whole file, when it was read.
+  int dosError = 0;                                   ///< The DOS error number of a failure.
 };
 
 /// Whether a regular file with owner `owner` and permission bits `mode` may

@@ -75,6 +75,13 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
       {{"--show-settings", "x", "--diff"}, "nivelo: --show-settings and --diff cannot be combined\n"},
       {{"--show-style", "--show-settings", "x"},
        "nivelo: --show-settings and --show-style cannot be combined\n"},
+      {{"--check", "x", "--exclude="},
+       "nivelo: --exclude needs a PATTERN, as in --exclude=gen/ or --exclude=*_gen.pas\n"},
+      {{"--check", "x", "--exclude"},
+       "nivelo: --exclude needs a PATTERN, as in --exclude=gen/ or --exclude=*_gen.pas\n"},
+      {{"x.pas", "--exclude=gen/"}, "nivelo: --exclude needs --check, --diff, --in-place or --show-style\n"},
+      {{"-", "-", "--force-exclude"},
+       "nivelo: --force-exclude needs --check, --diff, --in-place or --show-style\n"},
       {{"--root", "x"},
        "nivelo: --root belongs in a settings file (.nivelo), where it ends the search above it\n"},
   };
@@ -88,6 +95,15 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
       EXPECT_EQ(stop.exitCode, 1);
     }
   }
+}
+
+TEST(TakeExtensionFlags, ExclusionsInOrderInBothForms) {
+  std::vector<std::string> words = {"--exclude=gen/", "--in-place", "--exclude", "--odd/", "src",
+                                    "--force-exclude", "--exclude=*_gen.pas"};
+  ExtensionFlags flags = TakeExtensionFlags(words);
+  EXPECT_EQ(words, (std::vector<std::string>{"src"}));
+  EXPECT_EQ(flags.excludes, (std::vector<std::string>{"gen/", "--odd/", "*_gen.pas"}));
+  EXPECT_TRUE(flags.forceExclude);
 }
 
 TEST(TakeExtensionFlags, TheFlagsWithValues) {

@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/scratch_dir.h"
 #include "base/program_stop.h"
 #include "config/start_up.h"
 #include "platform/paths.h"
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
@@ -117,6 +117,42 @@ TEST(ParseProjectSettings, ABadWordIsReportedWithItsLine) {
   }
 }
 
+TEST(ParseProjectSettings, ExclusionsAndRootAreKeptWithTheirLines) {
+  ProjectSettings settings;
+  ASSERT_EQ(
+      Read("# generated code\n--exclude=gen/ /K:UC --exclude=**/*_gen.pas\n\n--root", settings),
+      "");
+  ASSERT_EQ(settings.excludes.size(), 2u);
+  EXPECT_EQ(settings.excludes[0].text, "gen/");
+  EXPECT_EQ(settings.excludes[0].line, 2u);
+  EXPECT_EQ(settings.excludes[1].text, "**/*_gen.pas");
+  EXPECT_TRUE(settings.root);
+  EXPECT_EQ(settings.optionText, "/K:UC");
+  EXPECT_TRUE(settings.flagWords.empty());  // none of them for the flag reader
+  std::vector<std::string> words;
+  for (const SettingWord& word : settings.words)
+    words.push_back(word.text + ":" + std::to_string(word.line));
+  EXPECT_EQ(words, (std::vector<std::string>{"--exclude=gen/:2", "/K:UC:2",
+                                             "--exclude=**/*_gen.pas:2", "--root:4"}));
+  struct Case {
+    std::string text;
+    std::string stop;
+  };
+  const Case cases[] = {
+      {"--exclude=",
+       "/p/.nivelo:1: --exclude needs a PATTERN, as in --exclude=gen/ or --exclude=*_gen.pas\n"},
+      {"\n--exclude=../shared/",
+       "/p/.nivelo:2: --exclude=../shared/ reaches above the settings file's directory\n"},
+      {"--exclude gen/",
+       "/p/.nivelo:1: --exclude takes its PATTERN after \"=\" here: --exclude=gen/\n"},
+      {"--force-exclude", "/p/.nivelo:1: --force-exclude cannot be used in a settings file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Read(c.text, settings), c.stop);
+  }
+}
+
 TEST(ParseProjectSettings, OptionsThatAddTextToTheLinesAreRefused) {
   struct Case {
     std::string text;
@@ -145,17 +181,20 @@ TEST(ParseProjectSettings, AMessageQuotesAtMostTheStartOfAWordAndNoControls) {
   };
   const Case cases[] = {
       {forty, "/p/.nivelo:1: " + forty + " is no option; a settings file holds only options\n"},
-      {forty + "X", "/p/.nivelo:1: " + forty + "... is no option; a settings file holds only options\n"},
+      {forty + "X",
+       "/p/.nivelo:1: " + forty + "... is no option; a settings file holds only options\n"},
       {"/K:UC AWS_SECRET=" + std::string(200, 'z'),
        "/p/.nivelo:1: AWS_SECRET=" + std::string(29, 'z') +
            "... is no option; a settings file holds only options\n"},
-      {"caf\xc3\xa9\x7f\x1b[2J", "/p/.nivelo:1: caf\\xc3\\xa9\\x7f is no option; a settings file holds only options\n"},
+      {"caf\xc3\xa9\x7f\x1b[2J",
+       "/p/.nivelo:1: caf\\xc3\\xa9\\x7f is no option; a settings file holds only options\n"},
       {"/" + std::string(60, 'Q'),
        "/p/.nivelo:1:  Option not found:  /" + std::string(39, 'Q') + "...\n"},
       {"/N:" + std::string(50, 'y'),
        "/p/.nivelo:1: Illegal ON/OFF option: /NUMBERS:" + std::string(31, 'y') + "...\n"},
       {"--style=step=" + std::string(50, '9'),
-       "/p/.nivelo:1: bad value \"" + std::string(39, '9') + "... for step in --style (valid: 2, 3, 4, 1, 8)\n"},
+       "/p/.nivelo:1: bad value \"" + std::string(39, '9') +
+           "... for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"--" + std::string(45, 'x'),
        "/p/.nivelo:1: --" + std::string(38, 'x') + "... cannot be used in a settings file\n"},
   };
@@ -230,9 +269,9 @@ TEST(ProjectSettingsFinder, EachLaterWordWinsAndTheCommandLineWinsOverAll) {
   ApplyProjectOptions(inner, options);
   ParseCommandLine({"-", "/P:TURBO"}, parameters, options);
   Settings settings = SettingsFromOptions(options);
-  EXPECT_EQ(settings.keywordCase, CaseMode::Uc);      // the outermost file's
-  EXPECT_EQ(settings.identifierCase, CaseMode::Lc);   // the inner file's, over the outer
-  EXPECT_EQ(settings.dialect, Dialect::Turbo);        // the command line's, over both
+  EXPECT_EQ(settings.keywordCase, CaseMode::Uc);     // the outermost file's
+  EXPECT_EQ(settings.identifierCase, CaseMode::Lc);  // the inner file's, over the outer
+  EXPECT_EQ(settings.dialect, Dialect::Turbo);       // the command line's, over both
 }
 
 TEST(ProjectSettingsFinder, AFileWithRootIsTheOutermostThatCounts) {
@@ -244,8 +283,8 @@ TEST(ProjectSettingsFinder, AFileWithRootIsTheOutermostThatCounts) {
   ProjectSettingsFinder finder;
   const ProjectSettings& lib = finder.ForDirectory(dir / "p/vendor/lib/deep");
   EXPECT_EQ(lib.optionText, "/K:LC/V:UC");
-  EXPECT_EQ(LayerPaths(lib), (std::vector<std::string>{dir / "p/vendor/.nivelo",
-                                                      dir / "p/vendor/lib/.nivelo"}));
+  EXPECT_EQ(LayerPaths(lib),
+            (std::vector<std::string>{dir / "p/vendor/.nivelo", dir / "p/vendor/lib/.nivelo"}));
   EXPECT_TRUE(lib.layers.front()->root);
   EXPECT_EQ(lib.layers.front()->words.front().text, "--root");
   EXPECT_EQ(lib.layers.front()->words.front().line, 2u);
@@ -288,9 +327,10 @@ TEST(ProjectSettingsFinder, LinksAndWhatIsNoFileArePassedOverUnread) {
   EXPECT_EQ(finder.ForDirectory(dir / "p/a").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/b").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/c").path, dir / "p/.nivelo");
-  EXPECT_EQ(warnings.bytes, "nivelo: " + (dir / "p/a/.nivelo") + ": ignored, a symbolic link\n" +
-                                "nivelo: " + (dir / "p/b/.nivelo") + ": ignored, a symbolic link\n" +
-                                "nivelo: " + (dir / "p/c/.nivelo") + ": ignored, not a regular file\n");
+  EXPECT_EQ(warnings.bytes,
+            "nivelo: " + (dir / "p/a/.nivelo") + ": ignored, a symbolic link\n" +
+                "nivelo: " + (dir / "p/b/.nivelo") + ": ignored, a symbolic link\n" +
+                "nivelo: " + (dir / "p/c/.nivelo") + ": ignored, not a regular file\n");
 }
 
 TEST(ProjectSettingsFinder, AnotherUsersFileIsPassedOver) {
@@ -347,8 +387,8 @@ TEST(AbsolutePath, DotsAndSlashesWorkedOut) {
     const char* absolute;
   };
   const Case cases[] = {
-      {"/", "/"},         {"/a/b", "/a/b"},     {"/a//b/", "/a/b"},   {"/a/./b/../c", "/a/c"},
-      {"/..", "/"},       {"/a/../../b", "/b"}, {"//a", "/a"},
+      {"/", "/"},   {"/a/b", "/a/b"},     {"/a//b/", "/a/b"}, {"/a/./b/../c", "/a/c"},
+      {"/..", "/"}, {"/a/../../b", "/b"}, {"//a", "/a"},
   };
   for (const Case& c : cases) EXPECT_EQ(AbsolutePath(c.path), c.absolute) << c.path;
   EXPECT_EQ(ParentDirectory("/a/b"), "/a");

@@ -43,34 +43,53 @@ TEST_F(SettingsReportTest, EachWordWithWhereItCameFrom) {
   const std::string src = "(" + (dir / "p/src/.nivelo");
   EXPECT_EQ(Report({"--show-settings", dir / "p/src/a.pas", "/I:OF", "--style=ctlblock=align"}),
             "/INDENT:OFF             (command line)\n"
-            "/KEYWORDS:UC            " + top + ":2)\n"
-            "/VARIABLE:LC            " + src + ":1)\n"
-            "/PASCAL:OBJFPC          " + top + ":2)\n"
-            "--style=step=2          " + src + ":1)\n"
-            "--style=secstep=4       " + top + ":3)\n"
-            "--style=ctlblock=align  (command line)\n");
+            "/KEYWORDS:UC            " +
+                top +
+                ":2)\n"
+                "/VARIABLE:LC            " +
+                src +
+                ":1)\n"
+                "/PASCAL:OBJFPC          " +
+                top +
+                ":2)\n"
+                "--style=step=2          " +
+                src +
+                ":1)\n"
+                "--style=secstep=4       " +
+                top +
+                ":3)\n"
+                "--style=ctlblock=align  (command line)\n");
   // A directory stands for a file in it; the options that only the
   // command line may give are listed when it does.
   EXPECT_EQ(Report({"--show-settings", "/N", dir / "p", "/K:LC"}),
             "/INDENT:ON         (default)\n"
             "/KEYWORDS:LC       (command line)\n"
             "/VARIABLE:OWN      (default)\n"
-            "/PASCAL:OBJFPC     " + top + ":2)\n"
-            "/NUMBERS:ON        (command line)\n"
-            "--style=step=4     " + top + ":3)\n"
-            "--style=secstep=4  " + top + ":3)\n");
+            "/PASCAL:OBJFPC     " +
+                top +
+                ":2)\n"
+                "/NUMBERS:ON        (command line)\n"
+                "--style=step=4     " +
+                top +
+                ":3)\n"
+                "--style=secstep=4  " +
+                top + ":3)\n");
   EXPECT_EQ(warnings.bytes, "");
 }
 
 TEST_F(SettingsReportTest, ARootFileAndAStyleBackToItsDefaults) {
   const std::string vendor = "(" + (dir / "p/vendor/.nivelo");
   EXPECT_EQ(Report({"--show-settings", dir / "p/vendor/lib/x.pas"}),
-            "/INDENT:OWN      " + vendor + ":2)\n"
-            "/KEYWORDS:OWN    (default)\n"
-            "/VARIABLE:OWN    (default)\n"
-            "/PASCAL:TURBO    (default)\n"
-            "--style=default  " + vendor + ":2)\n"
-            "--root           " + vendor + ":1)\n");
+            "/INDENT:OWN      " + vendor +
+                ":2)\n"
+                "/KEYWORDS:OWN    (default)\n"
+                "/VARIABLE:OWN    (default)\n"
+                "/PASCAL:TURBO    (default)\n"
+                "--style=default  " +
+                vendor +
+                ":2)\n"
+                "--root           " +
+                vendor + ":1)\n");
 }
 
 TEST_F(SettingsReportTest, StandardInputAndNoSettingsFiles) {
@@ -78,11 +97,20 @@ TEST_F(SettingsReportTest, StandardInputAndNoSettingsFiles) {
   const std::string top = "(" + (dir / "p/.nivelo");
   EXPECT_EQ(Report({"--show-settings", "-", "--stdin-name", dir / "p/src/new.pas"}),
             "/INDENT:ON         (default)\n"
-            "/KEYWORDS:UC       " + top + ":2)\n"
-            "/VARIABLE:LC       " + src + ":1)\n"
-            "/PASCAL:OBJFPC     " + top + ":2)\n"
-            "--style=step=2     " + src + ":1)\n"
-            "--style=secstep=4  " + top + ":3)\n");
+            "/KEYWORDS:UC       " +
+                top +
+                ":2)\n"
+                "/VARIABLE:LC       " +
+                src +
+                ":1)\n"
+                "/PASCAL:OBJFPC     " +
+                top +
+                ":2)\n"
+                "--style=step=2     " +
+                src +
+                ":1)\n"
+                "--style=secstep=4  " +
+                top + ":3)\n");
   EXPECT_EQ(Report({"--no-config", "--show-settings", dir / "p/src/a.pas"}),
             "/INDENT:ON     (default)\n"
             "/KEYWORDS:OWN  (default)\n"
