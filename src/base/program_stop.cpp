@@ -1,6 +1,10 @@
 // Fatal errors of start-up: invalid option values, a name clash, a broken
-// keyword table. They all read the same way on standard output.
+// keyword table. They all read the same way on standard output. And the
+// words for a failure inside the program, such as memory running out.
 #include "base/program_stop.h"
+
+#include <exception>
+#include <new>
 
 namespace nivelo {
 
@@ -9,6 +13,18 @@ void FatalError(std::string_view message) {
   text += message;
   text += '\n';
   throw ProgramStop{std::move(text), 1};
+}
+
+const char* CurrentFailureWords() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+    return "unexpected failure";
+  }
 }
 
 }  // namespace nivelo

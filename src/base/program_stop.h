@@ -19,4 +19,13 @@ struct ProgramStop {
 /// Stops the run with an empty line, "*** NIVELO ERROR ***" and `message`.
 [[noreturn]] void FatalError(std::string_view message);
 
+/// The exit code of a run that a failure inside the program stopped: the
+/// memory ran out, or something failed that the program has no answer for.
+/// Kept apart from 1, which also means that a file would change.
+inline constexpr int kInternalFailureExitCode = 70;
+
+/// In a catch block: the failure being handled in a few words, "out of
+/// memory" when it is one. Needs no memory of its own.
+const char* CurrentFailureWords() noexcept;
+
 }  // namespace nivelo

@@ -225,12 +225,11 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   } catch (const ProgramStop& stop) {
     result.messages += stop.text;
     result.exitCode = std::max(result.exitCode, stop.exitCode);
-  } catch (const std::exception& failure) {
-    result.messages += shown + ": *** NIVELO ERROR *** " + failure.what() + "\n";
-    result.exitCode = std::max(result.exitCode, 1);
   } catch (...) {
-    result.messages += shown + ": *** NIVELO ERROR *** unexpected failure\n";
-    result.exitCode = std::max(result.exitCode, 1);
+    // A failure inside the program (out of memory, say): this file fails
+    // with it, the others go on.
+    result.messages += shown + ": *** NIVELO ERROR *** " + CurrentFailureWords() + "\n";
+    result.exitCode = std::max(result.exitCode, kInternalFailureExitCode);
   }
   return result;
 }

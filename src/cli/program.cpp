@@ -11,7 +11,7 @@
 #include "cli/program.h"
 
 #include <algorithm>
-#include <exception>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,11 +44,18 @@ void Say(ByteSink& sink, std::string_view text) {
   sink.Write(text.data(), text.size());
 }
 
-// Writes `text` on `sink` as far as that goes: used for the last words of a
-// run that is stopping anyway.
-void SayIfPossible(ByteSink& sink, std::string_view text) {
+// Writes `text` on the console as far as that goes: the last words of a run
+// that is stopping anyway. When the console is standard output and that
+// fails (a full disk, say), they go to standard error.
+void SayLastWords(ConsoleChannel& console, ByteSink& standardError, std::string_view text) {
   try {
-    Say(sink, text);
+    Say(console, text);
+    return;
+  } catch (const ProgramStop&) {
+    if (console.OnStandardError()) return;
+  }
+  try {
+    Say(standardError, text);
   } catch (const ProgramStop&) {
     // Nowhere left to report it; the exit code still tells.
   }
@@ -225,13 +232,21 @@ int RunProgram(int argc, char** argv) {
     }
     return RunOne(words, arguments, flags, console);
   } catch (const ProgramStop& stop) {
-    SayIfPossible(console, stop.text);
+    SayLastWords(console, standardError, stop.text);
     return stop.exitCode;
-  } catch (const std::exception& failure) {
-    // Not a stop of our own (out of memory, say): still leave no temporary
-    // file behind, which the unwinding to here has seen to.
-    SayIfPossible(console, std::string("\n*** NIVELO ERROR *** ") + failure.what() + "\n");
-    return 1;
+  } catch (...) {
+    // Not a stop of our own (out of memory, say): still no temporary file
+    // is left behind, which the unwinding to here has seen to. The message
+    // is made without asking for memory.
+    char text[256];
+    int length = std::snprintf(text, sizeof text, "\n*** NIVELO ERROR *** %s\n",
+                               CurrentFailureWords());
+    if (length > 0) {
+      SayLastWords(console, standardError,
+                   std::string_view(text, std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                                sizeof text - 1)));
+    }
+    return kInternalFailureExitCode;
   }
 }
 

@@ -99,14 +99,20 @@ TEST(WriteFailure, StandardOutputThatFailsIsAnError) {
   ScratchDir dir;
   WriteBytes(dir / "prog.pas", Program(10));
   const std::string binary = NIVELO_BINARY;
-  // The re-indented text, the banner, and the list of --check, each on a
-  // standard output where every write fails.
-  for (const std::string& words : {binary + " prog.pas - >/dev/full", binary + " - - <prog.pas >/dev/full",
-                                   binary + " prog.pas x.out >/dev/full",
-                                   binary + " --check prog.pas >/dev/full"}) {
+  // The re-indented text, the banner, the list of --check, the help, the
+  // usage and the version, each on a standard output where every write
+  // fails. The failure is told on standard error, also when standard output
+  // was to carry the program's own messages.
+  for (const std::string& words :
+       {binary + " prog.pas - >/dev/full", binary + " - - <prog.pas >/dev/full",
+        binary + " prog.pas x.out >/dev/full", binary + " --check prog.pas >/dev/full",
+        binary + " '?' >/dev/full", binary + " --help >/dev/full",
+        binary + " --version >/dev/full"}) {
     SCOPED_TRACE(words);
     ChildEnd end = RunChild({"sh", "-c", words}, StreamsTogether(dir.Path()));
     EXPECT_EQ(end.exitCode, 101) << end.out;
+    EXPECT_NE(end.out.find("I/O error 101 (write failure): standard output\n"), std::string::npos)
+        << end.out;
   }
   // Whatever else happened, the source is untouched and nothing is left over.
   EXPECT_EQ(ReadBytes(dir / "prog.pas"), Program(10));

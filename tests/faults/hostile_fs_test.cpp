@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -472,6 +473,38 @@ cp -p * ../after/
 
 // ---------------------------------------------------------------------------
 // Limits.
+
+TEST(HostileTree, RunningOutOfMemoryHasAnExitCodeOfItsOwn) {
+  if (UnderSanitizer()) GTEST_SKIP() << "a sanitizer's shadow memory defeats a limit on memory";
+  // One line of 24 MB (a sparse file: all NULs, which are ordinary text)
+  // under a limit of 16 MB on the address space: the line cannot be held.
+  struct Case {
+    std::vector<std::string> words;
+    const char* report;
+  };
+  const Case cases[] = {
+      {{"big.pas", "OUT.IND"}, "\n*** NIVELO ERROR *** out of memory\n"},
+      {{"--in-place", "big.pas"}, "big.pas: *** NIVELO ERROR *** out of memory\n"},
+      {{"--check", "big.pas"}, "big.pas: *** NIVELO ERROR *** out of memory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    ScratchDir dir;
+    WriteBytes(dir / "OUT.IND", "earlier\r\n");
+    { std::ofstream(dir / "big.pas", std::ios::binary); }
+    fs::resize_file(dir / "big.pas", 24u << 20);
+    std::vector<std::string> argv = {"prlimit", "--as=" + std::to_string(16u << 20),
+                                     NIVELO_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ChildEnd end = RunChild(argv, StreamsTogether(dir.Path(), "y"));
+    EXPECT_EQ(end.exitCode, 70) << end.out;
+    EXPECT_NE(end.out.find(c.report), std::string::npos) << end.out;
+    // Nothing touched, nothing left over.
+    EXPECT_EQ(ReadBytes(dir / "OUT.IND"), "earlier\r\n");
+    EXPECT_EQ(fs::file_size(dir / "big.pas"), 24u << 20);
+    EXPECT_EQ(TemporaryFiles(dir.Path()), std::vector<std::string>{});
+  }
+}
 
 TEST(HostileTree, ALowLimitOnOpenFilesStillRunsTheWholeBatch) {
   ScratchDir dir;
