@@ -110,6 +110,13 @@ std::string BuildHelpFileName(std::string_view helpDir, std::string_view program
   return std::string(programPath.substr(0, keep)) + ".HLP";
 }
 
+std::string InstalledHelpFileName(std::string_view programPath) {
+  std::string beside = BuildHelpFileName("", programPath);
+  std::string_view name = BareName(beside);
+  std::string_view directory = std::string_view(beside).substr(0, beside.size() - name.size());
+  return std::string(directory) + "../share/nivelo/" + std::string(name);
+}
+
 std::vector<std::string> LoadHelpFile(ByteSource& file, ConsoleScreen& screen) {
   HelpFileReader reader(file);
   std::vector<std::string> helpLines(1);  // slot 0 holds no line

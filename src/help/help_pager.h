@@ -25,6 +25,11 @@ inline constexpr int kMaxHelpLineLength = 80;
 /// program with the extension "HLP".
 std::string BuildHelpFileName(std::string_view helpDir, std::string_view programPath);
 
+/// Where an installed help file lies: in share/nivelo beside the directory
+/// of the program (bin/nivelo -> share/nivelo/nivelo.HLP), named as
+/// BuildHelpFileName names it beside the program.
+std::string InstalledHelpFileName(std::string_view programPath);
+
 /// Reads the help file into lines: slot 0 is empty, slot n holds line n, so
 /// the size is the number of lines plus 1. More than 200 lines writes the
 /// over-long message on `screen` and stops the run with exit code 1.

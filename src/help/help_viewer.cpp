@@ -1,5 +1,6 @@
-// The help viewer's entry: finds the help file, then pages it on the
-// terminal, or writes it as plain text when standard output is no terminal
+// The help viewer's entry: finds the help file (in HelpDir, else beside
+// the program, else in the share/nivelo of an installation), then pages it
+// on the terminal, or writes it as plain text when standard output is no terminal
 // (a pipe or a file, where screen control would only be noise).
 #include "help/help_viewer.h"
 
@@ -60,7 +61,14 @@ void WriteHelpText(const std::string& helpFileName) {
 }  // namespace
 
 void ShowHelp() {
-  std::string helpFileName = BuildHelpFileName(GetEnvValue("HelpDir"), ProgramPath());
+  // HelpDir names the one place to look; without it the help file is
+  // beside the program (a build) or in share/nivelo (an installation).
+  const std::string helpDir = GetEnvValue("HelpDir");
+  std::string helpFileName = BuildHelpFileName(helpDir, ProgramPath());
+  if (helpDir.empty() && !FileExists(helpFileName, OpenMode::ReadOnly)) {
+    std::string installed = InstalledHelpFileName(ProgramPath());
+    if (FileExists(installed, OpenMode::ReadOnly)) helpFileName = installed;
+  }
   if (!StandardOutputIsTerminal()) {
     WriteHelpText(helpFileName);
     return;

@@ -298,6 +298,22 @@ TEST(HelpLoad, A201stLineStopsWithTheMessageAndCode1) {
   }
 }
 
+TEST(HelpFileName, InstalledInShareBesideTheProgramsDirectory) {
+  struct Case {
+    const char* programPath;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/usr/bin/nivelo", "/usr/bin/../share/nivelo/nivelo.HLP"},
+      {"/opt/v1.2/bin/nivelo", "/opt/v1.2/bin/../share/nivelo/nivelo.HLP"},
+      {"/opt/bin/nivelo.x.y", "/opt/bin/../share/nivelo/nivelo.x.HLP"},
+      {"nivelo", "../share/nivelo/nivelo.HLP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(InstalledHelpFileName(c.programPath), c.expected) << c.programPath;
+  }
+}
+
 TEST(HelpFileName, FromHelpDirOrBesideTheProgram) {
   struct Case {
     const char* helpDir;

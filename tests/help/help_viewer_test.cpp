@@ -601,6 +601,44 @@ TEST(HelpWithoutTerminal, EndsByItselfWithPlainText) {
   }
 }
 
+// Where the help file is found: HelpDir alone when it is set; else beside
+// the program, else in share/nivelo beside the program's bin/.
+TEST(HelpWithoutTerminal, FindsTheHelpFileBesideTheProgramThenInShare) {
+  struct Case {
+    const char* name;
+    bool beside;
+    bool inShare;
+    bool helpDirSet;  // HelpDir names an empty directory
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"beside the program", true, false, false, "     beside\n", ""},
+      {"in share/nivelo", false, true, false, "     shared\n", ""},
+      {"beside wins over share", true, true, false, "     beside\n", ""},
+      {"HelpDir is the only place", true, true, true, "", "No help available for command nivelo\n"},
+      {"nowhere", false, false, false, "", "No help available for command nivelo\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir prefix;
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(prefix / "share/nivelo");
+    std::filesystem::create_directories(prefix / "elsewhere");
+    const std::string binary = prefix / "bin/nivelo";
+    std::filesystem::copy_file(NIVELO_BINARY, binary);
+    std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+    if (c.beside) prefix.Write("bin/nivelo.HLP", "beside\r\n");
+    if (c.inShare) prefix.Write("share/nivelo/nivelo.HLP", "shared\r\n");
+    ChildOptions options = testing::StreamsApart(prefix.Path());
+    options.environment = ChildEnvironment(
+        c.helpDirSet ? std::optional<std::string>(prefix / "elsewhere/") : std::nullopt);
+    ChildEnd end = testing::RunChild({binary, "?"}, options);
+    EXPECT_EQ(end.exitCode, 0) << c.name;
+    EXPECT_EQ(end.out, c.out) << c.name;
+    EXPECT_EQ(end.err, c.err) << c.name;
+  }
+}
+
 // Into a pipe, what goes wrong with the help file goes to standard error,
 // so that the pipe holds help or nothing; no key is waited for.
 TEST(HelpWithoutTerminal, ComplaintsGoToStandardError) {
