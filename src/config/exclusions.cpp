@@ -156,19 +156,25 @@ bool ExcludePattern::Matches(const std::string& absolutePath, bool isDirectory) 
 
 ExclusionFilter::ExclusionFilter(ProjectSettingsFinder* finder,
                                  const std::vector<std::string>& patterns, bool forceExclude)
-    : finder_(finder), forceExclude_(forceExclude) {
-  std::string workingDirectory = AbsolutePath(".");
-  for (const std::string& pattern : patterns) commandLine_.emplace_back(pattern, workingDirectory);
+    : finder_(finder), forceExclude_(forceExclude), workingDirectory_(AbsolutePath(".")) {
+  for (const std::string& pattern : patterns) commandLine_.emplace_back(pattern, workingDirectory_);
+}
+
+std::string ExclusionFilter::Absolute(const std::string& hostPath) const {
+  // The working directory once, not once for every entry of a walk.
+  return AbsolutePath(
+      !hostPath.empty() && hostPath.front() == '/' ? hostPath : workingDirectory_ + "/" + hostPath);
 }
 
 bool ExclusionFilter::Excludes(const std::string& hostPath, bool isDirectory) {
-  std::string absolutePath = AbsolutePath(hostPath);
+  if (finder_ == nullptr && commandLine_.empty()) return false;
+  std::string absolutePath = Absolute(hostPath);
   return Matches(ParentDirectory(absolutePath), absolutePath, isDirectory);
 }
 
 bool ExclusionFilter::ExcludesNamed(const std::string& hostPath, bool isDirectory) {
   if (!forceExclude_) return false;
-  std::string entry = AbsolutePath(hostPath);
+  std::string entry = Absolute(hostPath);
   for (bool directory = isDirectory; entry != "/"; directory = true) {
     std::string parent = ParentDirectory(entry);
     if (Matches(parent, entry, directory)) return true;

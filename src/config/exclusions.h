@@ -65,10 +65,13 @@ class ExclusionFilter {
   /// True when a pattern in force in `directory` (absolute) matches the
   /// entry at `absolutePath` in or below it.
   bool Matches(const std::string& directory, const std::string& absolutePath, bool isDirectory);
+  /// `hostPath` as an absolute path, from the working directory kept.
+  std::string Absolute(const std::string& hostPath) const;
 
   ProjectSettingsFinder* finder_;            ///< The settings files; null: none.
   std::vector<ExcludePattern> commandLine_;  ///< The command line's patterns.
   bool forceExclude_;                        ///< Named files are left out too.
+  std::string workingDirectory_;             ///< The working directory, absolute.
   /// The patterns of each settings file met so far, ready to match.
   std::map<const ProjectSettings*, std::vector<ExcludePattern>> compiled_;
 };
