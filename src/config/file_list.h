@@ -34,9 +34,10 @@ struct FileListPlan {
 /// those messages.
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag);
 
-/// The settings of a file whose nearest settings file is `project`: its
-/// options, then the words' options over them. The options that add text to
-/// every line stop the run here too, naming the settings file.
+/// The settings of a file in whose directory the settings `project` are in
+/// force: their options, then the words' options over them. The options
+/// that add text to every line stop the run here too, naming the settings
+/// file.
 Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& project,
                              std::string_view flag);
 

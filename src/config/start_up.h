@@ -100,10 +100,11 @@ using AnswerReader = std::function<int()>;
 /// writes no banner and moves `console` to standard error before anything
 /// is written, so that a stop of start-up is reported there too. Returns
 /// the plan of the run, or stops the program (a ProgramStop with exit code
-/// 0 after the help or a "no"). With `project`, the options of the nearest
-/// settings file of the input come first (for standard input: of the
-/// directory of `project->stdinName`, else the working directory) and the
-/// command line's options win over them; without it no settings file is read.
+/// 0 after the help or a "no"). With `project`, the options of the settings
+/// files in force in the input's directory come first (for standard input:
+/// in the directory of `project->stdinName`, else the working directory) and
+/// the command line's options win over them; without it no settings file is
+/// read.
 RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
                 const AnswerReader& readAnswer, const ProjectLookup* project = nullptr);
 
