@@ -15,6 +15,12 @@ enum class CtlBlock : std::uint8_t {
   Flat,    ///< BEGIN, its statements and END in one column one step under the control line
 };
 
+/// Where an IF stands that starts the line after an ELSE ending its own.
+enum class ElseIf : std::uint8_t {
+  Indent,  ///< one step in, as any statement after ELSE
+  Align,   ///< in the column of the ELSE's line (an else-if chain), its branch one step in
+};
+
 /// The style parameters; the defaults are the classic layout.
 struct Style {
   std::int64_t step = 2;        ///< block step
@@ -22,10 +28,12 @@ struct Style {
   CtlBlock ctlblock = CtlBlock::Indent;  ///< BEGIN after a control statement
   std::int64_t bodyindent = 0;  ///< a routine's sections and block, right of its heading
   std::int64_t unitindent = 0;  ///< the INTERFACE and IMPLEMENTATION parts, right of the part word
+  ElseIf elseif = ElseIf::Indent;  ///< an IF on the line after an ELSE
 
   bool operator==(const Style& other) const {
     return step == other.step && secstep == other.secstep && ctlblock == other.ctlblock &&
-           bodyindent == other.bodyindent && unitindent == other.unitindent;
+           bodyindent == other.bodyindent && unitindent == other.unitindent &&
+           elseif == other.elseif;
   }
   bool operator!=(const Style& other) const { return !(*this == other); }
 };

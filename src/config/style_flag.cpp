@@ -23,6 +23,7 @@ const std::vector<Parameter>& Parameters() {
       {"ctlblock", {"indent", "align", "flat"}},
       {"bodyindent", {"0", "2"}},
       {"unitindent", {"0", "2", "4"}},
+      {"elseif", {"indent", "align"}},
   };
   return parameters;
 }
@@ -54,7 +55,8 @@ void SetParameter(Style& style, std::size_t index, std::string_view value) {
                                           : CtlBlock::Flat;
       break;
     case 3: style.bodyindent = number; break;
-    default: style.unitindent = number; break;
+    case 4: style.unitindent = number; break;
+    default: style.elseif = value == "align" ? ElseIf::Align : ElseIf::Indent; break;
   }
 }
 
@@ -105,7 +107,8 @@ std::string StyleFlagText(const Style& style) {
   return "--style=step=" + std::to_string(style.step) +
          ",secstep=" + std::to_string(style.secstep) + ",ctlblock=" + ctl +
          ",bodyindent=" + std::to_string(style.bodyindent) +
-         ",unitindent=" + std::to_string(style.unitindent);
+         ",unitindent=" + std::to_string(style.unitindent) +
+         ",elseif=" + (style.elseif == ElseIf::Align ? "align" : "indent");
 }
 
 }  // namespace nivelo

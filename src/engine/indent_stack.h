@@ -22,6 +22,10 @@ struct IndentLevel {
   bool headingWord = false;   ///< Opened by a routine heading word.
   bool routineBlock = false;  ///< A routine's own BEGIN or ASM block.
   bool ifBranch = false;      ///< The statement after an IF's THEN, its ELSE not yet met.
+  /// An ELSE that ended its line opened it: an IF that starts the next line
+  /// stands at `chainIndentation`, the indentation of the ELSE's line.
+  bool elseEnded = false;
+  std::int64_t chainIndentation = 0;  ///< See elseEnded.
 };
 
 /// The open constructs, with the indentation and the line's anchor.

@@ -188,6 +188,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
   TokenScanner scanner;
   std::int32_t lastCode = -1;        // the last code line so far
   bool lastCodeEnds = true;          // whether it ends
+  bool lastCodeEndsInElse = false;   // whether its last token is ELSE
   std::int32_t commentStart = -1;    // the line the open comment began on
   std::vector<std::int32_t> waiting;  // comment lines still looking for a next code line
 
@@ -267,6 +268,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       waiting.clear();
       lastCode = index;
       lastCodeEnds = LineEnds(tokens);
+      if (lastCodeEndsInElse && tokens.first.IsWord(LayoutWord::If)) result.elseThenIf = true;
+      lastCodeEndsInElse = tokens.last.IsWord(LayoutWord::Else);
     }
   }
   // Comment lines after the last code line measure from that line.

@@ -46,6 +46,9 @@ struct LineClassification {
   /// so the output then counts one line more than its source, and no
   /// comparison of the two lines up.
   bool lastLineUnended = false;
+  /// Some code line that starts with IF follows a code line that ends with
+  /// ELSE: only then can the place of an else-if chain's IF matter.
+  bool elseThenIf = false;
 };
 
 /// The widest source width kept: wider leading white space counts as this

@@ -187,6 +187,11 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   if (indentStep == 2) indentStep = closeBelow == 3 ? style.secstep : style.step;
   const bool firstToken = cursor.linePending;
   const Token next = NextToken(reader, cursor.scanPos);
+  // An IF that starts the line after an ELSE ending its own continues an
+  // else-if chain; any other word ends the chance.
+  const bool chainedIf = id == KeywordId::If && firstToken && stack.Top().elseEnded;
+  if (stack.Top().elseEnded && !chainedIf)
+    stack.entries[static_cast<std::size_t>(stack.depth)].elseEnded = false;
 
   if ((id == KeywordId::For || id == KeywordId::On) && machine.scanState != StatementPart)
     return;  // "helper for", "on" outside statements
@@ -321,6 +326,14 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     PushLevel(stack, BodyLevel, style.bodyindent);
   const bool controlBlock = id == KeywordId::Begin && style.ctlblock != CtlBlock::Indent &&
                             stack.Top().kind == StatementLevel;
+  if (chainedIf && style.elseif == ElseIf::Align) {
+    // The IF stands where the ELSE's line does, its branch one step in.
+    IndentLevel& chain = stack.entries[static_cast<std::size_t>(stack.depth)];
+    const std::int64_t move = chain.chainIndentation - stack.indentation;
+    chain.step += move;
+    stack.indentation += move;
+    chain.elseEnded = false;
+  }
   std::int64_t writeShift = closedOne ? closed.endOut : 0;
   std::int64_t blockEndOut = 0;
   if (controlBlock && style.ctlblock == CtlBlock::Align) {
@@ -353,6 +366,10 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       opened.headingWord = heading;
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
       opened.ifBranch = id == KeywordId::If;
+      if (id == KeywordId::Else && OnlyCommentsFrom(run, cursor.scanPos)) {
+        opened.elseEnded = true;
+        opened.chainIndentation = cursor.writtenIndentation;
+      }
     }
   }
 

@@ -106,8 +106,8 @@ void SkipParenComment(Run& run) {
   PopIndent(run.stack);
 }
 
-// True when the line from `pos` on holds only blanks, tabs and comments; a
-// comment still open at the end of the line counts, and "//" ends the look.
+}  // namespace
+
 bool OnlyCommentsFrom(const Run& run, std::int64_t pos) {
   const LineReader& reader = run.reader;
   const std::int64_t length = reader.lineLength;
@@ -138,6 +138,8 @@ bool OnlyCommentsFrom(const Run& run, std::int64_t pos) {
   }
   return true;
 }
+
+namespace {
 
 // The kinds of conditional directive.
 enum class Conditional { None, Open, Branch, Close };

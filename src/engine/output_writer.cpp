@@ -164,6 +164,7 @@ void WriteOutputLine(Run& run) {
   OutputWriter& writer = run.writer;
   const Settings& settings = run.settings;
   run.cursor.linePending = false;
+  run.cursor.writtenIndentation = run.stack.indentation;
   if (settings.xrayOn) AppendLinePrefix(writer, run.stack);
   if (settings.numbersOn) {
     AppendLineNumber(writer);

@@ -25,6 +25,7 @@ struct ScanCursor {
   unsigned char currentChar = ' ';  ///< The character at `scanPos`.
   bool linePending = false;        ///< The current line has not been written yet.
   bool prematureEnd = false;       ///< The input ended inside a skip.
+  std::int64_t writtenIndentation = 0;  ///< The indentation the last line was written with.
 };
 
 /// The state of one run.

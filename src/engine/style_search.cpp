@@ -126,8 +126,9 @@ SeedLine ReadSeedLine(std::string_view line, std::int64_t width) {
 }
 
 // Steps through the styles one parameter away from `held`, in table order.
+// A parameter that can change nothing in `source` is left as it is.
 template <typename Visit>
-void ForEachNeighbour(const Style& held, Visit visit) {
+void ForEachNeighbour(const Style& held, const LineClassification& source, Visit visit) {
   for (std::int64_t v : kStepValues)
     if (v != held.step) { Style s = held; s.step = v; visit(s); }
   for (std::int64_t v : kSecstepValues)
@@ -138,6 +139,9 @@ void ForEachNeighbour(const Style& held, Visit visit) {
     if (v != held.bodyindent) { Style s = held; s.bodyindent = v; visit(s); }
   for (std::int64_t v : kUnitindentValues)
     if (v != held.unitindent) { Style s = held; s.unitindent = v; visit(s); }
+  if (source.elseThenIf)
+    for (ElseIf v : kElseifValues)
+      if (v != held.elseif) { Style s = held; s.elseif = v; visit(s); }
 }
 
 }  // namespace
@@ -301,7 +305,7 @@ namespace {
 
 // The seed from the code and ASM lines of a source, in order.
 Style SeedOf(const std::vector<SeedLine>& seq) {
-  Votes step, secstep, ctlblock, bodyindent, unitindent;
+  Votes step, secstep, ctlblock, bodyindent, unitindent, elseif;
   for (std::size_t k = 0; k + 1 < seq.size(); ++k) {
     const SeedLine& l0 = seq[k];
     const SeedLine& l1 = seq[k + 1];
@@ -316,10 +320,17 @@ Style SeedOf(const std::vector<SeedLine>& seq) {
          l1.first.IsWord(LayoutWord::Var) || l1.first.IsWord(LayoutWord::Const) ||
          l1.first.IsWord(LayoutWord::Type) || l1.first.IsWord(LayoutWord::Label)))
       bodyindent.Add(d);
+    // An IF after an ELSE that ends its line: in the ELSE line's column or
+    // not. Only a line that starts with the ELSE votes: after "end else" or
+    // "x else" the step in may be that line's own, so both places agree.
+    const bool elseThenIf = l0.last.IsWord(LayoutWord::Else) && l1.first.IsWord(LayoutWord::If);
+    if (elseThenIf && l0.first.IsWord(LayoutWord::Else)) elseif.Add(d == 0 ? 1 : 0);
     if (IsControlWord(l0.first) &&
         (l0.last.IsWord(LayoutWord::Then) || l0.last.IsWord(LayoutWord::Do) ||
          l0.last.IsWord(LayoutWord::Else))) {
-      if (!l1.first.IsWord(LayoutWord::Begin)) {
+      if (elseThenIf) {
+        // no vote for the step: the chain's IF may stand in the ELSE's column
+      } else if (!l1.first.IsWord(LayoutWord::Begin)) {
         step.Add(d);
       } else if (l1.lone && k + 2 < seq.size() &&
                  !seq[k + 2].first.IsWord(LayoutWord::End)) {
@@ -338,6 +349,7 @@ Style SeedOf(const std::vector<SeedLine>& seq) {
   }
   if (!bodyindent.Empty()) seed.bodyindent = Nearest(kBodyindentValues, bodyindent.MostVoted());
   if (!unitindent.Empty()) seed.unitindent = Nearest(kUnitindentValues, unitindent.MostVoted());
+  if (!elseif.Empty() && elseif.MostVoted() == 1) seed.elseif = ElseIf::Align;
   return seed;
 }
 
@@ -501,7 +513,7 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
 
   for (int round = 0; round < 3; ++round) {
     std::vector<Style> batch;
-    ForEachNeighbour(held.style, [&](const Style& candidate) {
+    ForEachNeighbour(held.style, source, [&](const Style& candidate) {
       if (std::find(tried.begin(), tried.end(), candidate) == tried.end())
         batch.push_back(candidate);
     });

@@ -187,5 +187,6 @@ inline constexpr std::int64_t kSecstepValues[] = {2, 3, 4, 8};
 inline constexpr CtlBlock kCtlblockValues[] = {CtlBlock::Indent, CtlBlock::Align, CtlBlock::Flat};
 inline constexpr std::int64_t kBodyindentValues[] = {0, 2};
 inline constexpr std::int64_t kUnitindentValues[] = {0, 2, 4};
+inline constexpr ElseIf kElseifValues[] = {ElseIf::Indent, ElseIf::Align};
 
 }  // namespace nivelo

@@ -16,14 +16,16 @@ TEST(ApplyStyleText, FixesTheNamedParameters) {
     const char* flag;  // the style afterwards, as printed
   };
   const Case cases[] = {
-      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0"},
-      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0"},
+      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent"},
+      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent"},
       {"ctlblock=align,unitindent=4",
-       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4"},
+       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4,elseif=indent"},
       {"step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2",
-       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2"},
+       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2,elseif=indent"},
+      {"elseif=align,step=3",
+       "--style=step=3,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=align"},
       // Later values win.
-      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0"},
+      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent"},
   };
   for (const Case& c : cases) {
     Style style;
@@ -44,7 +46,7 @@ TEST(ApplyStyleText, EveryPrintedStyleReadsBack) {
     for (const char* ctl : {"indent", "align", "flat"}) {
       Style style;
       ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
-                         ",bodyindent=2,unitindent=4",
+                         ",bodyindent=2,unitindent=4,elseif=align",
                      style);
       Style again;
       ApplyStyleText(StyleFlagText(style).substr(8), again);
@@ -60,13 +62,13 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
   };
   const Case cases[] = {
       {"", "nivelo: --style needs NAME=VALUE,... or default "
-           "(names: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+           "(names: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
       {"indent=2", "nivelo: unknown style parameter \"indent\" in --style "
-                   "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+                   "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
       {"STEP=2", "nivelo: unknown style parameter \"STEP\" in --style "
-                 "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+                 "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
       {"step=2,", "nivelo: unknown style parameter \"\" in --style "
-                  "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+                  "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
       {"step=5", "nivelo: bad value \"5\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"step=", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"step", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
@@ -74,10 +76,12 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
       {"ctlblock=Align",
        "nivelo: bad value \"Align\" for ctlblock in --style (valid: indent, align, flat)\n"},
       {"bodyindent=4", "nivelo: bad value \"4\" for bodyindent in --style (valid: 0, 2)\n"},
+      {"elseif=chain",
+       "nivelo: bad value \"chain\" for elseif in --style (valid: indent, align)\n"},
       {"step=2,unitindent=1",
        "nivelo: bad value \"1\" for unitindent in --style (valid: 0, 2, 4)\n"},
       {"default,step=2", "nivelo: unknown style parameter \"default\" in --style "
-                         "(valid: step, secstep, ctlblock, bodyindent, unitindent)\n"},
+                         "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
   };
   for (const Case& c : cases) {
     Style style;

@@ -35,7 +35,7 @@ std::string StyleName(const Style& s) {
   const char* ctl[] = {"indent", "align", "flat"};
   return std::to_string(s.step) + "," + std::to_string(s.secstep) + "," +
          ctl[static_cast<int>(s.ctlblock)] + "," + std::to_string(s.bodyindent) + "," +
-         std::to_string(s.unitindent);
+         std::to_string(s.unitindent) + (s.elseif == ElseIf::Align ? ",chain" : "");
 }
 
 Style MakeStyle(std::int64_t step, std::int64_t secstep, CtlBlock ctl, std::int64_t body,
@@ -204,6 +204,11 @@ TEST_P(SeedStyleTest, ReadsTheVotesOffTheSource) {
 
 const Style kDefault;
 
+Style ChainStyle(Style s) {
+  s.elseif = ElseIf::Align;
+  return s;
+}
+
 const SeedCase kSeedCases[] = {
     {"NoVotesGiveTheDefault", {"x;", "  y;"}, kDefault},
     {"StepAfterAControlLine",
@@ -235,6 +240,14 @@ const SeedCase kSeedCases[] = {
     {"ContinuationsAreSkipped",
      {"if a and", "   b then", "      x;", "y;"},
      kDefault},
+    // An IF after a lone ELSE votes for the chain (in the ELSE's column) and
+    // not for the step.
+    {"ElseIfChainVotesNoStep",
+     {"if a then x", "else", "if b then y", "else", "if c then", "  z;"},
+     ChainStyle(kDefault)},
+    {"ElseIfNested", {"else", "    if b then", "        y;"}, MakeStyle(4, 2, CtlBlock::Indent, 0, 0)},
+    // After END ELSE both places may agree: no vote.
+    {"EndElseCastsNoVote", {"if a then begin", "end else", "if b then", "  y;"}, kDefault},
     {"CommentsAreSkipped", {"if a then", "// note", "    x;"}, MakeStyle(4, 2, CtlBlock::Indent, 0, 0)},
     {"ACommentOverLinesAndAnAsmBlock",
      {"if a then (* c", " *)", "    x;", "asm", "  mov eax, ebx", "end;"},
@@ -333,6 +346,26 @@ TEST(DeriveStyle, TiesKeepTheEarlierCandidate) {
   ASSERT_GE(engine.runs.size(), 14u);
   // Round 2 starts from step 3; the other steps were run in round 1.
   EXPECT_EQ(engine.runs[13], "3,3,indent,0,0");
+}
+
+TEST(DeriveStyle, AParameterTriedOnlyWhereItCanChangeSomething) {
+  // The place of an else-if chain's IF is tried only in a source with an IF
+  // on the line after an ELSE that ends its own.
+  auto runsFor = [](std::vector<std::string> source) {
+    std::vector<std::string_view> lines = Views(source);
+    LineClassification classes = ClassifyLines(lines);
+    std::vector<std::string> runs;
+    DeriveStyle(lines, classes, FromWidths([&](const Style& style) {
+      runs.push_back(StyleName(style));
+      return std::vector<std::int64_t>(source.size(), 2);
+    }));
+    return runs;
+  };
+  auto chained = [](const std::vector<std::string>& runs) {
+    return std::count(runs.begin(), runs.end(), "2,2,indent,0,0,chain");
+  };
+  EXPECT_EQ(chained(runsFor({"  if a then", "    x", "  else", "  if b then", "    y;"})), 1);
+  EXPECT_EQ(chained(runsFor({"  if a then", "    x", "  else", "    y;", "  if b then"})), 0);
 }
 
 TEST(DeriveStyle, AnUnindentedSourceKeepsTheDefaultAfterOneRun) {
