@@ -153,7 +153,7 @@ TEST(HostileTree, AFifoNamedAsAFileDoesNotHang) {
 TEST(HostileTree, SignalsInABatchLeaveNoTemporaryFile) {
   const std::string source = Program(1500);
   int trial = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXCPU, SIGUSR1, SIGRTMIN}) {
     for (int round = 0; round < 4; ++round, ++trial) {
       SCOPED_TRACE("signal " + std::to_string(signal) + ", round " + std::to_string(round));
       ScratchDir dir;
