@@ -1,6 +1,7 @@
 // File words, the directory walk and the removal of files named twice.
 #include "config/file_list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <utility>
@@ -52,37 +53,6 @@ bool IsWholeFileWord(const std::string& word) {
 std::string JoinPath(const std::string& directory, const std::string& name) {
   if (directory.empty() || directory.back() == '/') return directory + name;
   return directory + '/' + name;
-}
-
-// The walk of one directory word: its source files, depth first and sorted.
-void WalkDirectory(const std::string& root, std::vector<SourceFile>& files,
-                   ExclusionFilter* filter) {
-  // The entries still to visit, the next one last, so that each directory's
-  // entries come in name order and a subdirectory is finished before the
-  // entry after it. A stack of our own, as a tree may be deeper than calls.
-  struct Pending {
-    std::string path;  // the entry's host path
-    bool isDirectory;  // a directory to list, else a file to take
-  };
-  std::vector<Pending> pending = {{root, true}};
-  while (!pending.empty()) {
-    Pending next = std::move(pending.back());
-    pending.pop_back();
-    if (!next.isDirectory) {
-      files.push_back({next.path, next.path, 0, root.size()});
-      continue;
-    }
-    int dosError = 0;
-    std::vector<DirectoryEntry> entries = ReadDirectory(next.path, dosError);
-    if (dosError != 0) files.push_back({next.path, next.path, dosError});
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-      bool take = entry->isDirectory || (entry->isRegular && IsSourceFileName(entry->name));
-      std::string path = JoinPath(next.path, entry->name);
-      if (take && (filter == nullptr || !filter->Excludes(path, entry->isDirectory))) {
-        pending.push_back({std::move(path), entry->isDirectory});
-      }
-    }
-  }
 }
 
 // Stops the run when `settings` add text of their own to every line: the
@@ -171,10 +141,115 @@ bool IsSourceFileName(std::string_view name) {
   return false;
 }
 
-std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords,
-                                        ExclusionFilter* filter) {
+namespace {
+
+// Which file or directory a path is: its device and inode.
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+// One file word, looked up.
+struct LookedUpWord {
+  enum Kind { File, Directory, Missing, StandardInput };
+  Kind kind = Missing;
+  std::string hostPath;  // the word's path on the host
+  std::string target;    // a file: where a final link leads
+  std::string display;   // a missing name: the word as written
+};
+
+}  // namespace
+
+struct SourceWalk::State {
+  // A directory on the way down, with its entries to visit.
+  struct Level {
+    std::string path;                     // its host path
+    std::vector<DirectoryEntry> entries;  // its subdirectories and source files, by name
+    std::size_t next = 0;                 // the entry to visit next
+  };
+
+  std::vector<LookedUpWord> words;  // the file words, in order
+  std::size_t nextWord = 0;         // the word to take next
+  std::string root;                 // the directory word being walked
+  std::vector<Level> levels;        // from `root` down to the directory being listed
+  std::set<Identity> walked;        // every directory entered so far
+  std::set<Identity> seen;          // the files that could be met again
+  ExclusionFilter* filter = nullptr;  // what the walk passes over; null: nothing
+
+  // True when a walk takes the entry `entry` of the directory `directory`:
+  // a subdirectory to enter or a source file, unless it is excluded.
+  bool Takes(const std::string& directory, const DirectoryEntry& entry) {
+    if (!entry.isDirectory && !(entry.isRegular && IsSourceFileName(entry.name))) return false;
+    return filter == nullptr || !filter->Excludes(JoinPath(directory, entry.name), entry.isDirectory);
+  }
+
+  // Enters the directory `path` of the walk of `root`, unless it has been
+  // walked already. True when its listing failed: `file` then reports it.
+  bool Enter(const std::string& path, SourceFile& file) {
+    Identity id;
+    if (FileIdentity(path, id.first, id.second) && !walked.insert(id).second) return false;
+    int dosError = 0;
+    std::vector<DirectoryEntry> entries = ReadDirectory(path, dosError);
+    entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                 [&](const DirectoryEntry& entry) { return !Takes(path, entry); }),
+                  entries.end());
+    entries.shrink_to_fit();
+    levels.push_back({path, std::move(entries), 0});
+    if (dosError == 0) return false;
+    file = {path, path, dosError};
+    return true;
+  }
+
+  // The next entry of the walk under way: true when it gave `file`.
+  bool Step(SourceFile& file) {
+    Level& level = levels.back();
+    if (level.next == level.entries.size()) {
+      levels.pop_back();
+      return false;
+    }
+    const DirectoryEntry& entry = level.entries[level.next++];
+    std::string path = JoinPath(level.path, entry.name);
+    if (entry.isDirectory) return Enter(path, file);
+    // A file with one name is met only once: its directory is entered only
+    // once. Another name of it may turn up anywhere.
+    Identity id;
+    std::uint64_t links = 0;
+    if (FileIdentity(path, id.first, id.second, &links)) {
+      if (seen.count(id) != 0) return false;
+      if (links > 1) seen.insert(id);
+    }
+    file = {path, path, 0, root.size()};
+    return true;
+  }
+
+  // The file that the file word `word` names: true unless it was met before.
+  bool TakeFileWord(const LookedUpWord& word, SourceFile& file) {
+    Identity id;
+    if (FileIdentity(word.target, id.first, id.second)) {
+      if (seen.count(id) != 0) return false;
+      // A walk through its directory has taken it already, unless it
+      // passed over it.
+      std::size_t slash = word.target.find_last_of('/');
+      std::string directory = slash == std::string::npos ? "." : word.target.substr(0, slash);
+      if (directory.empty()) directory = "/";
+      Identity where;
+      DirectoryEntry entry;
+      entry.name = word.target.substr(slash + 1);
+      entry.isRegular = true;
+      if (FileIdentity(directory, where.first, where.second) && walked.count(where) != 0 &&
+          Takes(directory, entry)) {
+        return false;
+      }
+      seen.insert(id);
+    }
+    file = {word.target, word.hostPath, 0, word.target.find_last_of('/') + 1};
+    return true;
+  }
+};
+
+SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilter* filter)
+    : state_(std::make_unique<State>()) {
+  state_->filter = filter;
+  // Many words may name files of one directory: its listing is read once.
+  // Nothing has been written yet, so the listings stay true.
   CachedListings listings;
-  std::vector<SourceFile> found;
   for (const std::string& word : fileWords) {
     // A named file or directory is taken whatever the patterns say, unless
     // --force-exclude asks otherwise.
@@ -182,36 +257,65 @@ std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWord
         filter->ExcludesNamed(HostPathFor(word, UpperCaseChar), DirectoryExists(word))) {
       continue;
     }
+    LookedUpWord found;
     if (word == kStreamName) {
-      SourceFile file{word, word};
-      file.standardInput = true;
-      found.push_back(std::move(file));
+      found.kind = LookedUpWord::StandardInput;
+      state_->words.push_back(std::move(found));
       continue;
     }
     std::string name = ExistingFileName(word);
     if (!name.empty()) {
       // A link named by the user is taken to where it leads, once, here.
-      std::string hostPath = HostPathFor(name, UpperCaseChar);
-      std::string target = FollowFinalLink(hostPath);
-      found.push_back({target, hostPath, 0, target.find_last_of('/') + 1});
+      found.kind = LookedUpWord::File;
+      found.hostPath = HostPathFor(name, UpperCaseChar);
+      found.target = FollowFinalLink(found.hostPath);
     } else if (DirectoryExists(word)) {
-      WalkDirectory(HostPathFor(word, UpperCaseChar), found, filter);
+      found.kind = LookedUpWord::Directory;
+      found.hostPath = HostPathFor(word, UpperCaseChar);
     } else {
-      std::string hostPath = HostPathFor(word, UpperCaseChar);
-      found.push_back({hostPath, word, 0, hostPath.find_last_of('/') + 1});
+      found.hostPath = HostPathFor(word, UpperCaseChar);
+      found.display = word;
     }
+    state_->words.push_back(std::move(found));
   }
-  // Keep each file where it first appears.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seen;
-  std::vector<SourceFile> files;
-  for (SourceFile& file : found) {
-    std::uint64_t device = 0, inode = 0;
-    if (file.dosError == 0 && !file.standardInput && FileIdentity(file.hostPath, device, inode) &&
-        !seen.insert({device, inode}).second) {
+}
+
+SourceWalk::~SourceWalk() = default;
+
+bool SourceWalk::Next(SourceFile& file) {
+  State& state = *state_;
+  for (;;) {
+    if (!state.levels.empty()) {
+      if (state.Step(file)) return true;
       continue;
     }
-    files.push_back(std::move(file));
+    if (state.nextWord == state.words.size()) return false;
+    const LookedUpWord& word = state.words[state.nextWord++];
+    switch (word.kind) {
+      case LookedUpWord::File:
+        if (state.TakeFileWord(word, file)) return true;
+        break;
+      case LookedUpWord::Directory:
+        state.root = word.hostPath;
+        if (state.Enter(word.hostPath, file)) return true;
+        break;
+      case LookedUpWord::Missing:
+        // Never merged with another: each reports its own failure.
+        file = {word.hostPath, word.display, 0, word.hostPath.find_last_of('/') + 1};
+        return true;
+      case LookedUpWord::StandardInput:
+        file = {std::string(kStreamName), std::string(kStreamName)};
+        file.standardInput = true;
+        return true;
+    }
   }
+}
+
+std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords,
+                                        ExclusionFilter* filter) {
+  SourceWalk walk(fileWords, filter);
+  std::vector<SourceFile> files;
+  for (SourceFile file; walk.Next(file);) files.push_back(std::move(file));
   return files;
 }
 

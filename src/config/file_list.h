@@ -9,6 +9,7 @@
 // file word. A directory gives its Pascal sources, recursively.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,16 +61,42 @@ struct SourceFile {
   bool standardInput = false;
 };
 
-/// The files that the words name, in the order of the words. A directory
-/// gives its source files depth first, each directory's entries sorted by
-/// name; symbolic links inside a directory are not followed. A file word
-/// that is a link stands for the file it leads to. A file named
-/// twice (also through another path) is kept only where it first appears,
-/// so that no two runs ever write the same file. A word that names nothing
-/// is kept, for its open to fail and report it. A "-" is standard input,
-/// named "-" until the caller names it. With `filter`, a walk passes over
-/// the entries it excludes, and a named file or directory is left out
-/// only as --force-exclude asks.
+/// The files that the words name, one at a time, in the order of the words.
+/// A directory gives its source files depth first, each directory's entries
+/// sorted by name; symbolic links inside a directory are not followed. A
+/// file word that is a link stands for the file it leads to. A file named
+/// twice (also through another path, or a directory given twice) is kept
+/// only where it first appears, so that no two runs ever write the same
+/// file. A word that names nothing is kept, for its open to fail and report
+/// it; so is a directory that cannot be read, in its place in the walk. A
+/// "-" is standard input, named "-" until the caller names it. With
+/// `filter`, a walk passes over the entries it excludes, and a named file or
+/// directory is left out only as --force-exclude asks.
+///
+/// The walk holds the directories on the way down to the file it is at,
+/// each with its entries still to visit, and remembers the directories it
+/// has been through and the files that may turn up again (those named by
+/// a file word, and those with more than one name): never a list of every
+/// file. The words' names are looked up when the object is made.
+class SourceWalk {
+ public:
+  /// Prepares the walk over `fileWords`, leaving out what `filter` (when
+  /// given) excludes; `filter` must outlive the walk.
+  explicit SourceWalk(const std::vector<std::string>& fileWords,
+                      ExclusionFilter* filter = nullptr);
+  ~SourceWalk();
+  SourceWalk(const SourceWalk&) = delete;
+  SourceWalk& operator=(const SourceWalk&) = delete;
+  /// Fills `file` (all but its settings) with the next file; false when
+  /// there is none left.
+  bool Next(SourceFile& file);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;  ///< The words, the way down, what was seen.
+};
+
+/// All the files of a SourceWalk over `fileWords`, at once.
 std::vector<SourceFile> FindSourceFiles(const std::vector<std::string>& fileWords,
                                         ExclusionFilter* filter = nullptr);
 

@@ -288,11 +288,13 @@ std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosE
   return entries;
 }
 
-bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode) {
+bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode,
+                  std::uint64_t* links) {
   struct stat info;
   if (hostPath.empty() || stat(hostPath.c_str(), &info) != 0) return false;
   device = static_cast<std::uint64_t>(info.st_dev);
   inode = static_cast<std::uint64_t>(info.st_ino);
+  if (links != nullptr) *links = static_cast<std::uint64_t>(info.st_nlink);
   return true;
 }
 

@@ -86,8 +86,10 @@ struct DirectoryEntry {
 std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError);
 
 /// Which file `hostPath` is, links followed: two paths of the same file give
-/// the same identity. False when it cannot be found.
-bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode);
+/// the same identity; `links`, when given, receives how many names it has.
+/// False when it cannot be found.
+bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode,
+                  std::uint64_t* links = nullptr);
 
 /// What was being done when a file operation failed.
 enum class FileOperation { Open, Create, Read, Write, Close };

@@ -167,6 +167,50 @@ TEST_F(FileListTest, ADashIsStandardInputInItsPlace) {
   EXPECT_EQ(files[2].displayName, "./-");
 }
 
+// The walk does not list the files it has passed, so it must tell a file
+// met again from what it keeps: the directories it went through, and the
+// files named by a word or having more names than one.
+TEST_F(FileListTest, FilesMetAgainThroughOtherWordsOrNamesAreKeptOnce) {
+  ASSERT_EQ(link((dir_ / "unit.pas").c_str(), (dir_ / "src/sub/hard.pas").c_str()), 0);
+  ASSERT_EQ(link((dir_ / "src/y.dpr").c_str(), (dir_ / "src/sub/twin.pas").c_str()), 0);
+  ASSERT_EQ(symlink("src", (dir_ / "alias").c_str()), 0);
+  const std::vector<std::string> sub = {"src/sub/c.pp", "src/sub/hard.pas", "src/sub/twin.pas"};
+  // The walk of src with the twin of y.dpr met first, in src/sub.
+  const std::vector<std::string> src = {"src/A.PAS", "src/b.pas", "src/sub/c.pp",
+                                        "src/sub/hard.pas", "src/sub/twin.pas", "src/w.zam",
+                                        "src/x.lpr", "src/z.Inc"};
+  using Names = std::vector<std::string>;
+  auto join = [](Names a, const Names& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    Names words;
+    Names files;
+  };
+  const Case cases[] = {
+      {{"src", "src"}, src},
+      {{"src", "alias"}, src},
+      {{"src", "src/sub"}, src},
+      // A directory walked before: its part of the later walk is passed over.
+      {{"src/sub", "src"}, join(sub, {"src/A.PAS", "src/b.pas", "src/w.zam", "src/x.lpr",
+                                      "src/z.Inc"})},
+      // A file word for a file the walk took, also under another name.
+      {{"src", "src/sub/c.pp", "./src/b.pas", "unit.pas", "src/y.dpr"}, src},
+      // A file word the walk could not take: not a source name.
+      {{"src", "src/sub/skip.txt"}, join(src, {"src/sub/skip.txt"})},
+      // Named first, a file is passed over by the walk, under any name.
+      {{"unit.pas", "src/sub"}, {"unit.pas", "src/sub/c.pp", "src/sub/twin.pas"}},
+      {{"src/y.dpr", "src/sub/c.pp", "src"},
+       {"src/y.dpr", "src/sub/c.pp", "src/A.PAS", "src/b.pas", "src/sub/hard.pas", "src/w.zam",
+        "src/x.lpr", "src/z.Inc"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    EXPECT_EQ(Found(c.words), c.files);
+  }
+}
+
 // Many words in another letter case than their files: each directory is
 // listed once for all of them, not once for each word.
 TEST_F(FileListTest, ManyWordsInAnotherCaseListTheirDirectoryOnce) {
