@@ -1,18 +1,24 @@
-// The batch: one job per file, taken by the workers in file order, and the
-// report written by the calling thread alone, in file order. A job never
-// throws: whatever stops its file becomes that file's result.
+// The batch: one job per file, taken by the workers in file order from the
+// feed, and the report written by the calling thread alone, in file order.
+// The jobs between the report and the last file taken form a window; a
+// worker takes a new file only while the window has room, in files and in
+// the bytes of the results that wait in it. A job never throws: whatever
+// stops its file becomes that file's result.
 #include "cli/batch_run.h"
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
@@ -35,6 +41,10 @@ constexpr unsigned kFilesPerWorker = 4;
 // Open files to leave to the rest of the program.
 constexpr unsigned kSpareFiles = 1;
 
+// A worker's buffer that has grown beyond this for a large file is let go
+// after it, so that the pool does not keep one large file's worth each.
+constexpr std::size_t kKeptBufferBytes = std::size_t{1} << 20;
+
 // What became of one file.
 struct FileResult {
   std::string listed;    // its line for `listing`, if any
@@ -48,8 +58,15 @@ struct FileResult {
 struct Workspace {
   std::vector<char> source;  // a block of the source, to compare with
   MemorySink console;        // the end-of-run messages
-  std::string buffer;        // a whole source (Diff); never shrinks
+  std::string buffer;        // a whole source (Diff, ShowStyle)
   MemorySink output;         // its re-indented text (Diff)
+
+  // Lets go of what a large file made the buffers grow to.
+  void Trim() {
+    if (buffer.capacity() > kKeptBufferBytes) std::string().swap(buffer);
+    if (output.bytes.capacity() > kKeptBufferBytes) std::string().swap(output.bytes);
+    if (console.bytes.capacity() > kKeptBufferBytes) std::string().swap(console.bytes);
+  }
 };
 
 // Reads the whole content of the file into `buffer` and returns it.
@@ -157,9 +174,160 @@ std::string FileMessages(const std::string& shownName, const std::string& consol
   return messages;
 }
 
-// Re-indents one file as `mode` says.
+// Thrown in a job whose listed text could not be written: the batch stops.
+struct ReportFailed {};
+
+// A job's place in the window: whether it is done, and its result.
+struct Slot {
+  bool finished = false;  // `result` is stored
+  FileResult result;      // what became of the file
+  std::size_t held = 0;   // the bytes it counts for in the window
+};
+
+// The report, held back while results keep coming, so that a long list
+// costs a few writes rather than one per file. It is written out whenever
+// the reporter has to wait for a result, so a slow batch still shows its
+// progress.
+struct Report {
+  ByteSink& listing;     // where the listed lines go
+  ByteSink& messages;    // where everything else goes
+  std::string listed;    // lines not yet written on `listing`
+  std::string said;      // text not yet written on `messages`
+
+  // Adds the text of one file, writing out once enough has gathered.
+  void Add(const FileResult& result) {
+    listed += result.listed;
+    said += result.messages;
+    if (listed.size() + said.size() >= (1u << 16)) Flush();
+  }
+  // Writes out what has gathered.
+  void Flush() {
+    // Each text is cleared before it is written, so that a failed write
+    // leaves nothing to be written twice.
+    std::string text = std::move(listed);
+    listed.clear();
+    if (!text.empty()) listing.Write(text.data(), text.size());
+    text = std::move(said);
+    said.clear();
+    if (!text.empty()) messages.Write(text.data(), text.size());
+  }
+};
+
+// The jobs and their results, shared by the workers and the reporter.
+struct Batch {
+  SourceFileFeed* feed = nullptr;            // the files
+  BatchMode mode = BatchMode::Check;         // what to do with a change
+  DiffColor diffColor = DiffColor::Never;    // the colours of a Diff
+  ByteSink* listing = nullptr;               // where a job whose turn has come writes
+
+  std::mutex feedLock;                       // guards `feed` and `keywords`; taken before `lock`
+  std::map<Dialect, KeywordTable> keywords;  // the table of each dialect met, only read once made
+
+  std::mutex lock;                    // guards everything below
+  std::condition_variable changed;    // a job was taken, done or reported, or the batch stops
+  std::size_t reported = 0;           // the jobs whose results the reporter has taken
+  std::deque<Slot> window;            // the jobs from `reported` on, in order
+  std::size_t heldBytes = 0;          // what the finished results in `window` hold
+  bool feedEnded = false;             // the feed has given its last file
+  std::size_t openJob = SIZE_MAX;     // the job that may write on `listing` itself
+  bool cancelled = false;             // stop taking files
+  std::optional<ProgramStop> failure;  // a job's failed write on `listing`
+
+  // True when the window has room for another file.
+  bool HasRoom() const { return window.size() < kBatchAheadFiles && heldBytes < kBatchAheadBytes; }
+  // True when the reporter can go on: its next result is there, or there
+  // is none left to come.
+  bool HeadReady() const { return window.empty() ? feedEnded : window.front().finished; }
+};
+
+// The bytes a waiting result counts for.
+std::size_t HeldBytes(const FileResult& result) {
+  return sizeof(Slot) + result.listed.size() + result.messages.size();
+}
+
+// Stores the result of `job` in its place in the window.
+void StoreResult(Batch& batch, std::size_t job, FileResult result) {
+  std::lock_guard<std::mutex> guard(batch.lock);
+  Slot& slot = batch.window[job - batch.reported];
+  slot.result = std::move(result);
+  slot.held = HeldBytes(slot.result);
+  slot.finished = true;
+  batch.heldBytes += slot.held;
+  batch.changed.notify_all();
+}
+
+// Where a Diff job writes its diff: held while files before it are still
+// to be reported, up to a bound; beyond it the job waits for its turn and
+// writes on the listing itself.
+class JobListing : public ByteSink {
+ public:
+  // For `job` of `batch`; `ownReport` is the report when the job runs on
+  // the reporter's own thread.
+  JobListing(Batch& batch, std::size_t job, Report* ownReport)
+      : batch_(batch), job_(job), ownReport_(ownReport) {}
+
+  void Write(const char* data, std::size_t size) override {
+    if (!direct_) {
+      if (held_.size() + size <= kBatchHeldPerFile) {
+        held_.append(data, size);
+        return;
+      }
+      WaitForTurn();
+      direct_ = true;
+      std::string held = std::move(held_);
+      held_.clear();
+      Pass(held.data(), held.size());
+    }
+    Pass(data, size);
+  }
+
+  // The text held back, for the job's result.
+  std::string TakeHeld() { return std::move(held_); }
+
+ private:
+  // Waits until everything before the job has been written out.
+  void WaitForTurn() {
+    if (ownReport_ != nullptr) {
+      try {
+        ownReport_->Flush();
+      } catch (const ProgramStop& stop) {
+        Fail(stop);
+      }
+      return;
+    }
+    std::unique_lock<std::mutex> guard(batch_.lock);
+    batch_.changed.wait(guard, [&] { return batch_.cancelled || batch_.openJob == job_; });
+    if (batch_.cancelled) throw ReportFailed{};
+  }
+
+  // Writes on the listing.
+  void Pass(const char* data, std::size_t size) {
+    try {
+      batch_.listing->Write(data, size);
+    } catch (const ProgramStop& stop) {
+      Fail(stop);
+    }
+  }
+
+  // Stops the batch for a failed write.
+  [[noreturn]] void Fail(const ProgramStop& stop) {
+    std::lock_guard<std::mutex> guard(batch_.lock);
+    if (!batch_.failure) batch_.failure = stop;
+    batch_.cancelled = true;
+    batch_.changed.notify_all();
+    throw ReportFailed{};
+  }
+
+  Batch& batch_;
+  std::size_t job_;
+  Report* ownReport_;
+  std::string held_;     // the text held back
+  bool direct_ = false;  // the job's turn has come: it writes on the listing
+};
+
+// Re-indents one file as `mode` says; a Diff goes to `diff`.
 FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, BatchMode mode,
-                       DiffColor diffColor, Workspace& work) {
+                       DiffColor diffColor, Workspace& work, JobListing& diff) {
   const Settings& settings = file.settings;
   // The name as the report prints it.
   const std::string shown = QuotedName(file.displayName);
@@ -193,9 +361,12 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
         // Standard input has no time of its own: it is as new as the run.
         std::int64_t now = CurrentTime();
         DiffFile named{file.displayName, pinned ? pinned->State().modified : now, now};
-        result.listed = mode == BatchMode::Diff
-                            ? UnifiedDiff(named, text, work.output.bytes, diffColor)
-                            : shown + ": would be re-indented\n";
+        if (mode == BatchMode::Diff) {
+          std::string shownDiff = UnifiedDiff(named, text, work.output.bytes, diffColor);
+          diff.Write(shownDiff.data(), shownDiff.size());
+        } else {
+          result.listed = shown + ": would be re-indented\n";
+        }
         result.exitCode = 1;
       }
       // A file read only up to where it breaks off is no file that has
@@ -222,6 +393,8 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
         result.listed = shown + ": re-indented\n";
       }
     }
+  } catch (const ReportFailed&) {
+    throw;
   } catch (const ProgramStop& stop) {
     result.messages += stop.text;
     result.exitCode = std::max(result.exitCode, stop.exitCode);
@@ -234,35 +407,87 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   return result;
 }
 
-// The jobs and their results, shared by the workers and the reporter.
-struct Batch {
-  const std::vector<SourceFile>* files = nullptr;  // the jobs
-  std::map<Dialect, KeywordTable> keywords;        // the table of each dialect, only read
-  BatchMode mode = BatchMode::Check;               // what to do with a change
-  DiffColor diffColor = DiffColor::Never;          // the colours of a Diff
-  std::atomic<std::size_t> nextJob{0};             // the next file to take
-  std::atomic<bool> cancelled{false};              // the report failed: stop taking files
-  std::mutex lock;                                 // guards `results` and `finished`
-  std::condition_variable resultReady;             // a result has been stored
-  std::vector<FileResult> results;                 // one per file
-  std::vector<bool> finished;                      // which results are stored
+// The table of `dialect`, made the first time it is asked for; the caller
+// holds `feedLock`.
+const KeywordTable& KeywordsFor(Batch& batch, Dialect dialect) {
+  auto known = batch.keywords.find(dialect);
+  if (known == batch.keywords.end()) {
+    known = batch.keywords.emplace(dialect, DialectKeywordTable(dialect)).first;
+  }
+  return known->second;
+}
+
+// A file taken from the feed, with its place in the order.
+struct Job {
+  std::size_t number = 0;              // its place among the files
+  SourceFile file;                     // the file and its settings
+  const KeywordTable* keywords = nullptr;  // the table of its dialect
 };
+
+// Takes the next file once the window has room: false when there is none
+// left or the batch stops.
+bool TakeJob(Batch& batch, Job& job) {
+  std::unique_lock<std::mutex> feedGuard(batch.feedLock);
+  {
+    std::unique_lock<std::mutex> guard(batch.lock);
+    batch.changed.wait(guard, [&] { return batch.cancelled || batch.feedEnded || batch.HasRoom(); });
+    if (batch.cancelled || batch.feedEnded) return false;
+  }
+  bool more = false;
+  std::optional<FileResult> stopped;  // what ended the feed early
+  job.file = SourceFile{};
+  try {
+    more = batch.feed->Next(job.file);
+    if (more) job.keywords = &KeywordsFor(batch, job.file.settings.dialect);
+  } catch (const ProgramStop& stop) {
+    stopped = FileResult{{}, stop.text, stop.exitCode};
+    more = false;
+  } catch (const std::exception& failure) {
+    stopped = FileResult{{}, std::string("nivelo: *** NIVELO ERROR *** ") + failure.what() + "\n", 1};
+    more = false;
+  }
+  std::lock_guard<std::mutex> guard(batch.lock);
+  if (!more) {
+    batch.feedEnded = true;
+    if (stopped) {
+      Slot slot;
+      slot.result = std::move(*stopped);
+      slot.held = HeldBytes(slot.result);
+      slot.finished = true;
+      batch.heldBytes += slot.held;
+      batch.window.push_back(std::move(slot));
+    }
+    batch.changed.notify_all();
+    return false;
+  }
+  job.number = batch.reported + batch.window.size();
+  batch.window.emplace_back();
+  return true;
+}
+
+// Runs `job` and stores its result; false when the batch stops for a
+// failed write of its diff.
+bool RunJob(Batch& batch, Job& job, Workspace& work, Report* ownReport) {
+  JobListing diff(batch, job.number, ownReport);
+  FileResult result;
+  bool written = true;
+  try {
+    result = ProcessFile(job.file, *job.keywords, batch.mode, batch.diffColor, work, diff);
+    result.listed += diff.TakeHeld();
+  } catch (const ReportFailed&) {
+    written = false;
+  }
+  work.Trim();
+  StoreResult(batch, job.number, std::move(result));
+  return written;
+}
 
 // A worker: takes the next file until none is left.
 void Work(Batch& batch) {
   Workspace work;
   work.source.resize(1u << 16);
-  for (;;) {
-    if (batch.cancelled.load()) return;
-    std::size_t job = batch.nextJob.fetch_add(1);
-    if (job >= batch.files->size()) return;
-    const SourceFile& file = (*batch.files)[job];
-    FileResult result = ProcessFile(file, batch.keywords.at(file.settings.dialect), batch.mode,
-                                    batch.diffColor, work);
-    std::lock_guard<std::mutex> guard(batch.lock);
-    batch.results[job] = std::move(result);
-    batch.finished[job] = true;
-    batch.resultReady.notify_all();
+  for (Job job; TakeJob(batch, job);) {
+    if (!RunJob(batch, job, work, nullptr)) return;
   }
 }
 
@@ -271,57 +496,43 @@ struct Workers {
   Batch& batch;
   std::vector<std::thread> threads;
   ~Workers() {
-    batch.cancelled.store(true);
+    {
+      std::lock_guard<std::mutex> guard(batch.lock);
+      batch.cancelled = true;
+      batch.changed.notify_all();
+    }
     for (std::thread& thread : threads) thread.join();
   }
 };
 
-// The report, held back while results keep coming, so that a long list
-// costs a few writes rather than one per file. It is written out whenever
-// the reporter has to wait for a result, so a slow batch still shows its
-// progress.
-struct Report {
-  ByteSink& listing;     // where the listed lines go
-  ByteSink& messages;    // where everything else goes
-  std::string listed;    // lines not yet written on `listing`
-  std::string said;      // text not yet written on `messages`
+// Hands out the files of a list.
+class ListFeed : public SourceFileFeed {
+ public:
+  explicit ListFeed(const std::vector<SourceFile>& files) : files_(files) {}
+  bool Next(SourceFile& file) override {
+    if (next_ == files_.size()) return false;
+    file = files_[next_++];
+    return true;
+  }
 
-  // Adds the text of one file, writing out once enough has gathered.
-  void Add(const FileResult& result) {
-    listed += result.listed;
-    said += result.messages;
-    if (listed.size() + said.size() >= (1u << 16)) Flush();
-  }
-  // Writes out what has gathered.
-  void Flush() {
-    // Each text is cleared before it is written, so that a failed write
-    // leaves nothing to be written twice.
-    std::string text = std::move(listed);
-    listed.clear();
-    if (!text.empty()) listing.Write(text.data(), text.size());
-    text = std::move(said);
-    said.clear();
-    if (!text.empty()) messages.Write(text.data(), text.size());
-  }
+ private:
+  const std::vector<SourceFile>& files_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace
 
-int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
-             ByteSink& listing, ByteSink& messages, DiffColor diffColor) {
+std::thread StartThread(std::function<void()> work) {
+  return std::thread(std::move(work));
+}
+
+int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& listing,
+             ByteSink& messages, DiffColor diffColor, ThreadStarter startThread) {
   Batch batch;
-  batch.files = &files;
+  batch.feed = &files;
   batch.mode = mode;
   batch.diffColor = diffColor;
-  // The files of one dialect are re-indented with the same table, built
-  // once before the workers start. (A batch never traces: XRAY is refused
-  // with --check and --in-place, so no keyword listing is written here.)
-  for (const SourceFile& file : files) {
-    const Dialect dialect = file.settings.dialect;
-    if (batch.keywords.count(dialect) == 0) batch.keywords.emplace(dialect, DialectKeywordTable(dialect));
-  }
-  batch.results.resize(files.size());
-  batch.finished.assign(files.size(), false);
+  batch.listing = &listing;
   Report report{listing, messages, {}, {}};
 
   int exitCode = 0;
@@ -331,23 +542,65 @@ int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned thre
   threads = std::max(threads, 1u);
   unsigned room = FreeFileDescriptors(threads * kFilesPerWorker + kSpareFiles);
   threads = std::min(threads, room > kSpareFiles ? (room - kSpareFiles) / kFilesPerWorker : 0u);
-  std::size_t count = std::min<std::size_t>(std::max(threads, 1u), files.size());
-  for (std::size_t i = 0; i < count; ++i) workers.threads.emplace_back(Work, std::ref(batch));
-  for (std::size_t job = 0; job < files.size(); ++job) {
+  threads = std::max(threads, 1u);
+  for (unsigned i = 0; i < threads; ++i) {
+    try {
+      workers.threads.push_back(startThread([&batch] { Work(batch); }));
+    } catch (const std::system_error&) {
+      // As many workers as the system gives; with none, this thread
+      // re-indents the files itself, one after the other.
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  const bool alone = workers.threads.empty();
+  std::optional<Workspace> ownWork;
+  if (alone) {
+    ownWork.emplace();
+    ownWork->source.resize(1u << 16);
+  }
+
+  for (;;) {
     std::unique_lock<std::mutex> guard(batch.lock);
-    if (!batch.finished[job]) {
+    if (!batch.HeadReady()) {
       guard.unlock();
       report.Flush();
+      if (alone) {
+        // Nothing is under way: the next file, if any, is the one to report.
+        Job job;
+        if (TakeJob(batch, job)) RunJob(batch, job, *ownWork, &report);
+        continue;
+      }
       guard.lock();
-      batch.resultReady.wait(guard, [&] { return batch.finished[job]; });
+      // Everything before the next job is out: it may write on the
+      // listing itself.
+      batch.openJob = batch.reported;
+      batch.changed.notify_all();
+      batch.changed.wait(guard, [&] { return batch.HeadReady(); });
     }
-    FileResult result = std::move(batch.results[job]);
+    if (batch.window.empty()) break;
+    Slot slot = std::move(batch.window.front());
+    batch.window.pop_front();
+    ++batch.reported;
+    batch.heldBytes -= slot.held;
+    batch.openJob = SIZE_MAX;
+    batch.changed.notify_all();
+    std::optional<ProgramStop> failure = batch.failure;
     guard.unlock();
-    report.Add(result);
-    exitCode = std::max(exitCode, result.exitCode);
+    if (failure) throw *failure;
+    report.Add(slot.result);
+    exitCode = std::max(exitCode, slot.result.exitCode);
   }
   report.Flush();
   return exitCode;
+}
+
+int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
+             ByteSink& listing, ByteSink& messages, DiffColor diffColor,
+             ThreadStarter startThread) {
+  ListFeed feed(files);
+  return RunBatch(feed, mode, threads, listing, messages, diffColor, startThread);
 }
 
 }  // namespace nivelo

@@ -1,10 +1,15 @@
-// Many files in one run, for --check and --in-place. Every file gets a fresh
-// run of its own on a pool of worker threads, all of them reading the one
-// keyword table of the dialect, its output compared with the file as it
-// comes (a diff takes the two texts whole); the results are reported in the
-// order of the files, as soon as each one's turn comes.
+// Many files in one run, for --check, --diff, --in-place and --show-style.
+// Every file gets a fresh run of its own on a pool of worker threads, all of
+// them reading the one keyword table of its dialect, its output compared
+// with the file as it comes; the results are reported in the order of the
+// files, as soon as each one's turn comes. The files come one at a time
+// from a feed, so that a tree is walked as the work goes, and the workers
+// never run further ahead of the report than a bounded window.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "cli/unified_diff.h"
@@ -22,20 +27,57 @@ enum class BatchMode {
   ShowStyle,  ///< Lists every file's house style, pinned or derived ("NAME: --style=..."); writes nothing.
 };
 
-/// Re-indents `files`, each with its own settings, on `threads` workers (at
-/// least one, and no more than the limit on open files leaves room for).
-/// `listing` receives the lines of the files that would change (Check),
-/// their diffs (Diff, coloured as `diffColor` says), the lines of the files
-/// rewritten (InPlace) or every file's house style (ShowStyle); `messages`
-/// everything else: the keyword listing (XRAY) once per dialect, then each
-/// file's end-of-run messages, each line after the file's name and ":", and
-/// its error report. A file
-/// that comes out unchanged is never written; one that someone changes
-/// while it is being re-indented is left with that change and fails.
-/// Returns the highest exit code of all the files: 0 when nothing was to
-/// change, 1 when a file would change (Check, Diff) or was changed by
-/// someone else meanwhile, or the DOS error number of a failed file.
+/// The files of a batch, handed out one at a time in their order.
+class SourceFileFeed {
+ public:
+  virtual ~SourceFileFeed() = default;
+  /// Fills `file` with the next file and its settings; false when none is
+  /// left. Never called by two threads at once. A ProgramStop it throws
+  /// ends the batch: its text is reported in that file's place, after the
+  /// files before it, and its code counts as that file's.
+  virtual bool Next(SourceFile& file) = 0;
+};
+
+/// How far the workers may run ahead of the report: at most this many files
+/// taken but not reported yet ...
+inline constexpr std::size_t kBatchAheadFiles = 4096;
+/// ... and no new file taken while the results waiting to be reported hold
+/// this many bytes or more.
+inline constexpr std::size_t kBatchAheadBytes = std::size_t{8} << 20;
+/// A file whose listed text grows beyond this while files before it are
+/// still to be reported waits for its turn, then writes the rest as it
+/// comes.
+inline constexpr std::size_t kBatchHeldPerFile = std::size_t{1} << 20;
+
+/// Starts a thread running `work`, as std::thread does: throws
+/// std::system_error when the system cannot start one.
+using ThreadStarter = std::thread (*)(std::function<void()> work);
+
+/// The usual ThreadStarter.
+std::thread StartThread(std::function<void()> work);
+
+/// Re-indents the files of `files`, each with its own settings, on
+/// `threads` workers (at least one, and no more than the limit on open
+/// files leaves room for; when no thread can be started, on the calling
+/// thread alone). `listing` receives the lines of the files that would
+/// change (Check), their diffs (Diff, coloured as `diffColor` says), the
+/// lines of the files rewritten (InPlace) or every file's house style
+/// (ShowStyle); `messages` everything else: each file's end-of-run
+/// messages, each line after the file's name and ":", and its error report.
+/// A file that comes out unchanged is never written; one that someone
+/// changes while it is being re-indented is left with that change and
+/// fails. Returns the highest exit code of all the files: 0 when nothing
+/// was to change, 1 when a file would change (Check, Diff) or was changed
+/// by someone else meanwhile, or the DOS error number of a failed file. A
+/// failed write on `listing` or `messages` stops the batch (the files under
+/// way are finished first) and is thrown on.
+int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& listing,
+             ByteSink& messages, DiffColor diffColor = DiffColor::Never,
+             ThreadStarter startThread = StartThread);
+
+/// RunBatch over files listed in advance.
 int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
-             ByteSink& listing, ByteSink& messages, DiffColor diffColor = DiffColor::Never);
+             ByteSink& listing, ByteSink& messages, DiffColor diffColor = DiffColor::Never,
+             ThreadStarter startThread = StartThread);
 
 }  // namespace nivelo

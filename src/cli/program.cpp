@@ -116,6 +116,82 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   return 0;
 }
 
+// The files of a batch as the walk finds them, less what the settings files
+// and the command line exclude, each with the settings in force in its
+// directory. Each settings file is read once.
+class BatchFiles : public SourceFileFeed {
+ public:
+  BatchFiles(const FileListPlan& plan, const std::vector<std::string>& arguments,
+             const ExtensionFlags& flags, const char* flagName, bool houseStyle)
+      : plan_(plan), arguments_(arguments), flags_(flags), flagName_(flagName),
+        houseStyle_(houseStyle),
+        exclusions_(flags.noConfig ? nullptr : &finder_, flags.excludes, flags.forceExclude) {
+    Restart();
+  }
+
+  // Starts over from the first word.
+  void Restart() {
+    walk_.reset();
+    walk_.emplace(plan_.fileWords, &exclusions_);
+  }
+
+  bool Next(SourceFile& file) override {
+    do {
+      if (!walk_->Next(file)) return false;
+      // Standard input named by --stdin-name is a named file like any other.
+    } while (file.standardInput && !flags_.stdinName.empty() &&
+             exclusions_.ExcludesNamed(flags_.stdinName, false));
+    // Standard input goes by the name --stdin-name gives it, also for its
+    // settings file; without one it is "-", in the working directory.
+    if (file.standardInput && !flags_.stdinName.empty()) file.displayName = flags_.stdinName;
+    file.settings = SettingsFor(file);
+    // The house style is the Free Pascal dialect's, whatever /PASCAL says.
+    if (houseStyle_) file.settings.dialect = Dialect::ObjFpc;
+    return true;
+  }
+
+ private:
+  // The settings of `file`: the nearest settings file's under the command
+  // line's.
+  const Settings& SettingsFor(const SourceFile& file) {
+    if (flags_.noConfig) {
+      if (!plain_) {
+        plain_.emplace(plan_.settings);
+        ApplyStyleFlags(flags_, *plain_);
+      }
+      return *plain_;
+    }
+    std::string directory = !file.standardInput      ? ParentDirectory(AbsolutePath(file.hostPath))
+                            : flags_.stdinName.empty() ? AbsolutePath(".")
+                                                       : SearchStartFor(flags_.stdinName);
+    // Files come directory by directory.
+    if (last_ != nullptr && directory == lastDirectory_) return *last_;
+    const ProjectSettings& project = finder_.ForDirectory(directory);
+    auto known = settingsOf_.find(project.path);
+    if (known == settingsOf_.end()) {
+      Settings settings = SettingsWithProject(plan_, project, flagName_);
+      ApplyStyleFlags(FlagsUnderProject(project.flagWords, arguments_, flags_), settings);
+      known = settingsOf_.emplace(project.path, settings).first;
+    }
+    lastDirectory_ = std::move(directory);
+    last_ = &known->second;
+    return *last_;
+  }
+
+  const FileListPlan& plan_;
+  const std::vector<std::string>& arguments_;
+  const ExtensionFlags& flags_;
+  const char* flagName_;
+  bool houseStyle_;
+  ProjectSettingsFinder finder_;   // the settings files, each read once
+  ExclusionFilter exclusions_;     // what the walk leaves out
+  std::optional<SourceWalk> walk_;
+  std::map<std::string, Settings> settingsOf_;  // by innermost settings file
+  std::optional<Settings> plain_;               // with --no-config
+  std::string lastDirectory_;                   // the directory of the file before
+  const Settings* last_ = nullptr;              // its settings
+};
+
 // Many files: --check, --diff, --in-place or --show-style.
 int RunMany(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
             const ExtensionFlags& flags,
@@ -126,45 +202,18 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
                                          : "--show-style";
   FileListPlan plan = ParseFileList(words, flagName);
   ApplyStyleFlags(flags, plan.settings);
-  // The walk leaves out what the settings files and the command line exclude.
-  ProjectSettingsFinder finder;
-  ExclusionFilter exclusions(flags.noConfig ? nullptr : &finder, flags.excludes,
-                             flags.forceExclude);
-  std::vector<SourceFile> files = FindSourceFiles(plan.fileWords, &exclusions);
-  // Standard input named by --stdin-name is a named file like any other.
-  if (!flags.stdinName.empty() && exclusions.ExcludesNamed(flags.stdinName, false)) {
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [](const SourceFile& file) { return file.standardInput; }),
-                files.end());
-  }
-  // Each file with the settings in force in its directory, all of them read
-  // (and checked) before any file is touched.
-  std::map<std::string, Settings> settingsOf;  // by innermost settings file
-  for (SourceFile& file : files) {
-    // Standard input goes by the name --stdin-name gives it, also for its
-    // settings file; without one it is "-", in the working directory.
-    if (file.standardInput && !flags.stdinName.empty()) file.displayName = flags.stdinName;
-    const std::string searchStart =
-        !file.standardInput     ? ParentDirectory(AbsolutePath(file.hostPath))
-        : flags.stdinName.empty() ? AbsolutePath(".")
-                                  : SearchStartFor(flags.stdinName);
-    const ProjectSettings& project =
-        flags.noConfig ? ProjectSettings{} : finder.ForDirectory(searchStart);
-    auto known = settingsOf.find(project.path);
-    if (known == settingsOf.end()) {
-      Settings settings = SettingsWithProject(plan, project, flagName);
-      ApplyStyleFlags(FlagsUnderProject(project.flagWords, arguments, flags), settings);
-      known = settingsOf.emplace(project.path, settings).first;
-    }
-    file.settings = known->second;
-  }
   BatchMode mode = flags.diff      ? BatchMode::Diff
                    : flags.check   ? BatchMode::Check
                    : flags.inPlace ? BatchMode::InPlace
                                    : BatchMode::ShowStyle;
-  // The house style is the Free Pascal dialect's, whatever /PASCAL says.
-  if (mode == BatchMode::ShowStyle) {
-    for (SourceFile& file : files) file.settings.dialect = Dialect::ObjFpc;
+  BatchFiles files(plan, arguments, flags, flagName, mode == BatchMode::ShowStyle);
+  if (!flags.noConfig) {
+    // Every settings file that a file will use is read, and checked, before
+    // any file is touched: a walk that looks at the names only, then the
+    // walk that does the work.
+    for (SourceFile file; files.Next(file);) {
+    }
+    files.Restart();
   }
   return RunBatch(files, mode, UsableProcessors(), standardOutput, console,
                   DiffColorFor(flags.color, StandardOutputIsTerminal()));

@@ -1,14 +1,25 @@
 // Many files in one run: --in-place and --check in parallel give the same
 // bytes as one file at a time, report in the order of the files, and leave
 // a file that would not change untouched. The large case runs over the
-// Free Pascal sources, copied to a scratch directory.
+// Free Pascal sources, copied to a scratch directory. The batch itself, in
+// this process: the window that holds the workers back while the report
+// cannot be written, a feed that stops, a failed listing, and a system
+// that starts no thread.
+#include "cli/batch_run.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
 
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
+#include "base/program_stop.h"
 #include "engine/reindent.h"
 
 namespace nivelo {
@@ -175,6 +186,259 @@ TEST(Batch, FreePascalSourcesInParallelAreTheBytesOfOneFileAtATime) {
   EXPECT_EQ(check.err, expectedCheckMessages);
   EXPECT_EQ(inPlace.err, expectedMessages);
   EXPECT_EQ(check.exitCode, expectedList.empty() ? 0 : 1);
+}
+
+
+// A program of `lines` statements, none of them at its place, each of
+// about `width` bytes: long lines make a large diff quickly.
+std::string Unindented(std::size_t lines, std::size_t width = 8) {
+  std::string text = "PROGRAM p;\nBEGIN\n";
+  const std::string filler(width > 8 ? width - 8 : 0, 'y');
+  for (std::size_t i = 0; i < lines; ++i) text += "x := " + filler + std::to_string(i) + ";\n";
+  return text + "END.\n";
+}
+
+// `count` files in `scratch`, every third one already in its place, each of
+// `lines` statements.
+std::vector<SourceFile> MakeFiles(const ScratchDir& scratch, std::size_t count, std::size_t lines,
+                                  std::size_t width = 8) {
+  std::string changed = Unindented(lines, width);
+  std::string placed = ReindentMemory(changed, Settings{}).output;
+  std::vector<SourceFile> files;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name = "f" + std::to_string(i) + ".pas";
+    scratch.Write(name, i % 3 == 2 ? placed : changed);
+    SourceFile file;
+    file.hostPath = scratch / name;
+    file.displayName = name;
+    file.trustedLength = scratch.Path().size() + 1;
+    files.push_back(file);
+  }
+  return files;
+}
+
+// What a batch gave.
+struct BatchEnd {
+  int exitCode = -1;
+  std::string listing;
+  std::string messages;
+  bool operator==(const BatchEnd& other) const {
+    return exitCode == other.exitCode && listing == other.listing && messages == other.messages;
+  }
+  friend void PrintTo(const BatchEnd& end, std::ostream* out) {
+    *out << "exit " << end.exitCode << ", listing " << end.listing.size() << " bytes: \""
+         << end.listing.substr(0, 200) << "\", messages \"" << end.messages << "\"";
+  }
+};
+
+// Runs the batch over `files` on `threads`, started by `start`.
+BatchEnd Batch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
+               ThreadStarter start = StartThread) {
+  BatchEnd end;
+  MemorySink listing, messages;
+  end.exitCode = RunBatch(files, mode, threads, listing, messages, DiffColor::Never, start);
+  end.listing = listing.bytes;
+  end.messages = messages.bytes;
+  return end;
+}
+
+// A system that starts no thread, and one that starts a single one.
+std::thread NoThread(std::function<void()>) {
+  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+std::thread OneThread(std::function<void()> work) {
+  static std::atomic<int> started{0};
+  if (started.fetch_add(1) % 4 != 0) NoThread(nullptr);
+  return std::thread(std::move(work));
+}
+
+TEST(BatchRun, WithoutThreadsTheFilesRunOnTheCallingThread) {
+  for (BatchMode mode : {BatchMode::Check, BatchMode::Diff, BatchMode::InPlace}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    // Some diffs larger than a file may hold back, and a missing file.
+    ScratchDir reference, alone, fewer;
+    std::vector<SourceFile> files[3] = {MakeFiles(reference, 40, 30), MakeFiles(alone, 40, 30),
+                                        MakeFiles(fewer, 40, 30)};
+    for (auto& list : files) {
+      list[5].hostPath += ".gone";
+      SourceFile big = list[7];
+      big.displayName = "big.pas";
+      big.hostPath = big.hostPath.substr(0, big.trustedLength) + "big.pas";
+      WriteBytes(big.hostPath, Unindented(kBatchHeldPerFile / 400, 500));
+      list.insert(list.begin() + 3, big);
+    }
+    BatchEnd expected = Batch(files[0], mode, 4);
+    ASSERT_NE(expected.listing, "");
+    BatchEnd result;
+    EXPECT_NO_THROW(result = Batch(files[1], mode, 4, NoThread));
+    EXPECT_EQ(result, expected);
+    EXPECT_NO_THROW(result = Batch(files[2], mode, 4, OneThread));
+    EXPECT_EQ(result, expected);
+    if (mode == BatchMode::InPlace) {
+      EXPECT_EQ(FileTree(alone.Path()), FileTree(reference.Path()));
+      EXPECT_EQ(FileTree(fewer.Path()), FileTree(reference.Path()));
+    }
+  }
+}
+
+// Hands out files, keeping count of how many it was asked for.
+class CountingFeed : public SourceFileFeed {
+ public:
+  explicit CountingFeed(const std::vector<SourceFile>& files) : files_(files) {}
+  bool Next(SourceFile& file) override {
+    if (taken == files_.size()) return false;
+    file = files_[taken];
+    ++taken;
+    return true;
+  }
+  std::atomic<std::size_t> taken{0};  ///< The files handed out so far.
+
+ private:
+  const std::vector<SourceFile>& files_;
+};
+
+// A listing that cannot be written for a while: its first write waits, as
+// a pipe that nobody reads would, and notes how many files the feed had
+// handed out by then against how many results had been written.
+class StuckListing : public ByteSink {
+ public:
+  StuckListing(CountingFeed& feed, BatchMode mode) : feed_(feed), mode_(mode) {}
+  void Write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    if (stuck_) return;
+    stuck_ = true;
+    // A diff starts with its "+++" line, a --check result is one line.
+    const std::string mark = mode_ == BatchMode::Diff ? "\n+++ " : "\n";
+    for (std::size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1)) {
+      ++reportedWhenStuck;
+    }
+    // Long enough for free workers to run far ahead, had they no bound.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::size_t last = 0;
+    while (std::chrono::steady_clock::now() < until && feed_.taken != last) {
+      last = feed_.taken;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    takenWhenStuck = feed_.taken;
+  }
+  std::string bytes;                 ///< Everything written.
+  std::size_t reportedWhenStuck = 0;  ///< Results written before the write that waited.
+  std::size_t takenWhenStuck = 0;     ///< Files handed out while it waited.
+
+ private:
+  CountingFeed& feed_;
+  BatchMode mode_;
+  bool stuck_ = false;
+};
+
+TEST(BatchRun, WorkersRunAheadOfAStuckReportOnlyWithinTheWindow) {
+  constexpr unsigned kThreads = 4;
+  struct Case {
+    BatchMode mode;
+    std::size_t files;      // files in the batch
+    std::size_t lines;      // statements in each
+    std::size_t width;      // bytes in each
+    std::size_t ahead;      // how many may be taken beyond those reported
+  };
+  // The diff of a file of n statements of w bytes holds at least 2 n w bytes.
+  constexpr std::size_t kDiffLines = 200, kDiffWidth = 250;
+  const Case cases[] = {
+      // Small results: the count of files bounds the window. A first write
+      // comes once 64 KB of lines have gathered at most.
+      {BatchMode::Check, kBatchAheadFiles + 4000, 1, 8, kBatchAheadFiles + kThreads},
+      // Large results: their bytes do.
+      {BatchMode::Diff, 200, kDiffLines, kDiffWidth,
+       kBatchAheadBytes / (2 * kDiffLines * kDiffWidth) + 1 + kThreads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    ScratchDir scratch;
+    std::vector<SourceFile> files = MakeFiles(scratch, c.files, c.lines, c.width);
+    // Only files that change, so that each result is a listed one.
+    for (std::size_t i = 2; i < files.size(); i += 3) {
+      WriteBytes(files[i].hostPath, Unindented(c.lines, c.width));
+    }
+    CountingFeed feed(files);
+    StuckListing listing(feed, c.mode);
+    MemorySink messages;
+    EXPECT_EQ(RunBatch(feed, c.mode, kThreads, listing, messages), 1);
+    EXPECT_LE(listing.takenWhenStuck, listing.reportedWhenStuck + c.ahead);
+    ASSERT_LT(listing.reportedWhenStuck + c.ahead, files.size()) << "too few files to tell";
+    // In the end every file is reported, in order.
+    BatchEnd alone = Batch(files, c.mode, 1, NoThread);
+    EXPECT_EQ(listing.bytes, alone.listing);
+  }
+}
+
+// Hands out `count` files of `files`, then stops the run.
+class StoppingFeed : public SourceFileFeed {
+ public:
+  StoppingFeed(const std::vector<SourceFile>& files, std::size_t count) : files_(files), count_(count) {}
+  bool Next(SourceFile& file) override {
+    if (next_ == count_) throw ProgramStop{"/x/.nivelo:1: bad word\n", 1};
+    file = files_[next_++];
+    return true;
+  }
+
+ private:
+  const std::vector<SourceFile>& files_;
+  std::size_t count_;
+  std::size_t next_ = 0;
+};
+
+TEST(BatchRun, AFeedThatStopsEndsTheBatchInItsPlace) {
+  ScratchDir scratch;
+  std::vector<SourceFile> files = MakeFiles(scratch, 6, 3);
+  files[1].hostPath += ".gone";  // I/O error 2, reported before the stop
+  for (ThreadStarter start : {StartThread, NoThread}) {
+    StoppingFeed feed(files, 3);
+    MemorySink listing, messages;
+    EXPECT_EQ(RunBatch(feed, BatchMode::Check, 4, listing, messages, DiffColor::Never, start), 2);
+    EXPECT_EQ(listing.bytes, "f0.pas: would be re-indented\n");
+    EXPECT_EQ(messages.bytes.substr(messages.bytes.find('\n') + 1), "/x/.nivelo:1: bad word\n");
+    EXPECT_NE(messages.bytes.find("f1.pas"), std::string::npos) << messages.bytes;
+  }
+}
+
+// A listing whose writes fail once `limit` bytes have been written.
+class FailingListing : public ByteSink {
+ public:
+  explicit FailingListing(std::size_t limit) : limit_(limit) {}
+  void Write(const char* data, std::size_t size) override {
+    if (bytes.size() + size > limit_) throw ProgramStop{"listing failed\n", 101};
+    bytes.append(data, size);
+  }
+  std::string bytes;  ///< What was written.
+
+ private:
+  std::size_t limit_;
+};
+
+TEST(BatchRun, AFailedListingStopsTheBatchAndIsThrownOn) {
+  ScratchDir scratch;
+  std::vector<SourceFile> files = MakeFiles(scratch, 30, 20);
+  // A diff too large to be held: its job writes it on the listing itself.
+  WriteBytes(files[4].hostPath, Unindented(kBatchHeldPerFile / 400, 500));
+  const std::string whole = Batch(files, BatchMode::Diff, 1, NoThread).listing;
+  ASSERT_GT(whole.size(), kBatchHeldPerFile);
+  const std::size_t bigStart = whole.find("--- f4.pas");
+  // Before the large diff, inside it, and after it.
+  for (std::size_t limit : {bigStart / 2, bigStart + kBatchHeldPerFile / 2, whole.size() - 10}) {
+    for (ThreadStarter start : {StartThread, NoThread}) {
+      SCOPED_TRACE(limit);
+      FailingListing listing(limit);
+      MemorySink messages;
+      try {
+        RunBatch(files, BatchMode::Diff, 4, listing, messages, DiffColor::Never, start);
+        ADD_FAILURE() << "no failure";
+      } catch (const ProgramStop& stop) {
+        EXPECT_EQ(stop.text, "listing failed\n");
+        EXPECT_EQ(stop.exitCode, 101);
+      }
+      // What was written is the start of the whole listing, nothing twice.
+      EXPECT_EQ(listing.bytes, whole.substr(0, listing.bytes.size()));
+    }
+  }
 }
 
 }  // namespace
