@@ -61,6 +61,11 @@ void SayLastWords(ConsoleChannel& console, ByteSink& standardError, std::string_
   }
 }
 
+// How many threads a run may keep busy: as --jobs says, else one per core.
+unsigned Workers(const ExtensionFlags& flags) {
+  return flags.jobs != 0 ? flags.jobs : UsableProcessors();
+}
+
 // Sets the house style that --style fixed, if any.
 void ApplyStyleFlags(const ExtensionFlags& flags, Settings& settings) {
   if (!flags.styleGiven) return;
@@ -107,7 +112,7 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
   ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : heldBack;
   // The candidate styles of a Free Pascal source are tried side by side.
-  RunReindent(plan.settings, in, out, console, std::min(UsableProcessors(), 8u));
+  RunReindent(plan.settings, in, out, console, std::min(Workers(flags), 8u));
   // The input stays open until the output is in place, to be looked at
   // once more when it is the same file.
   if (outFile) outFile->Commit();
@@ -215,7 +220,7 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
     }
     files.Restart();
   }
-  return RunBatch(files, mode, UsableProcessors(), standardOutput, console,
+  return RunBatch(files, mode, Workers(flags), standardOutput, console,
                   DiffColorFor(flags.color, StandardOutputIsTerminal()));
 }
 

@@ -1,6 +1,8 @@
 // The extension flags and the usage summary.
 #include "config/extension_flags.h"
 
+#include <string>
+
 #include "base/program_stop.h"
 #include "config/exclusions.h"
 #include "config/style_flag.h"
@@ -22,6 +24,31 @@ ColorWhen ColorOf(const std::string& word) {
   FlagError("invalid " + word + " (--color=never, --color=always or --color=auto)");
 }
 
+// The number of workers that `value` asks for, given to `flag` as `written`
+// ("--jobs 4", "-j4"): a whole number from 1 to kMaxJobs.
+unsigned JobsOf(const std::string& value, const std::string& written) {
+  unsigned jobs = 0;
+  bool valid = !value.empty();
+  for (char c : value) {
+    if (c < '0' || c > '9' || jobs > kMaxJobs) {
+      valid = false;
+      break;
+    }
+    jobs = jobs * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (!valid || jobs == 0 || jobs > kMaxJobs) {
+    FlagError("invalid " + written + " (the files to re-indent at once: a whole number from 1 to " +
+              std::to_string(kMaxJobs) + ")");
+  }
+  return jobs;
+}
+
+// True when `word` is -j with its number joined to it ("-j4").
+bool IsJoinedShortJobs(const std::string& word) {
+  return word.size() > 2 && word.compare(0, 2, "-j") == 0 &&
+         word.find_first_not_of("0123456789", 2) == std::string::npos;
+}
+
 }  // namespace
 
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
@@ -30,7 +57,16 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
   bool flagsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     std::string& word = words[i];
-    if (flagsEnded || word.compare(0, 2, "--") != 0) {
+    if (!flagsEnded && (word == "-j" || word == "--jobs")) {
+      // The number is the next word, whatever it looks like.
+      if (i + 1 == words.size() || words[i + 1].empty()) {
+        FlagError(word + " needs the number of files to re-indent at once, as in " + word + " 4");
+      }
+      flags.jobs = JobsOf(words[i + 1], word + " " + words[i + 1]);
+      ++i;
+    } else if (!flagsEnded && IsJoinedShortJobs(word)) {
+      flags.jobs = JobsOf(word.substr(2), word);
+    } else if (flagsEnded || word.compare(0, 2, "--") != 0) {
       rest.push_back(std::move(word));
     } else if (word == "--") {
       flagsEnded = true;
@@ -66,6 +102,8 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
       flags.excludes.push_back(pattern);
     } else if (word == "--force-exclude") {
       flags.forceExclude = true;
+    } else if (word.compare(0, 7, "--jobs=") == 0) {
+      flags.jobs = JobsOf(word.substr(7), word);
     } else if (word == "--no-config") {
       flags.noConfig = true;
     } else if (word == "--stdin-name") {
@@ -131,7 +169,7 @@ const char* UsageText() {
          "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"
          "  --show-style  print each file's derived OBJFPC style: NAME: --style=...\n"
          "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
-         "  --no-config  read no .nivelo file         --stdin-name PATH  names stdin\n"
+         "  --no-config  read no .nivelo  --stdin-name PATH  names stdin  -j N  N at once\n"
          "  --show-settings FILE  each setting in force for FILE and where it is from\n"
          "  --exclude=GLOB  a DIR walk skips it     --force-exclude  named FILEs too\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"

@@ -1,8 +1,8 @@
 // The GNU-style flags that sit beside the DOS command line: --check,
 // --diff, --color, --in-place, --show-style, --show-settings, --style=...,
-// --exclude=..., --force-exclude, --no-config,
-// --stdin-name, --help and --version. They are taken out of the words before
-// the option parser sees them, so they never meet the "/" syntax. A lone
+// --exclude=..., --force-exclude, --no-config, --stdin-name, --jobs (or -j),
+// --help and --version. They are taken out of the words before the option
+// parser sees them, so they never meet the "/" syntax. A lone
 // "--" ends the flags: every word after it is left to the DOS command line,
 // even one that begins with "--".
 #pragma once
@@ -35,13 +35,19 @@ struct ExtensionFlags {
   std::string stdinName;  ///< --stdin-name PATH: the file standard input stands for.
   std::vector<std::string> excludes;  ///< --exclude=PATTERN: what a walk leaves out, in order.
   bool forceExclude = false;          ///< --force-exclude: named files matching are left out too.
+  unsigned jobs = 0;      ///< --jobs N, -j N: the files re-indented at once; 0: one per core.
 };
 
+/// The most workers that --jobs may ask for.
+inline constexpr unsigned kMaxJobs = 1024;
+
 /// Takes the flags out of `words`, leaving the rest in order. An unknown
-/// flag, a bad --color or --style value, or --check or --diff together
-/// with --in-place, or --show-style or --show-settings with any of them or
-/// each other, stops the run (exit code 1); so does --root, which only a
-/// settings file may hold. Each --style fixes the parameters it names, in the order given.
+/// flag, a bad --color, --style or --jobs value (a whole number from 1 to
+/// kMaxJobs, written "--jobs N", "--jobs=N", "-j N" or "-jN"), or --check or
+/// --diff together with --in-place, or --show-style or --show-settings with
+/// any of them or each other, stops the run (exit code 1); so does --root,
+/// which only a settings file may hold. Each --style fixes the parameters it
+/// names, in the order given.
 ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
 
 /// True when `word` is a flag that sets how files are re-indented rather

@@ -370,6 +370,46 @@ TEST(BatchRun, WorkersRunAheadOfAStuckReportOnlyWithinTheWindow) {
   }
 }
 
+// How many threads the process `pid` has; 0 when it is gone.
+std::size_t ThreadsOf(pid_t pid) {
+  std::error_code error;
+  std::size_t count = 0;
+  for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end;
+       !error && task != end; task.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(Batch, JobsLimitsTheWorkers) {
+  ScratchDir scratch;
+  for (int i = 0; i < 200; ++i) scratch.Write("tree/f" + std::to_string(i) + ".pas", Unindented(200, 250));
+  const std::string expected =
+      RunChild({NIVELO_BINARY, "--diff", "-j", "1", "tree"}, StreamsApart(scratch.Path())).out;
+  ASSERT_GT(expected.size(), 2 * kBatchAheadBytes);
+  for (unsigned jobs : {1u, 3u}) {
+    SCOPED_TRACE(jobs);
+    // Standard output is not read for a while: the report stops, and once
+    // the window is full, so do the workers, each waiting for room. Their
+    // number is then the reporter and the workers started.
+    Child child({NIVELO_BINARY, "--diff", "--jobs", std::to_string(jobs), "tree"},
+                StreamsApart(scratch.Path()));
+    std::size_t most = 0;
+    for (int i = 0; i < 50 && most < jobs + 1; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      most = std::max(most, ThreadsOf(child.Pid()));
+    }
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      most = std::max(most, ThreadsOf(child.Pid()));
+    }
+    EXPECT_EQ(most, jobs + 1);
+    ChildEnd end = child.Wait();
+    EXPECT_EQ(end.exitCode, 1);
+    EXPECT_EQ(end.out, expected);
+  }
+}
+
 // Hands out `count` files of `files`, then stops the run.
 class StoppingFeed : public SourceFileFeed {
  public:

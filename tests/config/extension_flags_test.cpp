@@ -129,6 +129,60 @@ TEST(TakeExtensionFlags, TheFlagsWithValues) {
   }
 }
 
+TEST(TakeExtensionFlags, JobsTakeAWholeNumberInFourSpellings) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> rest;
+    unsigned jobs;
+  };
+  const Case cases[] = {
+      {{"src"}, {"src"}, 0},
+      {{"--check", "-j", "4", "src"}, {"src"}, 4},
+      {{"-j1", "src"}, {"src"}, 1},
+      {{"--jobs", "16", "a", "--jobs=3"}, {"a"}, 3},
+      {{"--jobs=1024", "a"}, {"a"}, 1024},
+      {{"-j", "007"}, {}, 7},
+      // After "--", and with more after the number, -j is a word like others.
+      {{"--", "-j", "2"}, {"-j", "2"}, 0},
+      {{"-j2x", "-jx", "-J2"}, {"-j2x", "-jx", "-J2"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    std::vector<std::string> words = c.words;
+    ExtensionFlags flags = TakeExtensionFlags(words);
+    EXPECT_EQ(words, c.rest);
+    EXPECT_EQ(flags.jobs, c.jobs);
+  }
+  const std::string range = " (the files to re-indent at once: a whole number from 1 to 1024)\n";
+  struct Bad {
+    std::vector<std::string> words;
+    std::string text;
+  };
+  const Bad bad[] = {
+      {{"src", "-j"}, "nivelo: -j needs the number of files to re-indent at once, as in -j 4\n"},
+      {{"--jobs", ""}, "nivelo: --jobs needs the number of files to re-indent at once, as in --jobs 4\n"},
+      {{"-j", "0"}, "nivelo: invalid -j 0" + range},
+      {{"-j0"}, "nivelo: invalid -j0" + range},
+      {{"--jobs=1025"}, "nivelo: invalid --jobs=1025" + range},
+      {{"--jobs="}, "nivelo: invalid --jobs=" + range},
+      {{"--jobs", "-1"}, "nivelo: invalid --jobs -1" + range},
+      {{"--jobs", "+2"}, "nivelo: invalid --jobs +2" + range},
+      {{"-j", "4x"}, "nivelo: invalid -j 4x" + range},
+      {{"-j", "src"}, "nivelo: invalid -j src" + range},
+      {{"-j99999999999999999999"}, "nivelo: invalid -j99999999999999999999" + range},
+  };
+  for (const Bad& c : bad) {
+    std::vector<std::string> words = c.words;
+    try {
+      TakeExtensionFlags(words);
+      ADD_FAILURE() << "no stop for " << ::testing::PrintToString(c.words);
+    } catch (const ProgramStop& stop) {
+      EXPECT_EQ(stop.text, c.text);
+      EXPECT_EQ(stop.exitCode, 1);
+    }
+  }
+}
+
 TEST(UsageText, FitsOneScreen) {
   std::string text = UsageText();
   ASSERT_FALSE(text.empty());
@@ -142,7 +196,8 @@ TEST(UsageText, FitsOneScreen) {
     start = end + 1;
   }
   EXPECT_LE(lines, 24);
-  for (const char* flag : {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style="}) {
+  for (const char* flag :
+       {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style=", "-j N"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

@@ -1,0 +1,5 @@
+PROGRAM c;
+BEGIN
+  IF x THEN
+y := 2;
+END.

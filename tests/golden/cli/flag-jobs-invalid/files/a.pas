@@ -1,0 +1,4 @@
+PROGRAM a;
+BEGIN
+x := 1;
+END.
