@@ -238,7 +238,10 @@ DiffColor DiffColorFor(ColorWhen when, bool toTerminal) {
   return when == ColorWhen::Always ? DiffColor::Always : DiffColor::Never;
 }
 
-int RunProgram(int argc, char** argv) {
+namespace {
+
+// The run itself: its exit code, once everything it opened is closed.
+int RunToTheEnd(int argc, char** argv) {
   // Before anything is opened: a file opened with a stream's number would
   // receive the text meant for that stream. With no way to fill the gap
   // the program does not run at all.
@@ -302,6 +305,15 @@ int RunProgram(int argc, char** argv) {
     }
     return kInternalFailureExitCode;
   }
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+  int exitCode = RunToTheEnd(argc, argv);
+  // Everything is cleaned up by now: no temporary file is left.
+  if (exitCode == kReaderGoneExit) EndAsReaderGone();
+  return exitCode;
 }
 
 }  // namespace nivelo

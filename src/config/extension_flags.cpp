@@ -175,7 +175,7 @@ const char* UsageText() {
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
          "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"
          "found; 3 path not found; 4 too many open files; 5 access denied; 100 read\n"
-         "failure; 101 write failure. Many files: the highest code of them all.\n"
+         "failure; 101 write failure; 141 reader gone. Many files: the highest code.\n"
          "Filter, as in vim:  :%!nivelo - -          In CI:  nivelo --check src\n";
 }
 

@@ -8,8 +8,11 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include "base/program_stop.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 
@@ -87,8 +90,25 @@ StandardOutput::StandardOutput() {
   HandleEndingSignals();
 }
 
+// Stops the run for a failed write on `stream`: without a word when the
+// reader has gone, as nowhere is left to say it and nobody to read it.
+[[noreturn]] void StreamWriteFailed(std::string_view stream) {
+  if (errno == EPIPE) throw ProgramStop{"", kReaderGoneExit};
+  FileError(101, stream);
+}
+
+void EndAsReaderGone() {
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t closedPipe;
+  sigemptyset(&closedPipe);
+  sigaddset(&closedPipe, SIGPIPE);
+  pthread_sigmask(SIG_UNBLOCK, &closedPipe, nullptr);
+  raise(SIGPIPE);
+  _exit(kReaderGoneExit);
+}
+
 void StandardOutput::Write(const char* data, std::size_t size) {
-  if (!WriteStandardOutput(std::string_view(data, size))) FileError(101, "standard output");
+  if (!WriteStandardOutput(std::string_view(data, size))) StreamWriteFailed("standard output");
 }
 
 StandardError::StandardError() {
@@ -98,7 +118,7 @@ StandardError::StandardError() {
 }
 
 void StandardError::Write(const char* data, std::size_t size) {
-  if (!WriteStandardError(std::string_view(data, size))) FileError(101, "standard error");
+  if (!WriteStandardError(std::string_view(data, size))) StreamWriteFailed("standard error");
 }
 
 std::size_t StandardInput::Read(char* buffer, std::size_t capacity) {

@@ -17,11 +17,21 @@ namespace nivelo {
 /// opened. False when /dev/null cannot be opened for a closed stream.
 bool OpenClosedStandardStreams();
 
+/// The exit code of a run whose reader has gone: what a shell shows for a
+/// program that a closed pipe ended (128 + SIGPIPE).
+inline constexpr int kReaderGoneExit = 141;
+
+/// Ends the process the way a closed pipe ends a program that leaves it to
+/// the system (killed by SIGPIPE), once the run has cleaned up; exits with
+/// kReaderGoneExit should the signal not end it.
+[[noreturn]] void EndAsReaderGone();
+
 /// Standard output as a sink, written at once (nothing is held back, so the
 /// question is on the screen before its answer is read). A failed write
 /// stops the run with the write-failure number; a closed pipe or a file
 /// size limit counts as a failed write rather than ending the process, so
-/// that the run can still clean up.
+/// that the run can still clean up. A pipe whose reader has gone stops it
+/// without a word, with kReaderGoneExit.
 class StandardOutput : public ByteSink {
  public:
   /// Makes a closed pipe or a size limit show as a failed write.

@@ -207,8 +207,10 @@ TEST(StandardStreams, AFilterStoppedHalfWayHasWrittenNothing) {
   EXPECT_EQ(end.out.size(), 0u) << "bytes on standard output";
 }
 
-TEST(StandardStreams, AClosedOutputPipeIsAWriteFailure) {
-  // A reader that goes away early must not kill the run silently.
+TEST(StandardStreams, AClosedOutputPipeEndsTheRunAsItEndsOtherTools) {
+  // A reader that goes away early (head) ends the run with the status of a
+  // closed pipe and no message of a failed write: nobody is left to read
+  // the rest, and nothing went wrong.
   ScratchDir scratch;
   std::string source;
   for (int i = 0; i < 20000; ++i) source += "WriteLn('a fairly long line of text');\r\n";
@@ -218,8 +220,8 @@ TEST(StandardStreams, AClosedOutputPipeIsAWriteFailure) {
                         "echo ${PIPESTATUS[0]} > '" + (scratch / "code") + "'";
   ChildEnd outcome = RunChild({"/bin/bash", "-c", command}, StreamsApart(scratch.Path()));
   ASSERT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(ReadBytes(scratch / "code"), "101\n");
-  EXPECT_EQ(ReadBytes(scratch / "err"), "I/O error 101 (write failure): standard output\n");
+  EXPECT_EQ(ReadBytes(scratch / "code"), "141\n");
+  EXPECT_EQ(ReadBytes(scratch / "err"), "");
 }
 
 }  // namespace

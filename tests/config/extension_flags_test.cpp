@@ -197,7 +197,7 @@ TEST(UsageText, FitsOneScreen) {
   }
   EXPECT_LE(lines, 24);
   for (const char* flag :
-       {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style=", "-j N"}) {
+       {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style=", "-j N", "141"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }

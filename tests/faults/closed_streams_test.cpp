@@ -2,7 +2,11 @@
 // or a cron job may do: no file that the program opens may take a stream's
 // number, or the text meant for that stream would be written into it (an
 // in-place re-indent would then rename the messages over a source file).
+// And writing into a pipe whose reader has gone (nivelo --diff . | head):
+// the run ends as a closed pipe ends a program, without a word and without
+// leaving a temporary file.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <vector>
@@ -72,6 +76,54 @@ TEST(ClosedStreams, NoFileTakesTheNumberOfAClosedStream) {
     }
     EXPECT_EQ(Listing(dir / "t"), (std::vector<std::string>{"A.PAS", "B.PAS"}))
         << "no temporary file is left";
+  }
+}
+
+TEST(ClosedStreams, AReaderThatHasGoneEndsTheRunQuietly) {
+  struct Case {
+    std::vector<std::string> words;
+    bool errorsToo;  // standard error goes into the same pipe
+  };
+  const Case cases[] = {
+      {{"--check", "t"}, false},
+      {{"--diff", "t"}, false},
+      {{"--show-style", "t"}, false},
+      {{"--in-place", "t"}, false},
+      {{"-j", "1", "--in-place", "t"}, false},
+      {{"t/F1.PAS", "-"}, false},
+      {{"--help"}, false},
+      {{"--version"}, false},
+      // The messages cannot be written either: a missing file's report.
+      {{"--check", "t", "missing.pas"}, true},
+      {{"t/F0.PAS", "OUT.PAS"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    ScratchDir dir;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+      names.push_back("F" + std::to_string(i) + ".PAS");
+      WriteBytes(dir / ("t/" + names.back()), i % 2 == 0 ? kOpenComment : kClean);
+    }
+    std::vector<std::string> argv = {NIVELO_BINARY};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ChildOptions options = StreamsApart(dir.Path());
+    options.separateErrors = !c.errorsToo;
+    options.readerGone = true;
+    ChildEnd end = RunChild(argv, options);
+    ASSERT_FALSE(end.timedOut);
+    EXPECT_EQ(end.signal, SIGPIPE) << "exit code " << end.exitCode;
+    EXPECT_EQ(end.err, "");
+    // Each file is as it was or wholly re-indented, and no temporary file
+    // is left beside them.
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Listing(dir / "t"), names);
+    EXPECT_EQ(Listing(dir.Path()), std::vector<std::string>{"t"});
+    for (int i = 0; i < 40; ++i) {
+      std::string source = i % 2 == 0 ? kOpenComment : kClean;
+      std::string now = ReadBytes(dir / ("t/F" + std::to_string(i) + ".PAS"));
+      EXPECT_TRUE(now == source || now == Reindented(source)) << i;
+    }
   }
 }
 

@@ -98,6 +98,10 @@ struct ChildOptions {
   /// Standard output and error into the files "stdout" and "stderr" of this
   /// directory rather than pipes, so that a file-size limit applies to them.
   std::optional<std::filesystem::path> captureDir;
+  /// Standard output (and standard error, unless separate) a pipe that
+  /// nobody reads: its reading end is closed before the child starts, so
+  /// that every write there fails as for a reader that has gone.
+  bool readerGone = false;
   /// Its environment (NAME=value strings); this process's when not given.
   std::optional<std::vector<std::string>> environment;
 };
@@ -144,6 +148,10 @@ class Child {
         (options.separateErrors && pipe2(err, O_CLOEXEC) != 0)) {
       ADD_FAILURE() << "no pipes for the child";
       return;
+    }
+    if (options.readerGone) {
+      close(out[0]);
+      out[0] = -1;
     }
     if (inputPipe) {
       // The whole input goes into the pipe before the child starts, so the
