@@ -442,8 +442,10 @@ bool TakeJob(Batch& batch, Job& job) {
   } catch (const ProgramStop& stop) {
     stopped = FileResult{{}, stop.text, stop.exitCode};
     more = false;
-  } catch (const std::exception& failure) {
-    stopped = FileResult{{}, std::string("nivelo: *** NIVELO ERROR *** ") + failure.what() + "\n", 1};
+  } catch (...) {
+    // A failure inside the program (out of memory, say) while walking.
+    stopped = FileResult{{}, std::string("nivelo: *** NIVELO ERROR *** ") + CurrentFailureWords() + "\n",
+                         kInternalFailureExitCode};
     more = false;
   }
   std::lock_guard<std::mutex> guard(batch.lock);
