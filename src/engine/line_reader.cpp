@@ -5,10 +5,10 @@
 // LF or with CR LF line ends.
 #include "engine/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/byte_scan.h"
-#include "engine/region_marks.h"
 #include "engine/run.h"
 
 namespace nivelo {
@@ -23,6 +23,9 @@ bool FillBlock(LineReader& reader) {
   if (reader.textEnded) return false;
   reader.blockPos = 0;
   reader.markerHint = 0;
+  reader.braceHint = 0;
+  reader.starHint = 0;
+  reader.quietUntil = 0;
   if (reader.direct && reader.unread.size() > 2 * kChunkSlack) {
     // All but the last bytes are one block where they lie: a line taken
     // whole from it then has the room after it that a copy in chunks reads.
@@ -57,6 +60,13 @@ std::size_t NextMarkerColon(const LineReader& reader, std::size_t from) {
     p = colon + 1;
   }
   return reader.blockEnd;
+}
+
+// The first `c` in the block from `from` on, or the block's end.
+std::size_t NextByte(const LineReader& reader, std::size_t from, char c) {
+  const void* found = std::memchr(reader.blockData + from, c, reader.blockEnd - from);
+  return found == nullptr ? reader.blockEnd
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - reader.blockData);
 }
 
 }  // namespace
@@ -171,16 +181,32 @@ void ReadNextLine(Run& run) {
 
   // A line in the block is read for markers only where the block's search
   // found a place for one (or has not been made: the block's first line);
-  // the others are as the last line left them.
-  bool mayHoldMarker = true;
-  if (inBlock) {
-    const std::size_t lineStart = static_cast<std::size_t>(text - reader.blockData);
-    if (reader.markerHint < lineStart) reader.markerHint = NextMarkerColon(reader, lineStart);
-    mayHoldMarker = reader.markerHint < lineStart + size;
+  // the others are only followed for a comment that goes on past them, if
+  // one is open or they hold a "{" or "*", which every opener holds. Most
+  // lines end before the nearest of those places: one comparison.
+  const std::size_t lineStart = static_cast<std::size_t>(text - reader.blockData);
+  if (inBlock && lineStart + size <= reader.quietUntil && reader.regions.openCloser == 0) {
+    reader.lineLeftAlone = reader.regions.off;
+  } else {
+    bool mayHoldMarker = true;
+    bool mayOpenComment = true;
+    if (inBlock) {
+      if (reader.markerHint < lineStart) reader.markerHint = NextMarkerColon(reader, lineStart);
+      if (reader.braceHint < lineStart) reader.braceHint = NextByte(reader, lineStart, '{');
+      if (reader.starHint < lineStart) reader.starHint = NextByte(reader, lineStart, '*');
+      reader.quietUntil = std::min({reader.markerHint, reader.braceHint, reader.starHint});
+      mayHoldMarker = reader.markerHint < lineStart + size;
+      mayOpenComment = reader.braceHint < lineStart + size || reader.starHint < lineStart + size;
+    }
+    const Dialect dialect = run.settings.dialect;
+    if (mayHoldMarker) {
+      reader.lineLeftAlone = TakeRegionMarks(reader.regions, dialect, text, size);
+    } else if (mayOpenComment || reader.regions.openCloser != 0) {
+      reader.lineLeftAlone = PassLineWithoutMarks(reader.regions, dialect, text, size);
+    } else {
+      reader.lineLeftAlone = reader.regions.off;
+    }
   }
-  reader.lineLeftAlone = mayHoldMarker
-                             ? TakeRegionMarks(reader.regionOff, run.settings.dialect, text, size)
-                             : reader.regionOff;
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);

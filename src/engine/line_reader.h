@@ -14,6 +14,7 @@
 #include "base/settings.h"
 #include "engine/case_pass.h"
 #include "engine/line_buffer.h"
+#include "engine/region_marks.h"
 #include "keywords/keyword_table.h"
 
 namespace nivelo {
@@ -44,7 +45,7 @@ struct LineReader {
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
 
-  bool regionOff = false;      ///< A region left alone ("nivelo: off") is open.
+  RegionMarks regions;         ///< A region left alone ("nivelo: off") open, a comment going on.
   bool lineLeftAlone = false;  ///< The current line is in such a region.
   std::string ownIndent;       ///< The blanks and tabs its source line began with.
   std::string ownText;         ///< Its text as written, while the case pass runs over it.
@@ -53,6 +54,14 @@ struct LineReader {
   /// 0 for a block not searched yet. Searched for over the block rather than
   /// in every line, as most lines hold no marker.
   std::size_t markerHint = 0;
+  /// Where in `block` the next "{" and the next "*" stand from where their
+  /// searches began, or `blockEnd`; 0 for a block not searched yet. A line
+  /// without either leaves no comment open for the markers to follow.
+  std::size_t braceHint = 0;
+  std::size_t starHint = 0;
+  /// The nearest of the three places above: a line in `block` that ends
+  /// before it holds none of them.
+  std::size_t quietUntil = 0;
 
   bool lineEndSeen = false;  ///< The first line end of the source has been read.
   bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.

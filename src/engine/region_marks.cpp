@@ -1,10 +1,13 @@
 // Finding the region markers of a line. Most lines hold no "nivelo:" at all,
 // which one fast search for ":" tells; only the others are read comment by
-// comment.
+// comment. The rest are only followed for a comment they leave open, and
+// most lines can be seen to leave none by their last opener of each kind.
 #include "engine/region_marks.h"
 
 #include <cstring>
 #include <string>
+
+#include "base/byte_scan.h"
 #include <string_view>
 
 namespace nivelo {
@@ -55,50 +58,113 @@ Marker MarkerOf(std::string_view text) {
   return Marker::None;
 }
 
-}  // namespace
+// The comment forms of a dialect.
+struct CommentForms {
+  bool braces;   // "{ }"
+  bool angles;   // "<* *>" and "--" to the end of the line
+  bool slashes;  // "//" to the end of the line
+};
 
-bool TakeRegionMarks(bool& off, Dialect dialect, const char* text, std::size_t size) {
-  bool belongs = off;
-  if (!MayHoldMarker(text, size)) return belongs;
+CommentForms FormsOf(Dialect dialect) {
   const bool braces = dialect == Dialect::Turbo || dialect == Dialect::ObjFpc;
-  const bool angles = !braces;  // <* *> and -- in the dialects without braces
-  const bool slashes = dialect == Dialect::ObjFpc;
-  std::string_view line(text, size);
-  auto take = [&](std::string_view comment) {
-    Marker marker = MarkerOf(comment);
-    if (marker == Marker::Off) {
-      off = true;
-      belongs = true;
-    } else if (marker == Marker::On) {
-      off = false;
+  return {braces, !braces, dialect == Dialect::ObjFpc};
+}
+
+// Where a comment that `closer` closes ends in `line`, searched from `from`
+// on: the position after its closer, or npos when it goes on past the line.
+std::size_t CommentEnd(std::string_view line, std::size_t from, char closer) {
+  if (closer == '}') {
+    std::size_t close = line.find('}', from);
+    return close == std::string_view::npos ? close : close + 1;
+  }
+  std::size_t close = line.find(closer == ')' ? "*)" : "*>", from);
+  return close == std::string_view::npos ? close : close + 2;
+}
+
+// False when `line`, read from outside any comment, surely leaves no comment
+// open: every "{" has a "}" after it, every "(*" a "*)" and every "<*" a
+// "*>". Then every comment that really opens on the line, wherever strings
+// and line comments stand, closes on it too, since it ends at the first
+// closer after its opener. It is enough to look at the last opener of each
+// kind, so this costs a search or two and nothing else on most lines.
+bool MayLeaveCommentOpen(CommentForms forms, std::string_view line) {
+  if (forms.braces) {
+    const void* open = memrchr(line.data(), '{', line.size());
+    if (open != nullptr) {
+      const std::size_t after = static_cast<std::size_t>(static_cast<const char*>(open) - line.data()) + 1;
+      if (std::memchr(line.data() + after, '}', line.size() - after) == nullptr) return true;
     }
+  }
+  if (std::memchr(line.data(), '*', line.size()) == nullptr) return false;
+  auto unclosed = [&](std::string_view opener, std::string_view closer) {
+    const std::size_t open = line.rfind(opener);
+    return open != std::string_view::npos && line.find(closer, open + 2) == std::string_view::npos;
   };
+  return unclosed("(*", "*)") || (forms.angles && unclosed("<*", "*>"));
+}
+
+// Reads one line from the state in `marks`, following its comments and
+// strings, and hands the text of every comment that may be a marker to
+// `take`. With `quick`, a line that surely leaves no comment open is passed
+// over at once.
+template <typename Take>
+void ScanLine(RegionMarks& marks, CommentForms forms, std::string_view line, bool quick,
+              Take take) {
   std::size_t i = 0;
+  if (marks.openCloser != 0) {
+    // The comment the line before left open hides the text up to its closer.
+    i = CommentEnd(line, 0, marks.openCloser);
+    if (i == std::string_view::npos) return;
+    marks.openCloser = 0;
+  }
+  if (quick && !MayLeaveCommentOpen(forms, line.substr(i))) return;
   while (i < line.size()) {
-    char c = line[i];
-    char next = i + 1 < line.size() ? line[i + 1] : '\0';
-    std::size_t close = std::string_view::npos;
+    const char c = line[i];
+    const char next = i + 1 < line.size() ? line[i + 1] : '\0';
     if (c == '\'' || c == '"') {
-      close = line.find(c, i + 1);
-      if (close == std::string_view::npos) return belongs;  // a string to the line's end
+      std::size_t close = line.find(c, i + 1);
+      if (close == std::string_view::npos) return;  // a string ends with its line
       i = close + 1;
-    } else if (c == '{' && braces) {
-      close = line.find('}', i + 1);
-      if (close == std::string_view::npos) return belongs;
-      take(line.substr(i + 1, close - i - 1));
-      i = close + 1;
-    } else if ((c == '(' || (c == '<' && angles)) && next == '*') {
-      close = line.find(c == '(' ? "*)" : "*>", i + 2);
-      if (close == std::string_view::npos) return belongs;
-      take(line.substr(i + 2, close - i - 2));
-      i = close + 2;
-    } else if ((c == '-' && next == '-' && angles) || (c == '/' && next == '/' && slashes)) {
+    } else if ((c == '{' && forms.braces) || ((c == '(' || (c == '<' && forms.angles)) && next == '*')) {
+      const char closer = c == '{' ? '}' : c == '(' ? ')' : '>';
+      const std::size_t textStart = i + (c == '{' ? 1 : 2);
+      std::size_t end = CommentEnd(line, textStart, closer);
+      if (end == std::string_view::npos) {
+        marks.openCloser = closer;  // goes on to the next line: no marker
+        return;
+      }
+      take(line.substr(textStart, end - (closer == '}' ? 1 : 2) - textStart));
+      i = end;
+    } else if ((c == '-' && next == '-' && forms.angles) || (c == '/' && next == '/' && forms.slashes)) {
       take(line.substr(i + 2));
-      return belongs;
+      return;
     } else {
       ++i;
     }
   }
+}
+
+}  // namespace
+
+bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text,
+                          std::size_t size) {
+  ScanLine(marks, FormsOf(dialect), std::string_view(text, size), true, [](std::string_view) {});
+  return marks.off;
+}
+
+bool TakeRegionMarks(RegionMarks& marks, Dialect dialect, const char* text, std::size_t size) {
+  if (!MayHoldMarker(text, size)) return PassLineWithoutMarks(marks, dialect, text, size);
+  bool belongs = marks.off;
+  ScanLine(marks, FormsOf(dialect), std::string_view(text, size), false,
+           [&](std::string_view comment) {
+             Marker marker = MarkerOf(comment);
+             if (marker == Marker::Off) {
+               marks.off = true;
+               belongs = true;
+             } else if (marker == Marker::On) {
+               marks.off = false;
+             }
+           });
   return belongs;
 }
 

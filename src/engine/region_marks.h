@@ -6,9 +6,12 @@
 // structure after the region is right. An "off" without an "on" runs to the
 // end of the text.
 //
-// Markers are found in the comments that open and close on one line (or run
-// to its end), read from the line's start; a comment that spans lines is
-// never a marker.
+// A marker is a comment that opens and closes on its line (or, for "//" and
+// "--", runs to its end). Text inside another comment is never a marker, so
+// the comments that go on from one line to the next are followed from line
+// to line: a "{", "(*" or "<*" comment that a line leaves open hides
+// everything up to its closer, on whichever line that comes. A string ends
+// with its line at the latest.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +20,23 @@
 
 namespace nivelo {
 
-/// Reads the markers of one source line, in order, from `off` (a region is
-/// open) and leaves `off` as the line ends it. True when the line belongs to
-/// a region: one was open at its start or it opens one.
-bool TakeRegionMarks(bool& off, Dialect dialect, const char* text, std::size_t size);
+/// What the search for markers carries from one line to the next.
+struct RegionMarks {
+  bool off = false;  ///< A region left alone is open.
+  /// The comment left open at the end of the last line, by the byte that
+  /// closes it: '}' for "{", ')' for "(*", '>' for "<*"; 0 for none.
+  char openCloser = 0;
+};
+
+/// Reads the markers of one source line, in order, from the state `marks`
+/// was left in by the line before, and leaves it as this line ends it.
+/// True when the line belongs to a region: one was open at its start or it
+/// opens one.
+bool TakeRegionMarks(RegionMarks& marks, Dialect dialect, const char* text, std::size_t size);
+
+/// The same for a line known to hold no "nivelo:" at all: only the comment
+/// that goes on to the next line is followed.
+bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text,
+                          std::size_t size);
 
 }  // namespace nivelo

@@ -58,10 +58,74 @@ TEST(TakeRegionMarks, WhichCommentsAreMarkers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    bool off = c.offBefore;
+    RegionMarks marks;
+    marks.off = c.offBefore;
     std::string line = c.line;
-    EXPECT_EQ(TakeRegionMarks(off, c.dialect, line.data(), line.size()), c.belongs);
-    EXPECT_EQ(off, c.offAfter);
+    EXPECT_EQ(TakeRegionMarks(marks, c.dialect, line.data(), line.size()), c.belongs);
+    EXPECT_EQ(marks.off, c.offAfter);
+  }
+}
+
+// Lines in order: a comment that goes on from one line to the next hides
+// every marker up to its closer, in each dialect's comment forms; what
+// follows the closer on its line is read again.
+TEST(TakeRegionMarks, AMarkerInsideACommentThatSpansLinesIsNone) {
+  struct Case {
+    const char* what;
+    Dialect dialect;
+    std::vector<std::string> lines;
+    std::string belongs;  // per line: 'x' in a region, '.' not
+  };
+  const Case cases[] = {
+      {"a brace comment", Dialect::Turbo,
+       {"{ To switch formatting off write", "  (* nivelo: off *) ... }", "x := 1;"}, "..."},
+      {"a paren comment", Dialect::Turbo, {"(* see", "{ nivelo: off }", "*) x;", "y;"}, "...."},
+      {"its closer on a later line, then a marker", Dialect::Turbo,
+       {"(* see", "", "*) { nivelo: off }", "y;"}, "..xx"},
+      {"the text after a closer", Dialect::ObjFpc,
+       {"{ note", "} // nivelo: off", "x;", "{ nivelo: on"}, ".xxx"},
+      {"an \"on\" inside a comment ends nothing", Dialect::ObjFpc,
+       {"// nivelo: off", "{ was:", "// nivelo: on", "}", "x;", "// nivelo: on", "y;"},
+       "xxxxxx."},
+      {"an angle comment", Dialect::Pascal86,
+       {"<* a note:", "-- nivelo: off", "*>", "x;"}, "...."},
+      {"a paren comment of an old dialect", Dialect::Zam5100,
+       {"x; (* a note:", "<* nivelo: off *>", "*)", "y;"}, "...."},
+      {"both halves of a closer on one line", Dialect::Turbo,
+       {"(* a *", ") { nivelo: off }", "*)", "{ nivelo: off }"}, "...x"},
+      {"\"(*)\" opens a comment", Dialect::Turbo, {"(*)", "{ nivelo: off }", "*)"}, "..."},
+      {"a string ends with its line", Dialect::Turbo,
+       {"s := 'abc", "{ nivelo: off }", "x;"}, ".xx"},
+      {"an opener in a string opens nothing", Dialect::Turbo,
+       {"s := '{'; t := \"(*\";", "{ nivelo: off }"}, ".x"},
+      {"an opener after \"//\" opens nothing", Dialect::ObjFpc,
+       {"x; // {", "{ nivelo: off }"}, ".x"},
+      {"... but TURBO has no \"//\"", Dialect::Turbo, {"x; // {", "{ nivelo: off }"}, ".."},
+      {"an opener after \"--\" opens nothing", Dialect::CZam,
+       {"x; -- (*", "(* nivelo: off *)"}, ".x"},
+      {"TURBO has no \"<*\" comment", Dialect::Turbo, {"a <* b", "{ nivelo: off }"}, ".x"},
+      {"the old dialects have no \"{\" comment", Dialect::Zam286,
+       {"a { b", "-- nivelo: off"}, ".x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.lines.size(), c.belongs.size());
+    RegionMarks marks;
+    std::string got;
+    for (const std::string& line : c.lines)
+      got += TakeRegionMarks(marks, c.dialect, line.data(), line.size()) ? 'x' : '.';
+    EXPECT_EQ(got, c.belongs);
+    // A line known to hold no marker follows the comments the same way.
+    RegionMarks quick;
+    for (const std::string& line : c.lines) {
+      if (line.find("nivelo:") == std::string::npos) {
+        PassLineWithoutMarks(quick, c.dialect, line.data(), line.size());
+      } else {
+        TakeRegionMarks(quick, c.dialect, line.data(), line.size());
+      }
+    }
+    EXPECT_EQ(quick.off, marks.off);
+    EXPECT_EQ(quick.openCloser, marks.openCloser);
   }
 }
 
@@ -125,6 +189,41 @@ TEST(Regions, LinesKeepTheirOwnIndentationAndLettersAndTheStructureGoesOn) {
   std::vector<std::string> marked = lines(ReindentMemory(source, With(IndentMode::On, CaseMode::Own)).output);
   ASSERT_EQ(marked.size(), plain.size());
   for (std::size_t i : {0, 1, 7, 8, 9, 10, 14, 15}) EXPECT_EQ(marked[i], plain[i]) << i;
+}
+
+// `source` with every "nivelo:" spelt so that it is no marker.
+std::string Unmarked(std::string source) {
+  for (std::size_t at; (at = source.find("nivelo:")) != std::string::npos;) source[at + 6] = '-';
+  return source;
+}
+
+TEST(Regions, AMarkerInACommentThatSpansLinesLeavesNothingAlone) {
+  struct Case {
+    Dialect dialect;
+    std::string source;
+  };
+  const Case cases[] = {
+      {Dialect::Turbo,
+       "program p;\nbegin\n{ To switch formatting off write\n(* nivelo: off *) ... }\n"
+       "if x then\n      y;\nend.\n"},
+      {Dialect::Turbo, "begin\n(* a note:\n   { nivelo: off }\n*)\n      x;\nend.\n"},
+      {Dialect::Pascal86, "begin\n<* a note:\n   -- nivelo: off\n*>\n      x;\nend.\n"},
+      {Dialect::ObjFpc,
+       "unit u;\ninterface\nimplementation\nprocedure p;\nbegin\n{ write\n"
+       "// nivelo: off\nto stop }\nif x then\n      y;\nend;\nend.\n"},
+      // The comment opens in the reader's first block, the marker stands in
+      // its second.
+      {Dialect::Turbo,
+       "BEGIN\n{ a long note\n" + std::string(70000, 'x') + "\n{ nivelo: off }\n}\n      y;\nEND.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60));
+    for (IndentMode indent : {IndentMode::On, IndentMode::Own}) {
+      const Settings settings = With(indent, CaseMode::Uc, c.dialect);
+      const std::string output = ReindentMemory(c.source, settings).output;
+      EXPECT_EQ(Unmarked(output), ReindentMemory(Unmarked(c.source), settings).output);
+    }
+  }
 }
 
 TEST(Regions, MarkersAreFoundInEveryInputBlock) {

@@ -340,7 +340,7 @@ struct MatchState {
   std::size_t pieceEnd = 0;  // one past the last piece still to come
   long long lineNumber = 1;  // the next NUMBERS value
   CaseShield shield;
-  bool regionOff = false;  // a region left alone ("nivelo: off") is open
+  RegionMarks regions;  // a region left alone ("nivelo: off") open, a comment going on
   bool copied = false;
   bool heldBack = false;
   bool formFeedsJoin = false;
@@ -455,7 +455,7 @@ class OutputMatcher {
     // A line of a region left alone is written as INDENT OWN writes it, with
     // its letters as they are, after the X-ray prefix and the line number.
     const bool leftAlone =
-        TakeRegionMarks(st.regionOff, settings_.dialect, piece.text.data(), piece.text.size());
+        TakeRegionMarks(st.regions, settings_.dialect, piece.text.data(), piece.text.size());
     Settings own = settings_;
     SetIndentMode(own, IndentMode::Own);
     std::string_view text = Prepare(piece.text, leftAlone ? own : settings_);
