@@ -87,6 +87,72 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
   return p;
 }
 
+/// The last byte in [begin, end) that equals `c`, or nullptr when there is
+/// none; searched from the end.
+inline const char* FindLastByte(const char* begin, const char* end, char c) {
+  const char* p = end;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(c);
+  while (p - begin >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    if (mask != 0) return p - 16 + (31 - __builtin_clz(mask));
+    p -= 16;
+  }
+#endif
+  while (p > begin) {
+    if (*--p == c) return p;
+  }
+  return nullptr;
+}
+
+/// The last place in [begin, end) where the byte `a` stands with the byte
+/// `b` right after it (both in the range), or nullptr; searched from the end.
+inline const char* FindLastPair(const char* begin, const char* end, char a, char b) {
+  if (end - begin < 2) return nullptr;
+  const char* p = end - 1;  // pairs start before it
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  while (p - begin >= 16) {
+    __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 15));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second))));
+    if (mask != 0) return p - 16 + (31 - __builtin_clz(mask));
+    p -= 16;
+  }
+#endif
+  while (p > begin) {
+    --p;
+    if (p[0] == a && p[1] == b) return p;
+  }
+  return nullptr;
+}
+
+/// The last byte in [begin, end) that is CR, LF or a form feed, or nullptr.
+inline const char* FindLastLineEnd(const char* begin, const char* end) {
+  const char* p = end;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i formFeed = _mm_set1_epi8('\f');
+  while (p - begin >= 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+        _mm_cmpeq_epi8(bytes, formFeed))));
+    if (mask != 0) return p - 16 + (31 - __builtin_clz(mask));
+    p -= 16;
+  }
+#endif
+  while (p > begin) {
+    --p;
+    if (*p == '\r' || *p == '\n' || *p == '\f') return p;
+  }
+  return nullptr;
+}
+
 /// The first byte from `p` on that does not continue a word: not a letter
 /// of either case, a digit or "_". It reads sixteen bytes at a time, so the
 /// buffer needs 16 bytes of room after the word's end.

@@ -5,7 +5,6 @@
 // LF or with CR LF line ends.
 #include "engine/line_reader.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "base/byte_scan.h"
@@ -17,15 +16,27 @@ namespace {
 constexpr std::size_t kBlockSize = 1 << 16;
 constexpr char kCtrlZ = 26;
 
+// Follows the region markers' comments over the block's lines from
+// `regionsAt` up to `to`, which none of them holds a marker on.
+void CatchUpRegions(LineReader& reader, std::size_t to) {
+  if (reader.regionsAt >= to) return;
+  PassTextWithoutMarks(reader.regions, reader.dialect, reader.blockData + reader.regionsAt,
+                       reader.blockData + to);
+  reader.regionsAt = to;
+}
+
 // Makes sure unread bytes are in the block; false at the physical end.
 bool FillBlock(LineReader& reader) {
   if (reader.blockPos < reader.blockEnd) return true;
   if (reader.textEnded) return false;
+  // The lines of the block not followed yet for the region markers'
+  // comments are followed before the block goes.
+  if (reader.regionsAt != kRegionsEager) {
+    CatchUpRegions(reader, reader.blockEnd);
+    reader.regionsAt = 0;
+  }
   reader.blockPos = 0;
   reader.markerHint = 0;
-  reader.braceHint = 0;
-  reader.starHint = 0;
-  reader.quietUntil = 0;
   if (reader.direct && reader.unread.size() > 2 * kChunkSlack) {
     // All but the last bytes are one block where they lie: a line taken
     // whole from it then has the room after it that a copy in chunks reads.
@@ -60,13 +71,6 @@ std::size_t NextMarkerColon(const LineReader& reader, std::size_t from) {
     p = colon + 1;
   }
   return reader.blockEnd;
-}
-
-// The first `c` in the block from `from` on, or the block's end.
-std::size_t NextByte(const LineReader& reader, std::size_t from, char c) {
-  const void* found = std::memchr(reader.blockData + from, c, reader.blockEnd - from);
-  return found == nullptr ? reader.blockEnd
-                          : static_cast<std::size_t>(static_cast<const char*>(found) - reader.blockData);
 }
 
 }  // namespace
@@ -144,6 +148,7 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
 
 void ReadNextLine(Run& run) {
   LineReader& reader = run.reader;
+  reader.dialect = run.settings.dialect;
   reader.lineLength = 0;
   run.stack.anchorPos = 0;
   run.cursor.linePending = true;
@@ -159,7 +164,13 @@ void ReadNextLine(Run& run) {
   } else if (TakeLineInBlock(reader, text, size)) {
     inBlock = true;
   } else {
+    // The block may move on while the line is read: what the markers have
+    // not followed yet is followed first, and the line's own bytes are read
+    // with the line, not as the block goes.
+    if (reader.regionsAt != kRegionsEager) CatchUpRegions(reader, reader.blockPos);
+    reader.regionsAt = kRegionsEager;
     ReadRawLine(reader, reader.raw);
+    reader.regionsAt = reader.blockPos;
     text = reader.raw.data();
     size = reader.raw.size();
   }
@@ -180,32 +191,24 @@ void ReadNextLine(Run& run) {
   }
 
   // A line in the block is read for markers only where the block's search
-  // found a place for one (or has not been made: the block's first line);
-  // the others are only followed for a comment that goes on past them, if
-  // one is open or they hold a "{" or "*", which every opener holds. Most
-  // lines end before the nearest of those places: one comparison.
-  const std::size_t lineStart = static_cast<std::size_t>(text - reader.blockData);
-  if (inBlock && lineStart + size <= reader.quietUntil && reader.regions.openCloser == 0) {
-    reader.lineLeftAlone = reader.regions.off;
-  } else {
-    bool mayHoldMarker = true;
-    bool mayOpenComment = true;
-    if (inBlock) {
-      if (reader.markerHint < lineStart) reader.markerHint = NextMarkerColon(reader, lineStart);
-      if (reader.braceHint < lineStart) reader.braceHint = NextByte(reader, lineStart, '{');
-      if (reader.starHint < lineStart) reader.starHint = NextByte(reader, lineStart, '*');
-      reader.quietUntil = std::min({reader.markerHint, reader.braceHint, reader.starHint});
-      mayHoldMarker = reader.markerHint < lineStart + size;
-      mayOpenComment = reader.braceHint < lineStart + size || reader.starHint < lineStart + size;
-    }
-    const Dialect dialect = run.settings.dialect;
-    if (mayHoldMarker) {
-      reader.lineLeftAlone = TakeRegionMarks(reader.regions, dialect, text, size);
-    } else if (mayOpenComment || reader.regions.openCloser != 0) {
-      reader.lineLeftAlone = PassLineWithoutMarks(reader.regions, dialect, text, size);
+  // found a place for one (or has not been made: the block's first line).
+  // The comments of the lines before it are followed then, all at once, as
+  // markers in them would not count; most of the time it is seen at once
+  // that they leave none open.
+  if (inBlock) {
+    const std::size_t lineStart = static_cast<std::size_t>(text - reader.blockData);
+    if (reader.markerHint < lineStart) reader.markerHint = NextMarkerColon(reader, lineStart);
+    if (reader.markerHint < lineStart + size) {
+      CatchUpRegions(reader, lineStart);
+      reader.lineLeftAlone = TakeRegionMarks(reader.regions, reader.dialect, text, size);
+      reader.regionsAt = lineStart + size;
     } else {
-      reader.lineLeftAlone = reader.regions.off;
+      reader.lineLeftAlone = reader.regions.off;  // changed only by a marker
     }
+  } else {
+    // Read before the block moved on, or the rest after a form feed: this
+    // line's bytes were not passed over, and it is read at once.
+    reader.lineLeftAlone = TakeRegionMarks(reader.regions, reader.dialect, text, size);
   }
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)

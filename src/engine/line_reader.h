@@ -21,6 +21,9 @@ namespace nivelo {
 
 struct Run;
 
+/// `LineReader::regionsAt` while nothing is left to follow.
+inline constexpr std::size_t kRegionsEager = static_cast<std::size_t>(-1);
+
 /// The reader's state: input buffering, the current line and what the case
 /// pass carries over.
 struct LineReader {
@@ -54,14 +57,12 @@ struct LineReader {
   /// 0 for a block not searched yet. Searched for over the block rather than
   /// in every line, as most lines hold no marker.
   std::size_t markerHint = 0;
-  /// Where in `block` the next "{" and the next "*" stand from where their
-  /// searches began, or `blockEnd`; 0 for a block not searched yet. A line
-  /// without either leaves no comment open for the markers to follow.
-  std::size_t braceHint = 0;
-  std::size_t starHint = 0;
-  /// The nearest of the three places above: a line in `block` that ends
-  /// before it holds none of them.
-  std::size_t quietUntil = 0;
+  /// How far in `block` `regions` has followed the comments: the lines
+  /// after it up to the current one hold no marker, and are followed only
+  /// when a marker comes, or the block moves on. kRegionsEager while a line
+  /// is read across blocks.
+  std::size_t regionsAt = 0;
+  Dialect dialect = Dialect::Turbo;  ///< The dialect of the lines, for their comments.
 
   bool lineEndSeen = false;  ///< The first line end of the source has been read.
   bool lfMode = false;       ///< That line end was a lone LF: write LF line ends.

@@ -1,14 +1,15 @@
 // Finding the region markers of a line. Most lines hold no "nivelo:" at all,
 // which one fast search for ":" tells; only the others are read comment by
 // comment. The rest are only followed for a comment they leave open, and
-// most lines can be seen to leave none by their last opener of each kind.
+// most of the time a line, or a whole stretch of lines, can be seen to leave
+// none by its last opener of each kind.
 #include "engine/region_marks.h"
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "base/byte_scan.h"
-#include <string_view>
 
 namespace nivelo {
 
@@ -81,26 +82,35 @@ std::size_t CommentEnd(std::string_view line, std::size_t from, char closer) {
   return close == std::string_view::npos ? close : close + 2;
 }
 
-// False when `line`, read from outside any comment, surely leaves no comment
-// open: every "{" has a "}" after it, every "(*" a "*)" and every "<*" a
-// "*>". Then every comment that really opens on the line, wherever strings
-// and line comments stand, closes on it too, since it ends at the first
-// closer after its opener. It is enough to look at the last opener of each
-// kind, so this costs a search or two and nothing else on most lines.
-bool MayLeaveCommentOpen(CommentForms forms, std::string_view line) {
+// Where a comment that `text`, read from outside any comment, may leave
+// open begins: the earliest of the last "{", "(*" and "<*" that no closer of
+// its kind follows; npos when there is none. Then the text surely leaves no
+// comment open: every comment that really opens in it, wherever strings and
+// line comments stand, ends at the first closer after its opener, and so
+// closes in it too. Looking at the last opener of each kind costs a search or
+// two, for a line or for many.
+std::size_t UnclosedOpener(CommentForms forms, std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  std::size_t earliest = std::string_view::npos;
   if (forms.braces) {
-    const void* open = memrchr(line.data(), '{', line.size());
-    if (open != nullptr) {
-      const std::size_t after = static_cast<std::size_t>(static_cast<const char*>(open) - line.data()) + 1;
-      if (std::memchr(line.data() + after, '}', line.size() - after) == nullptr) return true;
-    }
+    const char* open = FindLastByte(begin, end, '{');
+    if (open != nullptr && std::memchr(open + 1, '}', static_cast<std::size_t>(end - open - 1)) == nullptr)
+      earliest = static_cast<std::size_t>(open - begin);
   }
-  if (std::memchr(line.data(), '*', line.size()) == nullptr) return false;
-  auto unclosed = [&](std::string_view opener, std::string_view closer) {
-    const std::size_t open = line.rfind(opener);
-    return open != std::string_view::npos && line.find(closer, open + 2) == std::string_view::npos;
+  auto unclosed = [&](char opener, std::string_view closer) {
+    const char* open = FindLastPair(begin, end, opener, '*');
+    if (open == nullptr) return;
+    const std::size_t at = static_cast<std::size_t>(open - begin);
+    if (text.find(closer, at + 2) == std::string_view::npos && at < earliest) earliest = at;
   };
-  return unclosed("(*", "*)") || (forms.angles && unclosed("<*", "*>"));
+  unclosed('(', "*)");
+  if (forms.angles) unclosed('<', "*>");
+  return earliest;
+}
+
+bool MayLeaveCommentOpen(CommentForms forms, std::string_view line) {
+  return UnclosedOpener(forms, line) != std::string_view::npos;
 }
 
 // Reads one line from the state in `marks`, following its comments and
@@ -150,6 +160,37 @@ bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text,
                           std::size_t size) {
   ScanLine(marks, FormsOf(dialect), std::string_view(text, size), true, [](std::string_view) {});
   return marks.off;
+}
+
+void PassTextWithoutMarks(RegionMarks& marks, Dialect dialect, const char* begin,
+                          const char* end) {
+  const CommentForms forms = FormsOf(dialect);
+  std::string_view text(begin, static_cast<std::size_t>(end - begin));
+  if (marks.openCloser != 0) {
+    // No closer is split by a line end, so it is found as on its own line.
+    const std::size_t after = CommentEnd(text, 0, marks.openCloser);
+    if (after == std::string_view::npos) return;
+    marks.openCloser = 0;
+    text.remove_prefix(after);
+  }
+  // Nothing is left open from the latest line start before which the text
+  // leaves nothing open: the lines from there on are read one by one.
+  std::size_t from = text.size();
+  for (std::size_t open; (open = UnclosedOpener(forms, text.substr(0, from))) !=
+                         std::string_view::npos;) {
+    const char* lineEnd = FindLastLineEnd(text.data(), text.data() + open);
+    from = lineEnd == nullptr ? 0 : static_cast<std::size_t>(lineEnd - text.data()) + 1;
+    if (from == 0) break;
+  }
+  text.remove_prefix(from);
+  while (!text.empty()) {
+    const char* end = text.data() + text.size();
+    const char* stop = FindLineEndOrFormFeed(text.data(), end);
+    ScanLine(marks, forms, text.substr(0, static_cast<std::size_t>(stop - text.data())), true,
+             [](std::string_view) {});
+    if (stop == end) break;
+    text.remove_prefix(static_cast<std::size_t>(stop - text.data()) + 1);
+  }
 }
 
 bool TakeRegionMarks(RegionMarks& marks, Dialect dialect, const char* text, std::size_t size) {

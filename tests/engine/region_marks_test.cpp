@@ -6,13 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "engine/reindent.h"
+#include "properties/invariants.h"
 
 namespace nivelo {
 namespace {
+
+// `source` with every "nivelo:" spelt so that it is no marker.
+std::string Unmarked(std::string source) {
+  for (std::size_t at; (at = source.find("nivelo:")) != std::string::npos;) source[at + 6] = '-';
+  return source;
+}
 
 TEST(TakeRegionMarks, WhichCommentsAreMarkers) {
   struct Case {
@@ -129,6 +137,81 @@ TEST(TakeRegionMarks, AMarkerInsideACommentThatSpansLinesIsNone) {
   }
 }
 
+// Texts made of the pieces that matter to comments, strings and markers,
+// in a fixed pseudo-random order: openers and closers of every form, halves
+// of them, quotes, line comments, markers, line ends and plain text.
+std::vector<std::string> MixedTexts(int count, int pieces) {
+  static const char* const kPieces[] = {
+      "{",  "}",    "(*", "*)", "<*",  "*>",   "(*)", "*",   "(",   ")",         "'",
+      "\"", "//",   "--", "x ", ":= ", "begin ", "\n",  "\n", "\r\n", "\r", "{ nivelo: off }",
+      "(* nivelo: on *)", "// nivelo: off", "-- nivelo: on", "<* nivelo: off *>", "{*", "*}"};
+  std::vector<std::string> texts;
+  std::uint64_t state = 12345;
+  for (int t = 0; t < count; ++t) {
+    std::string text;
+    for (int k = 0; k < pieces; ++k) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      text += kPieces[(state >> 33) % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// The lines of a text as the reader hands them over: cut at CR, LF and
+// form feeds (a CR LF pair gives an empty line between, which no comment
+// minds).
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n' || text[i] == '\f') {
+      lines.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+TEST(TakeRegionMarks, ManyLinesAtOnceFollowTheCommentsAsOneByOne) {
+  for (Dialect dialect : {Dialect::Turbo, Dialect::ObjFpc, Dialect::Pascal86}) {
+    for (const std::string& text : MixedTexts(3000, 24)) {
+      // Only the comments are followed here: the markers' words are taken
+      // as plain text by both.
+      std::string plain = Unmarked(text);
+      RegionMarks oneByOne, atOnce;
+      for (bool open : {false, true}) {
+        oneByOne = atOnce = RegionMarks{};
+        if (open) oneByOne.openCloser = atOnce.openCloser = '}';
+        for (const std::string& line : LinesOf(plain))
+          PassLineWithoutMarks(oneByOne, dialect, line.data(), line.size());
+        PassTextWithoutMarks(atOnce, dialect, plain.data(), plain.data() + plain.size());
+        ASSERT_EQ(atOnce.openCloser, oneByOne.openCloser) << DialectName(dialect) << " " << plain;
+      }
+    }
+  }
+}
+
+TEST(Regions, TheReaderFindsTheMarkersThatLineByLineReadingFinds) {
+  // Whole runs over texts that put every kind of comment, string and
+  // marker side by side, some far into the input: the checker reads each
+  // line's markers on its own, line after line, and so must the engine.
+  std::vector<std::string> sources = MixedTexts(300, 60);
+  std::string longer;
+  for (const std::string& text : MixedTexts(400, 60)) longer += text + "\n";
+  sources.push_back(longer);  // some 70 KB: the reader's blocks move on in it
+  for (Dialect dialect : {Dialect::Turbo, Dialect::ObjFpc, Dialect::Zam5100}) {
+    for (const std::string& source : sources) {
+      Settings settings;
+      settings.dialect = dialect;
+      settings.keywordCase = CaseMode::Uc;  // a line left alone keeps its margin and letters
+      const std::string problem = CheckReindentProperties(source, settings, false);
+      ASSERT_EQ(problem, "") << source.substr(0, 300);
+    }
+  }
+}
+
 // Settings with the given INDENT and case options.
 Settings With(IndentMode indent, CaseMode keywords, Dialect dialect = Dialect::Turbo) {
   Settings settings;
@@ -191,12 +274,6 @@ TEST(Regions, LinesKeepTheirOwnIndentationAndLettersAndTheStructureGoesOn) {
   for (std::size_t i : {0, 1, 7, 8, 9, 10, 14, 15}) EXPECT_EQ(marked[i], plain[i]) << i;
 }
 
-// `source` with every "nivelo:" spelt so that it is no marker.
-std::string Unmarked(std::string source) {
-  for (std::size_t at; (at = source.find("nivelo:")) != std::string::npos;) source[at + 6] = '-';
-  return source;
-}
-
 TEST(Regions, AMarkerInACommentThatSpansLinesLeavesNothingAlone) {
   struct Case {
     Dialect dialect;
@@ -216,7 +293,15 @@ TEST(Regions, AMarkerInACommentThatSpansLinesLeavesNothingAlone) {
       {Dialect::Turbo,
        "BEGIN\n{ a long note\n" + std::string(70000, 'x') + "\n{ nivelo: off }\n}\n      y;\nEND.\n"},
   };
-  for (const Case& c : cases) {
+  // The first block ends right after a line, inside the comment, and the
+  // marker is the first line of the next.
+  std::string atBlockEnd = "BEGIN\n{ a long note\n";
+  while (atBlockEnd.size() < 65536 - 40) atBlockEnd += "x;\n";
+  atBlockEnd += std::string(65536 - atBlockEnd.size() - 1, 'x') + "\n";
+  atBlockEnd += "{ nivelo: off }\n}\n      y;\nEND.\n";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({Dialect::Turbo, atBlockEnd});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.source.substr(0, 60));
     for (IndentMode indent : {IndentMode::On, IndentMode::Own}) {
       const Settings settings = With(indent, CaseMode::Uc, c.dialect);
