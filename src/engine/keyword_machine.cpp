@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/char_class.h"
+#include "engine/copy_through.h"
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
 #include "engine/scan_loop.h"
@@ -17,17 +18,6 @@ namespace {
 
 // The indentation a record's END line is written with, left of the fields.
 constexpr std::int64_t kRecordEndShift = 3;
-
-// After the final END and its period the rest of the text is copied as it is.
-void CopyThrough(Run& run) {
-  LineReader& reader = run.reader;
-  OutputWriter& writer = run.writer;
-  while (!AtEndOfText(reader)) {
-    ReadRawLine(reader, reader.raw);
-    AppendOutput(writer, reader.raw);
-    AppendLineEnd(run);
-  }
-}
 
 // Sets the scan state as the word asks.
 void FollowState(KeywordMachine& machine, KeywordId id) {

@@ -90,6 +90,7 @@ bool AtEndOfText(LineReader& reader) {
 
 void ReadRawLine(LineReader& reader, std::string& out) {
   out.clear();
+  reader.rawLineEnd = {};  // until one is met: the text ends the line
   while (!reader.textEnded && FillBlock(reader)) {
     const char* begin = reader.blockData + reader.blockPos;
     const char* end = reader.blockData + reader.blockEnd;
@@ -99,18 +100,38 @@ void ReadRawLine(LineReader& reader, std::string& out) {
     if (stop == end) continue;
     if (*stop == kCtrlZ) {
       reader.textEnded = true;
+      reader.rawLineEnd = {};
       return;
     }
     char lineEnd = *stop;
     ++reader.blockPos;
-    if (lineEnd == '\r' && FillBlock(reader) && reader.blockData[reader.blockPos] == '\n')
+    reader.rawLineEnd = lineEnd == '\n' ? "\n" : "\r";
+    if (lineEnd == '\r' && FillBlock(reader) && reader.blockData[reader.blockPos] == '\n') {
       ++reader.blockPos;
+      reader.rawLineEnd = "\r\n";
+    }
     if (!reader.lineEndSeen) {
       reader.lineEndSeen = true;
       reader.lfMode = lineEnd == '\n';
     }
     return;
   }
+}
+
+bool TakeRawBytes(LineReader& reader, const char*& data, std::size_t& size) {
+  if (reader.textEnded || !FillBlock(reader)) return false;
+  // A stretch at most as long as an ordinary block, so that what it is
+  // copied into need not hold the whole text at once.
+  const char* begin = reader.blockData + reader.blockPos;
+  std::size_t available = reader.blockEnd - reader.blockPos;
+  if (available > kBlockSize) available = kBlockSize;
+  const void* ctrlZ = std::memchr(begin, kCtrlZ, available);
+  size = ctrlZ == nullptr ? available
+                          : static_cast<std::size_t>(static_cast<const char*>(ctrlZ) - begin);
+  if (ctrlZ != nullptr) reader.textEnded = true;
+  reader.blockPos += size;
+  data = begin;
+  return size > 0;
 }
 
 namespace {
@@ -187,6 +208,7 @@ void ReadNextLine(Run& run) {
       reader.formFeedRest.assign(text + rest, size - rest);
     }
     reader.formFeedPending = true;
+    reader.formFeedRun = rest - cut;
     size = cut;
   }
 

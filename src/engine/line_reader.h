@@ -42,6 +42,10 @@ struct LineReader {
   std::string raw;           ///< The raw line being prepared (reused).
   std::string formFeedRest;  ///< What followed a form feed in the last line read.
   bool formFeedPending = false;  ///< The current line was cut at a form feed.
+  std::size_t formFeedRun = 0;   ///< How many form feeds stood where it was cut.
+  /// The line end that ended the last raw line read: CR LF, CR, LF, or
+  /// nothing at the end of the text.
+  std::string_view rawLineEnd;
 
   LineBuffer line;              ///< The current line, at positions 1..lineLength.
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
@@ -86,6 +90,11 @@ bool AtEndOfText(LineReader& reader);
 
 /// Reads the next raw line, without its line end, into `out`.
 void ReadRawLine(LineReader& reader, std::string& out);
+
+/// Hands out the next stretch of the text that has not been read, as it
+/// stands, up to a Ctrl-Z; false at the end of the text. The bytes stay
+/// valid until the reader is used again.
+bool TakeRawBytes(LineReader& reader, const char*& data, std::size_t& size);
 
 /// Prepares the next line in the LineBuffer and makes it pending.
 void ReadNextLine(Run& run);

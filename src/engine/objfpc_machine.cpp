@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/char_class.h"
+#include "engine/copy_through.h"
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
 #include "engine/scan_loop.h"
@@ -140,17 +141,6 @@ bool InClassBody(const IndentStack& stack) {
   if (kind == ClassLevel) return true;
   return kind == SectionLevel && stack.depth >= 1 &&
          stack.entries[static_cast<std::size_t>(stack.depth - 1)].kind == ClassLevel;
-}
-
-// After the final END and its period the rest of the text is copied as it is.
-void CopyThrough(Run& run) {
-  LineReader& reader = run.reader;
-  while (!AtEndOfText(reader)) {
-    ReadRawLine(reader, reader.raw);
-    if (run.held.active && !PlaceLineAsItIs(run)) continue;
-    AppendOutput(run.writer, reader.raw);
-    AppendLineEnd(run);
-  }
 }
 
 // Writes the pending line `shift` columns left of the indentation.

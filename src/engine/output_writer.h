@@ -37,6 +37,8 @@ struct OutputWriter {
   char numberText[32] = {};
   int numberLength = 0;         ///< How many digits end at position 16.
   std::int64_t digitsOf = -1;   ///< The number `numberText` shows; -1: none yet.
+  /// The text copied after the final END did not end with a line end.
+  bool copyLeftOpen = false;
 };
 
 /// Attaches the writer to its sink.

@@ -1,12 +1,15 @@
 // Formatting of the X-ray lines. They go into the output file between the
-// re-indented lines, with the same line ends.
+// re-indented lines, with the same line ends; each starts a line, also after
+// a copied text that ended without one.
 #include "engine/xray_trace.h"
 
+#include "engine/copy_through.h"
 #include "engine/run.h"
 
 namespace nivelo {
 
 void TraceKeyword(Run& run, const KeywordEntry& entry, const char* word) {
+  EndCopiedLine(run);
   OutputWriter& out = run.writer;
   AppendOutput(out, "ResW ");
   AppendNumber(out, entry.closeBelow, 4);
@@ -17,6 +20,7 @@ void TraceKeyword(Run& run, const KeywordEntry& entry, const char* word) {
 }
 
 void TraceStateChange(Run& run, int newState, int oldState) {
+  EndCopiedLine(run);
   OutputWriter& out = run.writer;
   AppendOutput(out, " New State = ");
   AppendNumber(out, newState, 0);
@@ -26,6 +30,7 @@ void TraceStateChange(Run& run, int newState, int oldState) {
 }
 
 void TraceStatementClose(Run& run) {
+  EndCopiedLine(run);
   OutputWriter& out = run.writer;
   const IndentLevel& top = run.stack.Top();
   AppendOutput(out, "; ->");
@@ -36,6 +41,7 @@ void TraceStatementClose(Run& run) {
 }
 
 void TraceMarkPush(Run& run, std::int64_t column) {
+  EndCopiedLine(run);
   OutputWriter& out = run.writer;
   AppendOutput(out, "M+");
   AppendNumber(out, run.marks.markCount, 3);
@@ -45,6 +51,7 @@ void TraceMarkPush(Run& run, std::int64_t column) {
 }
 
 void TraceMarkPop(Run& run) {
+  EndCopiedLine(run);
   OutputWriter& out = run.writer;
   AppendOutput(out, "M-");
   AppendNumber(out, run.marks.markCount, 3);

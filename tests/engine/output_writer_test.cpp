@@ -138,9 +138,58 @@ TEST(CopyThrough, KeepsTheRestByteForByte) {
   EXPECT_EQ(result.console, "");
 }
 
-TEST(CopyThrough, TextAfterAFormFeedOnTheEndLineComesAfterTheCopiedLines) {
-  EXPECT_EQ(Reindent("BEGIN\r\nEND.\fafter\r\ncopied\r\n"),
-            "  BEGIN\r\n  END.\fcopied\r\n  after\r\n");
+// Everything after the final END and its period is copied as it stands, in
+// its order: what the END line holds after a form feed first, with its own
+// form feeds and line end, then the rest, whatever its line ends; and a
+// second run copies the same.
+TEST(CopyThrough, TheRestIsCopiedInItsOrderByteForByteInEveryDialect) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"text after a form feed on the END line", "BEGIN\r\nEND.\fafter\r\ncopied\r\n",
+       "  BEGIN\r\n  END.\fafter\r\ncopied\r\n"},
+      {"a run of form feeds there", "BEGIN\r\nEND.\f\f\fX\fY\r\nZ\r\n",
+       "  BEGIN\r\n  END.\f\f\fX\fY\r\nZ\r\n"},
+      {"no blank line after a form feed at the line's end", "BEGIN\r\nEND.\f\r\nZ\r\n",
+       "  BEGIN\r\n  END.\f\r\nZ\r\n"},
+      {"nor at the text's end", "BEGIN\r\nEND.\f", "  BEGIN\r\n  END.\f"},
+      {"line ends as they stand, in a source of LF lines", "BEGIN\nEND.\nA\r\nB\rC\n\nD",
+       "  BEGIN\n  END.\nA\r\nB\rC\n\nD"},
+      {"... and of CR LF lines", "BEGIN\r\nEND.\r\nA\nB", "  BEGIN\r\n  END.\r\nA\nB"},
+      {"the END in the rest after a form feed", "BEGIN\fEND.\fZ\r\nW\r\n",
+       "  BEGIN\f  END.\fZ\r\nW\r\n"},
+      {"a Ctrl-Z ends the text", "BEGIN\r\nEND.\fA\r\nB\x1a" "C\r\n",
+       "  BEGIN\r\n  END.\fA\r\nB"},
+      {"a run of form feeds before the END is one page break", "BEGIN\f\f\fx;\r\nEND.\r\n",
+       "  BEGIN\f    x;\r\n  END.\r\n"},
+  };
+  for (Dialect dialect : {Dialect::Turbo, Dialect::Pascal86, Dialect::Zam286}) {
+    Settings settings;
+    settings.dialect = dialect;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      EXPECT_EQ(Reindent(c.source, settings), c.output);
+      EXPECT_EQ(Reindent(c.output, settings), c.output) << "a second run";
+    }
+  }
+  // The Free Pascal dialect writes its outermost level in column 0.
+  Settings objfpc;
+  objfpc.dialect = Dialect::ObjFpc;
+  const std::string source = "program p;\r\nbegin\r\nend.\f\f{ a }\r\n  after\n";
+  EXPECT_EQ(Reindent(source, objfpc), source);
+  objfpc.styleGiven = true;
+  EXPECT_EQ(Reindent(source, objfpc), source);
+}
+
+TEST(CopyThrough, ATraceLineAfterACopyWithoutALineEndStartsALine) {
+  Settings settings = With([](Settings& s) { s.xrayOn = s.marksOn = true; });
+  const std::string out = Reindent("BEGIN\r\nEND.\r\nA", settings);
+  EXPECT_EQ(out.substr(out.find("END.\r\n")), "END.\r\nA\r\nM-  0 \r\n");
+  // Without a trace line after it the copy ends as the text does.
+  EXPECT_EQ(Reindent("BEGIN\r\nEND.\r\nA"), "  BEGIN\r\n  END.\r\nA");
 }
 
 TEST(EndOfRun, UnclosedCommentOrStringReportsPrematureEnd) {

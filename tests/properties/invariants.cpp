@@ -29,10 +29,13 @@ struct Piece {
   std::string_view text;  // before blanks are stripped
   bool formFeedEnd;       // cut at a form feed: its output line ends with one
   std::size_t raw;        // the raw line it belongs to
+  std::size_t end;        // where its text ends in the source
 };
 
 struct SourceModel {
+  std::string_view text;                   // the source up to a Ctrl-Z
   std::vector<std::string_view> rawLines;  // up to a Ctrl-Z, without line ends
+  std::vector<std::size_t> rawStart;       // where each raw line starts in the source
   std::vector<Piece> pieces;
   std::vector<std::size_t> pieceEnd;  // per raw line: one past its last piece
   bool lfMode = false;                // the first line end is a lone LF
@@ -40,6 +43,7 @@ struct SourceModel {
 
 SourceModel SplitSource(std::string_view src) {
   SourceModel model;
+  model.text = src.substr(0, src.find(kCtrlZ));
   bool lineEndSeen = false;
   std::size_t pos = 0;
   const std::size_t n = src.size();
@@ -47,6 +51,7 @@ SourceModel SplitSource(std::string_view src) {
     std::size_t stop = pos;
     while (stop < n && src[stop] != '\r' && src[stop] != '\n' && src[stop] != kCtrlZ) ++stop;
     model.rawLines.push_back(src.substr(pos, stop - pos));
+    model.rawStart.push_back(pos);
     if (stop == n || src[stop] == kCtrlZ) break;
     if (!lineEndSeen) {
       lineEndSeen = true;
@@ -59,15 +64,18 @@ SourceModel SplitSource(std::string_view src) {
   // is a line of its own (possibly empty), cut again at its own form feeds.
   for (std::size_t r = 0; r < model.rawLines.size(); ++r) {
     std::string_view rest = model.rawLines[r];
+    std::size_t at = model.rawStart[r];
     for (;;) {
       std::size_t ff = rest.find('\f');
       if (ff == std::string_view::npos) {
-        model.pieces.push_back({rest, false, r});
+        model.pieces.push_back({rest, false, r, at + rest.size()});
         break;
       }
-      model.pieces.push_back({rest.substr(0, ff), true, r});
-      while (ff < rest.size() && rest[ff] == '\f') ++ff;
-      rest.remove_prefix(ff);
+      model.pieces.push_back({rest.substr(0, ff), true, r, at + ff});
+      std::size_t next = ff;
+      while (next < rest.size() && rest[next] == '\f') ++next;
+      rest.remove_prefix(next);
+      at += next;
     }
     model.pieceEnd.push_back(model.pieces.size());
   }
@@ -342,7 +350,6 @@ struct MatchState {
   CaseShield shield;
   RegionMarks regions;  // a region left alone ("nivelo: off") open, a comment going on
   bool copied = false;
-  bool heldBack = false;
   bool formFeedsJoin = false;
   std::vector<long long> columns;  // per re-indented line, see OutputCheck
   std::size_t linesBeforeCopy = std::string_view::npos;
@@ -365,19 +372,32 @@ class OutputMatcher {
       const Piece& piece = model_.pieces[st.piece];
       if (!MatchLine(st, piece, error)) return false;
       ++st.piece;
-      if (st.copied || piece.raw + 1 >= model_.rawLines.size()) continue;
+      if (st.copied) continue;
       if (!MayStartCopy(Prepare(piece.text, settings_))) continue;
-      // The copy-through may start here, after any trace lines of the END.
+      // The copy-through may start here, after any trace lines of the END:
+      // the rest of the source as it stands, from the form feed that ended
+      // this line's written part or from the next raw line on. Nothing of
+      // the source is left to come as a line after it.
+      const std::size_t copyFrom = piece.formFeedEnd ? piece.end + 1
+                                   : piece.raw + 1 < model_.rawStart.size()
+                                       ? model_.rawStart[piece.raw + 1]
+                                       : model_.text.size();
+      const std::string_view copy = model_.text.substr(std::min(copyFrom, model_.text.size()));
       std::size_t q = st.pos;
       for (;;) {
-        std::size_t after = 0;
-        if (CopyMatches(q, piece.raw + 1, after)) {
+        if (out_.substr(q, copy.size()) == copy) {
           MatchState alt = st;
-          alt.pos = after;
+          alt.pos = q + copy.size();
+          // A trace line after a copy that did not end its line starts a
+          // line of its own.
+          const bool leftOpen = !copy.empty() && copy.back() != '\n' && copy.back() != '\r' &&
+                                copy.back() != '\f';
+          if (leftOpen && settings_.xrayOn && out_.substr(alt.pos, lineEnd_.size()) == lineEnd_ &&
+              alt.pos + lineEnd_.size() < out_.size())
+            alt.pos += lineEnd_.size();
           alt.copied = true;
           alt.linesBeforeCopy = alt.columns.size();
-          alt.pieceEnd = model_.pieceEnd[piece.raw];
-          alt.heldBack = alt.piece < alt.pieceEnd;
+          alt.pieceEnd = alt.piece;
           std::string altError;
           if (Match(alt, done, altError)) return true;
         }
@@ -429,20 +449,6 @@ class OutputMatcher {
       }
       pos = next;
     }
-    return true;
-  }
-
-  // True when the raw lines from `firstRaw` on stand at `pos`, each with the
-  // run's line end; `after` is then where they end.
-  bool CopyMatches(std::size_t pos, std::size_t firstRaw, std::size_t& after) const {
-    for (std::size_t r = firstRaw; r < model_.rawLines.size(); ++r) {
-      std::string_view line = model_.rawLines[r];
-      if (out_.substr(pos, line.size()) != line) return false;
-      pos += line.size();
-      if (out_.substr(pos, lineEnd_.size()) != lineEnd_) return false;
-      pos += lineEnd_.size();
-    }
-    after = pos;
     return true;
   }
 
@@ -708,7 +714,6 @@ OutputCheck CheckReindentOutput(std::string_view source, const Settings& setting
   if (!matcher.Match(start, done, check.error)) return check;
   check.copiedThrough = done.copied;
   check.linesBeforeCopy = done.linesBeforeCopy;
-  check.heldBackAfterCopy = done.heldBack;
   check.formFeedsJoin = done.formFeedsJoin;
   check.columns = std::move(done.columns);
   return check;
@@ -782,12 +787,9 @@ std::string PropertiesOf(std::string_view source, const Settings& settings, Outp
   OutputCheck check = CheckReindentOutput(source, settings, output.bytes, console.bytes);
   if (!check.error.empty()) return DescribeSettings(settings) + ": " + check.error;
   layout = check;
-  // Two outputs are not stable by definition: text held back after a form
-  // feed on the final END line, and form feeds that the output writes side
-  // by side (see OutputCheck). No other output may change.
-  if (!stable || !ReindentIsIdempotent(settings) || check.heldBackAfterCopy ||
-      check.formFeedsJoin)
-    return "";
+  // One output is not stable by definition: form feeds that the output
+  // writes side by side (see OutputCheck). No other output may change.
+  if (!stable || !ReindentIsIdempotent(settings) || check.formFeedsJoin) return "";
   // The second pass is compared as it is written, so that a huge output is
   // never held twice.
   CompareSink again(output.bytes);

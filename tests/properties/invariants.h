@@ -14,7 +14,9 @@
 //  - the right line end: a form feed where the source line was cut at one,
 //    otherwise the run's CR LF or LF;
 //  - after the line that holds an END directly followed by a period, the
-//    rest of the source copied byte for byte, one raw line per output line;
+//    rest of the source copied byte for byte, from the form feed that ended
+//    that line's written part or from the next line on, line ends as they
+//    stand;
 //  - between the lines only well-formed X-ray trace lines, and only with
 //    XRAY on.
 // Re-indenting the output once more must then give the same bytes, where
@@ -63,9 +65,6 @@ struct OutputCheck {
   bool copiedThrough = false;  ///< The output holds a copy-through after an END and a period.
   /// How many re-indented lines come before the copy-through, when there is one.
   std::size_t linesBeforeCopy = std::string_view::npos;
-  /// Text after a form feed on that END line followed the copy. A second
-  /// pass copies that text instead and moves the copied lines after it.
-  bool heldBackAfterCopy = false;
   /// An empty line cut at a form feed was written with nothing before its
   /// form feed (INDENT OFF or OWN) right after another form feed. A second
   /// pass reads the two form feeds as one run and loses the empty line.

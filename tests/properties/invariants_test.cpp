@@ -177,20 +177,20 @@ TEST(InvariantChecker, StringsAfterDigitsAreShielded) {
   EXPECT_EQ(CheckReindentProperties(source, settings), "");
 }
 
-// Text held back after a form feed on the final END line is processed after
-// the copied lines. A second pass then sees that text on the END line and
-// copies it, so the output of such a source is not stable under a second
-// re-indentation; every other output is.
-TEST(InvariantChecker, FormFeedAfterTheFinalEndIsTheOneUnstableCopy) {
+// Text after a form feed on the final END line is copied as it stands,
+// before the lines after it, so a second pass writes the same bytes.
+TEST(InvariantChecker, FormFeedAfterTheFinalEndIsCopiedAsItStands) {
   const std::string source = "BEGIN\r\nEND.\fX\r\nY\r\n";
   ReindentResult first = ReindentMemory(source, Settings{});
-  EXPECT_EQ(first.output, "  BEGIN\r\n  END.\fY\r\n  X\r\n");
-  ReindentResult second = ReindentMemory(first.output, Settings{});
-  EXPECT_EQ(second.output, "  BEGIN\r\n  END.\f  X\r\n  Y\r\n");
+  EXPECT_EQ(first.output, "  BEGIN\r\n  END.\fX\r\nY\r\n");
+  EXPECT_EQ(ReindentMemory(first.output, Settings{}).output, first.output);
   OutputCheck check = CheckReindentOutput(source, Settings{}, first.output, first.console);
   EXPECT_EQ(check.error, "");
-  EXPECT_TRUE(check.heldBackAfterCopy);
+  EXPECT_TRUE(check.copiedThrough);
   EXPECT_EQ(CheckReindentProperties(source, Settings{}), "");
+  // An output that puts that text after the copied lines, as the copy once
+  // did, is refused.
+  EXPECT_NE(CheckReindentOutput(source, Settings{}, "  BEGIN\r\n  END.\fY\r\n  X\r\n", "").error, "");
 }
 
 // With INDENT OFF or OWN an empty line cut at a form feed is written as its
