@@ -207,6 +207,49 @@ TEST(StandardStreams, AFilterStoppedHalfWayHasWrittenNothing) {
   EXPECT_EQ(end.out.size(), 0u) << "bytes on standard output";
 }
 
+// The quick start of README: the Free Pascal sample comes out as README
+// shows it (every line of its excerpt, in order), with the blanks at the
+// end of a line gone and a line end after the last line; a second run
+// changes nothing.
+TEST(QuickStart, TheSampleComesOutAsReadmeShowsIt) {
+  const fs::path sample = fs::path(NIVELO_SOURCE_DIR) / "samples/shapes.pas";
+  const std::string source = ReadBytes(sample);
+  ASSERT_NE(source.find("FName := AName;   \n"), std::string::npos) << "the sample changed";
+  ASSERT_NE(source.back(), '\n') << "the sample changed";
+  ScratchDir scratch;
+  ChildEnd run = RunChild({NIVELO_BINARY, sample.string(), "-", "/PASCAL:OBJFPC"},
+                          StreamsApart(scratch.Path()));
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("  FName := AName;\n"), std::string::npos);
+  EXPECT_EQ(run.out.substr(run.out.size() - 5), "end.\n");
+
+  // README's excerpt: the block after the command of the quick start.
+  const std::string readme = ReadBytes(fs::path(NIVELO_SOURCE_DIR) / "README.md");
+  const std::string command = "./build/nivelo samples/shapes.pas - /PASCAL:OBJFPC\n```\n";
+  std::size_t commandAt = readme.find(command);
+  ASSERT_NE(commandAt, std::string::npos);
+  std::size_t open = readme.find("```\n", commandAt + command.size());
+  std::size_t close = readme.find("```\n", open + 4);
+  ASSERT_NE(close, std::string::npos);
+  std::size_t at = 0;
+  std::size_t start = open + 4;
+  while (start < close) {
+    std::size_t end = readme.find('\n', start);
+    std::string line = readme.substr(start, end - start + 1);
+    start = end + 1;
+    if (line == "...\n") continue;
+    at = run.out.find(line, at);
+    ASSERT_NE(at, std::string::npos) << "not in the output, in this order: " << line;
+    at += line.size();
+  }
+
+  scratch.Write("once.pas", run.out);
+  ChildEnd again = RunChild({NIVELO_BINARY, "once.pas", "-", "/PASCAL:OBJFPC"},
+                            StreamsApart(scratch.Path()));
+  EXPECT_EQ(again.out, run.out);
+}
+
 TEST(StandardStreams, AClosedOutputPipeEndsTheRunAsItEndsOtherTools) {
   // A reader that goes away early (head) ends the run with the status of a
   // closed pipe and no message of a failed write: nobody is left to read
