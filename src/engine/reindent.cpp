@@ -1,6 +1,9 @@
 // One whole run of the engine: the scan over a finished keyword table and
 // the end-of-run messages; for a run on its own, the table first.
 //
+// A UTF-8 byte-order mark at the start of the source is taken off and
+// written first; the run reads the text after it.
+//
 // The Free Pascal dialect with INDENT ON reads its whole source first: the
 // lines are classified once, the house style is derived from plain
 // candidate runs over the held text unless the user pinned it, and the
@@ -8,6 +11,7 @@
 #include "engine/reindent.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/held_output.h"
@@ -109,10 +113,29 @@ bool RunsAsCandidate(const Settings& settings) {
          !settings.keepOwnIndent && !settings.noIndentation;
 }
 
-}  // namespace
+// The UTF-8 byte-order mark that editors put at the start of a file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
-                 ByteSink& out, ByteSink& console, unsigned threads) {
+// A source that hands out bytes already read from another first, then the
+// rest of that other source.
+class ReadAheadSource : public ByteSource {
+ public:
+  ReadAheadSource(std::string_view head, ByteSource& rest) : head_(head), rest_(rest) {}
+  std::size_t Read(char* buffer, std::size_t capacity) override {
+    if (head_.empty()) return rest_.Read(buffer, capacity);
+    const std::size_t n = head_.copy(buffer, capacity);
+    head_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view head_;
+  ByteSource& rest_;
+};
+
+// RunReindent over a text that starts with no byte-order mark.
+bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+                  ByteSink& out, ByteSink& console, unsigned threads) {
   if (settings.dialect != Dialect::ObjFpc || settings.noIndentation) {
     return ScanOnce(settings, keywords, in, out, console, HeldOutput{});
   }
@@ -167,8 +190,40 @@ bool RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
   return ScanOnce(final, keywords, source, out, console, held);
 }
 
+}  // namespace
+
+bool RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
+                 ByteSink& out, ByteSink& console, unsigned threads) {
+  // A byte-order mark at the very start stays the output's first bytes, in
+  // front of everything the run writes, and is no text for the run: the
+  // engine, the case pass and the style derivation all begin after it.
+  std::string_view held;
+  if (in.InMemory(held)) {
+    if (held.substr(0, kByteOrderMark.size()) != kByteOrderMark)
+      return ReindentText(settings, keywords, in, out, console, threads);
+    out.Write(kByteOrderMark.data(), kByteOrderMark.size());
+    MemorySource after(held.substr(kByteOrderMark.size()));
+    return ReindentText(settings, keywords, after, out, console, threads);
+  }
+  char head[kByteOrderMark.size()];
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const std::size_t n = in.Read(head + got, sizeof head - got);
+    if (n == 0) break;
+    got += n;
+  }
+  if (std::string_view(head, got) == kByteOrderMark) {
+    out.Write(kByteOrderMark.data(), kByteOrderMark.size());
+    return ReindentText(settings, keywords, in, out, console, threads);
+  }
+  ReadAheadSource whole(std::string_view(head, got), in);
+  return ReindentText(settings, keywords, whole, out, console, threads);
+}
+
 Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
                            unsigned threads) {
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   std::vector<CodeLineTokens> codeTokens;
   LineClassification classes = ClassifyLines(SplitSourceLines(text), &codeTokens);
   classes.lastLineUnended = LastLineUnended(text);

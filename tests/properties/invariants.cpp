@@ -703,6 +703,17 @@ std::string DescribeSettings(const Settings& s) {
 OutputCheck CheckReindentOutput(std::string_view source, const Settings& settings,
                                 std::string_view output, std::string_view console) {
   OutputCheck check;
+  // A byte-order mark at the start is the output's first three bytes, and
+  // the rest is checked as if the source began after it.
+  static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (source.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    if (output.substr(0, kByteOrderMark.size()) != kByteOrderMark) {
+      check.error = "the byte-order mark is not the output's first bytes: " + Show(output.substr(0, 40));
+      return check;
+    }
+    source.remove_prefix(kByteOrderMark.size());
+    output.remove_prefix(kByteOrderMark.size());
+  }
   if (!settings.xrayOn && !console.empty() && console != kPrematureEnd) {
     check.error = "unexpected standard output: " + Show(console);
     return check;

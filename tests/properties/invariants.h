@@ -5,7 +5,9 @@
 // The checker rebuilds, independently of the engine, what the line reader
 // must deliver: the source split at its line ends (up to a Ctrl-Z) and at
 // form feeds, with leading blanks and tabs (unless INDENT OWN) and trailing
-// blanks removed. It then walks the output and demands, line for line:
+// blanks removed. A UTF-8 byte-order mark at the source's start must be the
+// output's first three bytes; the rest is checked as if the source began
+// after it. It then walks the output and demands, line for line:
 //  - the text of the source line, preceded by nothing but the fields the
 //    options ask for (X-ray prefix, line number, margin and indentation,
 //    with "!" only under MARK);

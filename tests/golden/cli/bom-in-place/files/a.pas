@@ -1,0 +1,9 @@
+﻿unit a;
+interface
+implementation
+procedure p;
+begin
+if x then
+y;
+end;
+end.

@@ -1,0 +1,4 @@
+﻿{ note }
+BEGIN
+x := 1;
+END.
