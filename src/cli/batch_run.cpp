@@ -58,8 +58,8 @@ struct FileResult {
 struct Workspace {
   std::vector<char> source;  // a block of the source, to compare with
   MemorySink console;        // the end-of-run messages
-  std::string buffer;        // a whole source (Diff, ShowStyle)
-  MemorySink output;         // its re-indented text (Diff)
+  std::string buffer;        // a whole source (ShowStyle, standard input)
+  MemorySink output;         // its re-indented text (standard input)
 
   // Lets go of what a large file made the buffers grow to.
   void Trim() {
@@ -349,28 +349,42 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       return result;
     }
     work.console.bytes.clear();
-    if (mode == BatchMode::Diff || !pinned) {
-      // A diff needs both texts whole, and standard input cannot be read
-      // back to be compared.
+    if (mode == BatchMode::Diff) {
+      // The diff is made as the new text comes, the old text read beside
+      // the run: from the file, or from standard input held whole, as it
+      // cannot be read back.
+      std::string_view text;
+      if (!pinned) text = ReadWholeFile(source, work.buffer);
+      MemorySource held(text);
+      // Standard input has no time of its own: it is as new as the run.
+      std::int64_t now = CurrentTime();
+      DiffFile named{file.displayName, pinned ? pinned->State().modified : now, now};
+      UnifiedDiffWriter writer(
+          named,
+          [&](char* buffer, std::size_t capacity, std::uint64_t offset) -> std::size_t {
+            if (pinned) return pinned->ReadAt(buffer, capacity, offset);
+            return offset >= text.size() ? 0 : text.copy(buffer, capacity, offset);
+          },
+          diff, diffColor);
+      bool endedEarly =
+          RunReindent(settings, keywords, pinned ? source : held, writer, work.console);
+      result.messages = FileMessages(shown, work.console.bytes);
+      // A file read only up to where it breaks off is no file that has
+      // been checked.
+      if (writer.Finish() || endedEarly) result.exitCode = 1;
+      return result;
+    }
+    if (!pinned) {
+      // Standard input cannot be read back to be compared.
       std::string_view text = ReadWholeFile(source, work.buffer);
       work.output.bytes.clear();
       MemorySource in(text);
       bool endedEarly = RunReindent(settings, keywords, in, work.output, work.console);
       result.messages = FileMessages(shown, work.console.bytes);
       if (work.output.bytes != text) {
-        // Standard input has no time of its own: it is as new as the run.
-        std::int64_t now = CurrentTime();
-        DiffFile named{file.displayName, pinned ? pinned->State().modified : now, now};
-        if (mode == BatchMode::Diff) {
-          std::string shownDiff = UnifiedDiff(named, text, work.output.bytes, diffColor);
-          diff.Write(shownDiff.data(), shownDiff.size());
-        } else {
-          result.listed = shown + ": would be re-indented\n";
-        }
+        result.listed = shown + ": would be re-indented\n";
         result.exitCode = 1;
       }
-      // A file read only up to where it breaks off is no file that has
-      // been checked.
       if (endedEarly) result.exitCode = 1;
       return result;
     }

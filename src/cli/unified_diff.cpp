@@ -1,22 +1,16 @@
-// The diff: lines become numbers (equal lines, equal numbers), a
-// divide-and-conquer search for the middle of a shortest edit script marks
-// the lines that were removed and added, and the marks become hunks.
-//
-// The search is the classic one that works in linear space: from both ends
-// at once, along the diagonals of the edit graph, until the two fronts meet;
-// the meeting point splits the problem in two. When a split costs more than
-// a bound of edits, the furthest point that the forward front has reached
-// serves as the split instead. Any point splits correctly, so the result is
-// still a valid script, only perhaps a longer one; the bound keeps the time
-// near linear for texts where almost every line changed.
+// The diff in one pass. The new text is compared with the old one as it
+// comes, byte for byte, through a window on the old text; each line, when
+// it ends, is unchanged or changed. Unchanged lines are only remembered by
+// where they start in the old text: the last three, which may lead the next
+// hunk, and those since the last change, which may join it to the next one
+// or end it. A hunk keeps the new text of its changed lines (the old text
+// is read again when the hunk is written) and is written as soon as seven
+// unchanged lines, or the end, show that nothing more joins it.
 #include "cli/unified_diff.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
-#include <unordered_map>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 #include "base/quoted_name.h"
 #include "platform/clock.h"
@@ -25,186 +19,29 @@ namespace nivelo {
 
 namespace {
 
-// The lines of a text, each with its line end.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  return lines;
-}
+// The first window on the old text, and the largest it grows to: a small
+// file costs a small buffer, a large one few reads.
+constexpr std::size_t kFirstWindow = 1u << 14;
+constexpr std::size_t kLargestWindow = 1u << 18;
 
-// The comparison of two lists of line numbers: marks the removed and the
-// added lines.
-class EditSearch {
- public:
-  EditSearch(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b)
-      : a_(a), b_(b), removed(a.size(), false), added(b.size(), false) {
-    std::size_t diagonals = a.size() + b.size() + 3;
-    forward_.assign(diagonals, 0);
-    backward_.assign(diagonals, 0);
-    offset_ = static_cast<long>(b.size()) + 1;
-    // Enough for a file whose lines mostly stand where they stood.
-    costBound_ = 256;
-    while (costBound_ * costBound_ < static_cast<long>(diagonals)) costBound_ *= 2;
-  }
+// Diff text passed on to the sink at once.
+constexpr std::size_t kPassOnAt = 1u << 16;
 
-  // Marks the whole difference.
-  void Run() {
-    // The ranges still to compare; a stack of our own, as splits can nest deep.
-    struct Range {
-      long xoff, xlim, yoff, ylim;
-    };
-    std::vector<Range> pending = {{0, static_cast<long>(a_.size()), 0, static_cast<long>(b_.size())}};
-    while (!pending.empty()) {
-      Range r = pending.back();
-      pending.pop_back();
-      // Equal lines at both ends belong to no edit.
-      while (r.xoff < r.xlim && r.yoff < r.ylim && a_[r.xoff] == b_[r.yoff]) ++r.xoff, ++r.yoff;
-      while (r.xlim > r.xoff && r.ylim > r.yoff && a_[r.xlim - 1] == b_[r.ylim - 1]) --r.xlim, --r.ylim;
-      if (r.xoff == r.xlim) {
-        for (long y = r.yoff; y < r.ylim; ++y) added[y] = true;
-      } else if (r.yoff == r.ylim) {
-        for (long x = r.xoff; x < r.xlim; ++x) removed[x] = true;
-      } else {
-        auto [xmid, ymid] = Split(r.xoff, r.xlim, r.yoff, r.ylim);
-        pending.push_back({xmid, r.xlim, ymid, r.ylim});
-        pending.push_back({r.xoff, xmid, r.yoff, ymid});
-      }
-    }
-  }
-
- private:
-  const std::vector<std::int32_t>& a_;  // the old lines
-  const std::vector<std::int32_t>& b_;  // the new lines
-  std::vector<long> forward_;           // per diagonal: furthest x of the forward front
-  std::vector<long> backward_;          // per diagonal: least x of the backward front
-  long offset_ = 0;                     // index of diagonal 0 in the two fronts
-  long costBound_ = 0;                  // edits a split may cost before it is cut short
-
-  long& Fwd(long d) { return forward_[static_cast<std::size_t>(d + offset_)]; }
-  long& Bwd(long d) { return backward_[static_cast<std::size_t>(d + offset_)]; }
-
-  // A point of a good edit script through the range, strictly inside it.
-  // The range starts and ends with lines that differ.
-  std::pair<long, long> Split(long xoff, long xlim, long yoff, long ylim) {
-    const long dmin = xoff - ylim, dmax = xlim - yoff;  // the diagonals of the range
-    const long fmid = xoff - yoff, bmid = xlim - ylim;  // where the fronts start
-    const bool odd = ((fmid - bmid) & 1) != 0;
-    long fmin = fmid, fmax = fmid, bmin = bmid, bmax = bmid;
-    Fwd(fmid) = xoff;
-    Bwd(bmid) = xlim;
-    for (long cost = 1;; ++cost) {
-      // The forward front, one edit further.
-      if (fmin > dmin) {
-        Fwd(--fmin - 1) = -1;
-      } else {
-        ++fmin;
-      }
-      if (fmax < dmax) {
-        Fwd(++fmax + 1) = -1;
-      } else {
-        --fmax;
-      }
-      for (long d = fmax; d >= fmin; d -= 2) {
-        long low = Fwd(d - 1), high = Fwd(d + 1);
-        long x = low < high ? high : low + 1;
-        long y = x - d;
-        while (x < xlim && y < ylim && a_[x] == b_[y]) ++x, ++y;
-        Fwd(d) = x;
-        if (odd && bmin <= d && d <= bmax && Bwd(d) <= x) return {x, y};
-      }
-      // The backward front, one edit further.
-      if (bmin > dmin) {
-        Bwd(--bmin - 1) = LONG_MAX;
-      } else {
-        ++bmin;
-      }
-      if (bmax < dmax) {
-        Bwd(++bmax + 1) = LONG_MAX;
-      } else {
-        --bmax;
-      }
-      for (long d = bmax; d >= bmin; d -= 2) {
-        long low = Bwd(d - 1), high = Bwd(d + 1);
-        long x = low < high ? low : high - 1;
-        long y = x - d;
-        while (x > xoff && y > yoff && a_[x - 1] == b_[y - 1]) --x, --y;
-        Bwd(d) = x;
-        if (!odd && fmin <= d && d <= fmax && x <= Fwd(d)) return {x, y};
-      }
-      if (cost >= costBound_) return FurthestForward(xoff, xlim, yoff, ylim, fmin, fmax);
-    }
-  }
-
-  // The point of the forward front furthest from the range's start, kept
-  // inside the range and off both of its corners.
-  std::pair<long, long> FurthestForward(long xoff, long xlim, long yoff, long ylim, long fmin,
-                                        long fmax) {
-    long bestX = -1, bestY = -1;
-    for (long d = fmax; d >= fmin; d -= 2) {
-      long x = std::min(Fwd(d), xlim);
-      long y = x - d;
-      if (y > ylim) {
-        y = ylim;
-        x = y + d;
-      }
-      if (x < xoff || y < yoff) continue;
-      if ((x == xlim && y == ylim) || (x == xoff && y == yoff)) continue;
-      if (x + y > bestX + bestY) bestX = x, bestY = y;
-    }
-    if (bestX < 0) return {(xoff + xlim + 1) / 2, (yoff + ylim) / 2};
-    return {bestX, bestY};
-  }
-
- public:
-  std::vector<bool> removed;  ///< Per old line: not in the new text.
-  std::vector<bool> added;    ///< Per new line: not in the old text.
-};
-
-// The colour sequences of one kind of line, or none.
-struct Paint {
+// The colour sequences of one kind of diff text.
+struct Colours {
   const char* start;  // before the line
   const char* stop;   // before its line end
 };
 
-// Writes the range "START,COUNT" of a hunk side, as diff does: the count is
-// left out when it is 1, and an empty side names the line before it.
-void AppendRange(std::string& out, std::size_t first, std::size_t count) {
-  out += std::to_string(count == 0 ? first : first + 1);
-  if (count != 1) {
-    out += ',';
-    out += std::to_string(count);
-  }
-}
+// By UnifiedDiffWriter's Ink: plain, header, hunk line, removed, added.
+constexpr Colours kColours[] = {{"", ""},
+                                {"\x1b[1m", "\x1b[m"},
+                                {"\x1b[36m", "\x1b[m"},
+                                {"\x1b[31m", "\x1b[m"},
+                                {"\x1b[32m", "\x1b[m"}};
 
-// Writes one line of a hunk: its mark, its text and its line end.
-void AppendLine(std::string& out, char mark, std::string_view line, const Paint& paint) {
-  std::string_view end;
-  if (!line.empty() && line.back() == '\n') {
-    std::size_t cut = line.size() - 1;
-    if (cut > 0 && line[cut - 1] == '\r') --cut;
-    end = line.substr(cut);
-    line = line.substr(0, cut);
-  }
-  out += paint.start;
-  out += mark;
-  out += line;
-  out += paint.stop;
-  if (end.empty()) {
-    out += "\n\\ No newline at end of file\n";
-  } else {
-    out += end;
-  }
-}
-
-// The name of `file` in the diff's first two lines, without a leading "./".
-std::string_view NameInHeader(const DiffFile& file) {
-  std::string_view name = file.name;
+// `name` without a leading "./".
+std::string_view NameInHeader(std::string_view name) {
   while (name.size() > 2 && name.substr(0, 2) == "./") {
     name.remove_prefix(2);
     while (name.size() > 1 && name.front() == '/') name.remove_prefix(1);
@@ -212,113 +49,340 @@ std::string_view NameInHeader(const DiffFile& file) {
   return name;
 }
 
-// Writes a first or second line of the diff: `mark` ("---" or "+++"), the
-// name and, for a name with a blank or a tab, the time.
-void AppendHeader(std::string& out, const char* mark, std::string_view name, std::int64_t time,
-                  const Paint& paint) {
-  out += paint.start;
-  out += mark;
-  out += ' ';
-  out += QuotedName(name);
-  if (name.find_first_of(" \t") != std::string_view::npos) {
-    out += '\t';
-    out += LocalTimeText(time);
+// Writes the range "START,COUNT" of a hunk side, as diff does: the count is
+// left out when it is 1, and an empty side names the line before it.
+void AppendRange(std::string& out, std::uint64_t first, std::uint64_t count) {
+  out += std::to_string(count == 0 ? first : first + 1);
+  if (count != 1) {
+    out += ',';
+    out += std::to_string(count);
   }
-  out += paint.stop;
-  out += '\n';
 }
 
 }  // namespace
 
-std::string UnifiedDiff(const DiffFile& file, std::string_view before, std::string_view after,
-                        DiffColor color) {
-  if (before == after) return {};
-  std::vector<std::string_view> oldLines = SplitLines(before);
-  std::vector<std::string_view> newLines = SplitLines(after);
+UnifiedDiffWriter::OldWindow::OldWindow(const OldTextReader& read) : read_(read) {}
 
-  // Equal lines get equal numbers.
-  std::unordered_map<std::string_view, std::int32_t> numbers;
-  numbers.reserve(oldLines.size() + newLines.size());
-  auto numbered = [&](const std::vector<std::string_view>& lines) {
-    std::vector<std::int32_t> result;
-    result.reserve(lines.size());
-    for (std::string_view line : lines) {
-      auto found = numbers.emplace(line, static_cast<std::int32_t>(numbers.size()));
-      result.push_back(found.first->second);
+std::size_t UnifiedDiffWriter::OldWindow::At(std::uint64_t offset, const char*& bytes) {
+  if (offset < start_ || offset >= start_ + size_) {
+    if (block_.size() < kLargestWindow) {
+      block_.resize(block_.empty() ? kFirstWindow : std::min(2 * block_.size(), kLargestWindow));
     }
-    return result;
-  };
-  std::vector<std::int32_t> a = numbered(oldLines);
-  std::vector<std::int32_t> b = numbered(newLines);
-  EditSearch search(a, b);
-  search.Run();
+    start_ = offset;
+    size_ = read_(block_.data(), block_.size(), offset);
+  }
+  bytes = block_.data() + (offset - start_);
+  return static_cast<std::size_t>(start_ + size_ - offset);
+}
 
-  const bool colored = color == DiffColor::Always;
-  const Paint plain{"", ""};
-  const Paint header = colored ? Paint{"\x1b[1m", "\x1b[m"} : plain;
-  const Paint hunkLine = colored ? Paint{"\x1b[36m", "\x1b[m"} : plain;
-  const Paint removedLine = colored ? Paint{"\x1b[31m", "\x1b[m"} : plain;
-  const Paint addedLine = colored ? Paint{"\x1b[32m", "\x1b[m"} : plain;
-  constexpr std::size_t kContext = 3;
+UnifiedDiffWriter::UnifiedDiffWriter(const DiffFile& file, OldTextReader readOld, ByteSink& out,
+                                     DiffColor color)
+    : name_(NameInHeader(file.name)),
+      oldTime_(file.oldTime),
+      newTime_(file.newTime),
+      readOld_(std::move(readOld)),
+      out_(out),
+      colored_(color == DiffColor::Always),
+      compared_(readOld_),
+      shown_(readOld_) {}
 
-  std::string out;
-  const std::string_view name = NameInHeader(file);
-  AppendHeader(out, "---", name, file.oldTime, header);
-  AppendHeader(out, "+++", name, file.newTime, header);
-
-  // Walk both texts together: unmarked lines pair up in order.
-  const std::size_t n = oldLines.size(), m = newLines.size();
-  std::size_t i = 0, j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && !search.removed[i] && !search.added[j]) {
-      ++i, ++j;
+void UnifiedDiffWriter::Write(const char* data, std::size_t size) {
+  const char* p = data;
+  const char* const end = data + size;
+  while (p < end) {
+    const std::size_t left = static_cast<std::size_t>(end - p);
+    if (lineChanged_) {
+      // The rest of a changed line is kept for its hunk.
+      const char* feed = static_cast<const char*>(std::memchr(p, '\n', left));
+      std::size_t n = feed != nullptr ? static_cast<std::size_t>(feed - p) + 1 : left;
+      added_.append(p, n);
+      p += n;
+      if (feed != nullptr) EndLine();
       continue;
     }
-    // A hunk: this change and every one that follows within twice the
-    // context, with the context around them.
-    std::size_t startI = i >= kContext ? i - kContext : 0;
-    std::size_t startJ = j - (i - startI);
-    std::size_t endI = i, endJ = j;  // just past the last change so far
-    std::size_t scanI = i, scanJ = j;
-    for (;;) {
-      while (scanI < n && search.removed[scanI]) ++scanI;
-      while (scanJ < m && search.added[scanJ]) ++scanJ;
-      endI = scanI, endJ = scanJ;
-      // Count the unchanged lines up to the next change.
-      std::size_t gap = 0;
-      while (scanI + gap < n && scanJ + gap < m && !search.removed[scanI + gap] &&
-             !search.added[scanJ + gap]) {
-        ++gap;
-      }
-      bool more = scanI + gap < n || scanJ + gap < m;
-      if (!more || gap > 2 * kContext) break;
-      scanI += gap, scanJ += gap;
+    const char* old = nullptr;
+    std::size_t held = compared_.At(oldLineStart_ + lineLength_, old);
+    if (held == 0) {
+      Diverge();  // the old text has ended
+      continue;
     }
-    std::size_t stopI = std::min(n, endI + kContext);
-    std::size_t stopJ = endJ + (stopI - endI);
-
-    out += hunkLine.start;
-    out += "@@ -";
-    AppendRange(out, startI, stopI - startI);
-    out += " +";
-    AppendRange(out, startJ, stopJ - startJ);
-    out += " @@";
-    out += hunkLine.stop;
-    out += '\n';
-    std::size_t x = startI, y = startJ;
-    while (x < stopI || y < stopJ) {
-      if (x < stopI && search.removed[x]) {
-        AppendLine(out, '-', oldLines[x++], removedLine);
-      } else if (y < stopJ && search.added[y]) {
-        AppendLine(out, '+', newLines[y++], addedLine);
-      } else {
-        AppendLine(out, ' ', oldLines[x], plain);
-        ++x, ++y;
-      }
+    // Compared up to the line's end at most, so that each line ends where
+    // it ends.
+    std::size_t n = std::min(held, left);
+    const char* feed = static_cast<const char*>(std::memchr(p, '\n', n));
+    if (feed != nullptr) n = static_cast<std::size_t>(feed - p) + 1;
+    std::size_t same = static_cast<std::size_t>(std::mismatch(p, p + n, old).first - p);
+    lineLength_ += same;
+    p += same;
+    if (same < n) {
+      Diverge();
+    } else if (feed != nullptr) {
+      EndLine();
     }
-    i = stopI, j = stopJ;
   }
-  return out;
+}
+
+void UnifiedDiffWriter::Diverge() {
+  lineChanged_ = true;
+  differ_ = true;
+  // The line's new text so far is the old text's.
+  for (std::uint64_t at = oldLineStart_, stop = oldLineStart_ + lineLength_; at < stop;) {
+    const char* bytes = nullptr;
+    std::size_t held = compared_.At(at, bytes);
+    if (held == 0) break;
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(held, stop - at));
+    added_.append(bytes, n);
+    at += n;
+  }
+}
+
+std::uint64_t UnifiedDiffWriter::OldLineEnd(std::uint64_t offset) {
+  for (;;) {
+    const char* bytes = nullptr;
+    std::size_t held = compared_.At(offset, bytes);
+    if (held == 0) return offset;
+    const char* feed = static_cast<const char*>(std::memchr(bytes, '\n', held));
+    if (feed != nullptr) return offset + static_cast<std::uint64_t>(feed - bytes) + 1;
+    offset += held;
+  }
+}
+
+void UnifiedDiffWriter::EndLine() {
+  std::uint64_t begin = oldLineStart_;
+  if (!lineChanged_) {
+    oldLineStart_ += lineLength_;
+    Unchanged(begin, oldLineStart_);
+  } else {
+    // The old line goes on at least as far as it agreed with the new one.
+    oldLineStart_ = OldLineEnd(begin + lineLength_);
+    Changed(begin, oldLineStart_, oldLineStart_ > begin ? 1 : 0, 1);
+  }
+  ++line_;
+  lineLength_ = 0;
+  lineChanged_ = false;
+}
+
+void UnifiedDiffWriter::Unchanged(std::uint64_t oldBegin, std::uint64_t oldEnd) {
+  if (!inHunk_ && recentCount_ == kContext) {
+    // Only the last lines before a change lead its hunk.
+    std::copy(recent_ + 1, recent_ + kContext, recent_);
+    --recentCount_;
+  }
+  recent_[recentCount_++] = oldBegin;
+  recentEnd_ = oldEnd;
+  if (inHunk_ && recentCount_ == 2 * kContext + 1) {
+    // Too far from the next change to share a hunk with it.
+    CloseHunk(kContext);
+    std::copy(recent_ + recentCount_ - kContext, recent_ + recentCount_, recent_);
+    recentCount_ = kContext;
+  }
+}
+
+void UnifiedDiffWriter::Changed(std::uint64_t oldBegin, std::uint64_t oldEnd,
+                                std::uint64_t oldLines, std::uint64_t newLines) {
+  if (!inHunk_) {
+    inHunk_ = true;
+    hunkFirst_ = line_ - recentCount_;
+    hunkBegin_ = recentCount_ > 0 ? recent_[0] : oldBegin;
+  }
+  if (recentCount_ > 0) {
+    AddContext(recentEnd_, recentCount_);
+    recentCount_ = 0;
+  }
+  if (runs_.empty() || !runs_.back().changed) {
+    Run run;
+    run.changed = true;
+    runs_.push_back(run);
+  }
+  Run& run = runs_.back();
+  run.oldEnd = oldEnd;
+  run.oldLines += oldLines;
+  run.newEnd = added_.size();
+  run.newLines += newLines;
+}
+
+void UnifiedDiffWriter::AddContext(std::uint64_t end, std::uint64_t lines) {
+  Run run;
+  run.oldEnd = end;
+  run.oldLines = run.newLines = lines;
+  run.newEnd = runs_.empty() ? 0 : runs_.back().newEnd;
+  runs_.push_back(run);
+}
+
+void UnifiedDiffWriter::CloseHunk(std::uint64_t trailing) {
+  if (trailing > 0) {
+    AddContext(trailing < recentCount_ ? recent_[trailing] : recentEnd_, trailing);
+  }
+  if (!headersWritten_) WriteHeaders();
+  std::uint64_t oldCount = 0, newCount = 0;
+  for (const Run& run : runs_) {
+    oldCount += run.oldLines;
+    newCount += run.newLines;
+  }
+  const Colours& hunkLine = kColours[colored_ ? kHunkLine : kPlain];
+  text_ += hunkLine.start;
+  text_ += "@@ -";
+  AppendRange(text_, hunkFirst_, oldCount);
+  text_ += " +";
+  AppendRange(text_, hunkFirst_, newCount);
+  text_ += " @@";
+  text_ += hunkLine.stop;
+  text_ += '\n';
+  std::uint64_t oldBegin = hunkBegin_;
+  std::size_t newBegin = 0;
+  for (const Run& run : runs_) {
+    if (!run.changed) {
+      WriteOldLines(oldBegin, run.oldEnd, ' ', kPlain);
+    } else {
+      WriteOldLines(oldBegin, run.oldEnd, '-', kRemoved);
+      WriteLines(added_.data() + newBegin, run.newEnd - newBegin, '+', kAdded);
+      EndOpenLine(kAdded);
+    }
+    oldBegin = run.oldEnd;
+    newBegin = run.newEnd;
+  }
+  inHunk_ = false;
+  runs_.clear();
+  added_.clear();
+}
+
+void UnifiedDiffWriter::WriteHeaders() {
+  const Colours& header = kColours[colored_ ? kHeader : kPlain];
+  // A name with a blank or a tab is followed by a tab and a time, as diff
+  // writes it, so that patch can tell where the name ends.
+  const bool timed = name_.find_first_of(" \t") != std::string::npos;
+  const std::string shown = QuotedName(name_);
+  for (int side = 0; side < 2; ++side) {
+    text_ += header.start;
+    text_ += side == 0 ? "--- " : "+++ ";
+    text_ += shown;
+    if (timed) {
+      text_ += '\t';
+      text_ += LocalTimeText(side == 0 ? oldTime_ : newTime_);
+    }
+    text_ += header.stop;
+    text_ += '\n';
+  }
+  headersWritten_ = true;
+}
+
+void UnifiedDiffWriter::WriteOldLines(std::uint64_t begin, std::uint64_t end, char mark, Ink ink) {
+  for (std::uint64_t at = begin; at < end;) {
+    const char* bytes = nullptr;
+    std::size_t held = shown_.At(at, bytes);
+    if (held == 0) break;  // the file has shrunk since it was compared
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(held, end - at));
+    WriteLines(bytes, n, mark, ink);
+    at += n;
+  }
+  EndOpenLine(ink);
+}
+
+void UnifiedDiffWriter::WriteLines(const char* data, std::size_t size, char mark, Ink ink) {
+  const Colours& colours = kColours[colored_ ? ink : kPlain];
+  const char* p = data;
+  const char* const end = data + size;
+  while (p < end) {
+    if (pendingReturn_) {
+      pendingReturn_ = false;
+      if (*p == '\n') {
+        text_ += colours.stop;
+        text_ += "\r\n";
+        lineOpen_ = false;
+        ++p;
+        Flush(kPassOnAt);
+        continue;
+      }
+      text_ += '\r';
+    }
+    if (!lineOpen_) {
+      text_ += colours.start;
+      text_ += mark;
+      lineOpen_ = true;
+    }
+    const char* feed =
+        static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    if (feed == nullptr) {
+      // The line goes on after this block; a carriage return at its end
+      // may stand before the line feed.
+      const char* stop = end;
+      if (stop[-1] == '\r') {
+        --stop;
+        pendingReturn_ = true;
+      }
+      text_.append(p, static_cast<std::size_t>(stop - p));
+      Flush(kPassOnAt);
+      break;
+    }
+    // The colours stop before the line end, CR LF or LF.
+    const bool crlf = feed > p && feed[-1] == '\r';
+    text_.append(p, static_cast<std::size_t>(feed - p) - (crlf ? 1 : 0));
+    text_ += colours.stop;
+    text_ += crlf ? "\r\n" : "\n";
+    lineOpen_ = false;
+    p = feed + 1;
+    Flush(kPassOnAt);
+  }
+}
+
+void UnifiedDiffWriter::EndOpenLine(Ink ink) {
+  if (pendingReturn_) {
+    text_ += '\r';
+    pendingReturn_ = false;
+  }
+  if (!lineOpen_) return;
+  text_ += kColours[colored_ ? ink : kPlain].stop;
+  text_ += "\n\\ No newline at end of file\n";
+  lineOpen_ = false;
+}
+
+void UnifiedDiffWriter::Flush(std::size_t atLeast) {
+  if (text_.empty() || text_.size() < atLeast) return;
+  out_.Write(text_.data(), text_.size());
+  text_.clear();
+}
+
+bool UnifiedDiffWriter::Finish() {
+  // A last new line without a line feed: unchanged only where the old text
+  // ends there too.
+  if (lineLength_ > 0 || lineChanged_) {
+    const char* bytes = nullptr;
+    if (!lineChanged_ && compared_.At(oldLineStart_ + lineLength_, bytes) != 0) Diverge();
+    EndLine();
+  }
+  // The old lines past the end of the new text are removed.
+  std::uint64_t at = oldLineStart_, lines = 0;
+  char last = '\n';
+  for (;;) {
+    const char* bytes = nullptr;
+    std::size_t held = compared_.At(at, bytes);
+    if (held == 0) break;
+    lines += static_cast<std::uint64_t>(std::count(bytes, bytes + held, '\n'));
+    last = bytes[held - 1];
+    at += held;
+  }
+  if (at > oldLineStart_) {
+    differ_ = true;
+    Changed(oldLineStart_, at, lines + (last != '\n' ? 1 : 0), 0);
+  }
+  if (inHunk_) CloseHunk(std::min(recentCount_, kContext));
+  Flush(1);
+  return differ_;
+}
+
+std::string UnifiedDiff(const DiffFile& file, std::string_view before, std::string_view after,
+                        DiffColor color) {
+  MemorySink out;
+  UnifiedDiffWriter writer(
+      file,
+      [before](char* buffer, std::size_t capacity, std::uint64_t offset) -> std::size_t {
+        if (offset >= before.size()) return 0;
+        return before.copy(buffer, capacity, static_cast<std::size_t>(offset));
+      },
+      out, color);
+  writer.Write(after.data(), after.size());
+  writer.Finish();
+  return out.bytes;
 }
 
 }  // namespace nivelo

@@ -1,11 +1,19 @@
-// The unified diff that --diff prints for a file that would change: the
-// lines of the old and the new text compared whole (line ends included),
-// hunks with three lines of context, optionally in terminal colours.
+// The unified diff that --diff prints for a file that would change. The
+// program never adds or removes a line, so line i of the new text is the new
+// form of line i of the old one: the two are compared line by line, whole
+// (line ends included), as the new text comes, and the hunks, with three
+// lines of context, are written as soon as each is complete, optionally in
+// terminal colours. Time and memory are those of one pass: what is held is
+// the hunk being made, never the texts.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/byte_stream.h"
 
 namespace nivelo {
 
@@ -23,12 +31,127 @@ struct DiffFile {
   std::int64_t newTime = 0;  ///< When the new text was made (ns since 1970).
 };
 
+/// Reads the old text: up to `capacity` bytes from `offset` on into
+/// `buffer`, fewer only at the text's end; returns how many.
+using OldTextReader =
+    std::function<std::size_t(char* buffer, std::size_t capacity, std::uint64_t offset)>;
+
+/// Writes the unified diff from an old text, read through an OldTextReader,
+/// to the new text written into this sink, and writes it on `out` as it
+/// goes: nothing at all when the texts are equal. A line is the text up to
+/// and including a line feed; a last line without one is followed by
+/// "\ No newline at end of file". Line i of the new text is compared with
+/// line i of the old; where one text has more lines, they are removed or
+/// added at the end. Changed lines that stand together are shown as the old
+/// lines removed, then the new ones added.
+class UnifiedDiffWriter : public ByteSink {
+ public:
+  UnifiedDiffWriter(const DiffFile& file, OldTextReader readOld, ByteSink& out, DiffColor color);
+  UnifiedDiffWriter(const UnifiedDiffWriter&) = delete;
+  UnifiedDiffWriter& operator=(const UnifiedDiffWriter&) = delete;
+
+  /// The next bytes of the new text.
+  void Write(const char* data, std::size_t size) override;
+
+  /// After the last byte of the new text: writes the rest of the diff.
+  /// True when the texts differ.
+  bool Finish();
+
+ private:
+  // The kinds of diff text, each with its colours.
+  enum Ink { kPlain, kHeader, kHunkLine, kRemoved, kAdded };
+
+  // A window on the old text, moved along as it is read.
+  class OldWindow {
+   public:
+    explicit OldWindow(const OldTextReader& read);
+    // Where the bytes from `offset` on are, and how many the window holds
+    // from there: 0 only at the end of the text.
+    std::size_t At(std::uint64_t offset, const char*& bytes);
+
+   private:
+    const OldTextReader& read_;
+    std::vector<char> block_;
+    std::uint64_t start_ = 0;  // offset of block_[0]
+    std::size_t size_ = 0;     // bytes of block_ in use
+  };
+
+  // A run of lines of the hunk being made: unchanged lines (context), or
+  // changed ones: old lines removed, then new ones added. Each run starts
+  // where the one before it ends, in the old text and in added_.
+  struct Run {
+    std::uint64_t oldEnd = 0;    // where its old lines end
+    std::uint64_t oldLines = 0;  // how many there are
+    std::uint64_t newLines = 0;  // how many lines it has in the new text
+    std::size_t newEnd = 0;      // where its new lines end in added_ (changed runs)
+    bool changed = false;
+  };
+
+  // The texts differ from the current line's first `lineLength_` bytes on.
+  void Diverge();
+  // The current line has ended in both texts.
+  void EndLine();
+  // Where the old line that holds `offset` ends (after its line feed).
+  std::uint64_t OldLineEnd(std::uint64_t offset);
+  // Line pairs, in order: an unchanged line, or changed lines.
+  void Unchanged(std::uint64_t oldBegin, std::uint64_t oldEnd);
+  void Changed(std::uint64_t oldBegin, std::uint64_t oldEnd, std::uint64_t oldLines,
+               std::uint64_t newLines);
+  // Adds a run of unchanged lines to the hunk, ending at `end`.
+  void AddContext(std::uint64_t end, std::uint64_t lines);
+  // Writes the hunk with `trailing` of the unchanged lines after its last
+  // change, and starts afresh.
+  void CloseHunk(std::uint64_t trailing);
+  // Writes the first two lines of the diff.
+  void WriteHeaders();
+  // Writes old text, or new text, as lines of a hunk marked with `mark`.
+  void WriteOldLines(std::uint64_t begin, std::uint64_t end, char mark, Ink ink);
+  void WriteLines(const char* data, std::size_t size, char mark, Ink ink);
+  // Ends a hunk line that lacked its line feed.
+  void EndOpenLine(Ink ink);
+  // Passes what has gathered on to `out` once it is `atLeast` bytes long.
+  void Flush(std::size_t atLeast);
+
+  std::string name_;          // the name in the first two lines
+  std::int64_t oldTime_ = 0;  // their times
+  std::int64_t newTime_ = 0;
+  OldTextReader readOld_;
+  ByteSink& out_;
+  bool colored_;
+  OldWindow compared_;  // the old text where the new one is compared with it
+  OldWindow shown_;     // the old text where a hunk shows it
+
+  // The current line.
+  std::uint64_t line_ = 0;          // its number, from 0
+  std::uint64_t oldLineStart_ = 0;  // where it starts in the old text
+  std::uint64_t lineLength_ = 0;    // its bytes in the new text so far
+  bool lineChanged_ = false;        // it differs: its new bytes go to added_
+  bool differ_ = false;             // a line has differed
+
+  // The unchanged lines since the last change (before one: only the last
+  // three count), by where each starts in the old text, and where the last
+  // one ends.
+  static constexpr std::uint64_t kContext = 3;
+  std::uint64_t recent_[2 * kContext + 1] = {};
+  std::uint64_t recentCount_ = 0;
+  std::uint64_t recentEnd_ = 0;
+
+  // The hunk being made.
+  bool inHunk_ = false;
+  std::uint64_t hunkFirst_ = 0;  // the number of its first line
+  std::uint64_t hunkBegin_ = 0;  // where that line starts in the old text
+  std::vector<Run> runs_;
+  std::string added_;  // the new text of its changed lines
+
+  // The state of the hunk line being written.
+  bool lineOpen_ = false;       // its mark is written, its line feed not yet
+  bool pendingReturn_ = false;  // a carriage return held back: a line feed may follow
+  bool headersWritten_ = false;
+  std::string text_;  // diff text not yet passed on
+};
+
 /// The unified diff from `before` to `after`, both the text of `file`;
-/// empty when the texts are equal. A line is the
-/// text up to and including a line feed; a last line without one is
-/// followed by "\ No newline at end of file". The comparison finds a
-/// shortest edit script, except where that would cost too much time: there
-/// it settles for a longer one that is still correct.
+/// empty when the texts are equal.
 std::string UnifiedDiff(const DiffFile& file, std::string_view before, std::string_view after,
                         DiffColor color);
 

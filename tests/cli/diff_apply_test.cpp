@@ -2,11 +2,14 @@
 // git apply -p0 turn a tree into what --in-place makes of it, also for
 // names with blanks, names under "./" and a name built to pass for the
 // lines of another file's diff, which must stay a name. Each tool is run
-// where it is installed.
+// where it is installed. And a diff is made as the text comes: a file far
+// larger than the memory a run may take gets its diff all the same.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "cli/unified_diff.h"
+#include "engine/reindent.h"
 #include "support/child_process.h"
 #include "support/scratch_dir.h"
 
@@ -88,6 +91,45 @@ TEST(DiffApplies, WithPatchAndGitApplyOverAwkwardNames) {
     EXPECT_EQ(FileTree(scratch / copy), FileTree(scratch / "expected"));
   }
   if (ran == 0) GTEST_SKIP() << "neither patch nor git is installed";
+}
+
+TEST(DiffApplies, AFileLargerThanTheMemoryOfTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitizer's shadow memory defeats the data limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "a sanitizer's shadow memory defeats the data limit";
+#endif
+#endif
+  if (!Installed("prlimit") || !Installed("taskset")) GTEST_SKIP() << "needs prlimit and taskset";
+  // A re-indented program of some 50 MB, with a line here and there out of
+  // place: a small diff of a file that no run could hold.
+  std::string block;
+  for (int b = 0; b < 1000; ++b) {
+    block += "IF i > " + std::to_string(b) + " THEN\nBEGIN\ni := i - 1; { step }\nEND;\n";
+  }
+  std::string program = "PROGRAM big;\nVAR i: integer;\nBEGIN\n";
+  for (int copy = 0; copy < 700; ++copy) program += block;
+  program += "END.\n";
+  std::string source = ReindentMemory(program, Settings{}).output;
+  ASSERT_GT(source.size(), 40u << 20);
+  for (std::size_t at = source.find("\n  ", 1000); at != std::string::npos;
+       at = source.find("\n  ", at + 1000000)) {
+    source.erase(at + 1, 2);
+  }
+  const std::string expected =
+      UnifiedDiff({"big.pas"}, source, ReindentMemory(source, Settings{}).output, DiffColor::Never);
+  ASSERT_GT(expected.size(), 1000u);
+  ASSERT_LT(expected.size(), 1u << 20);
+
+  ScratchDir scratch;
+  scratch.Write("big.pas", source);
+  const std::string limit = "--data=" + std::to_string(24 << 20);
+  ChildEnd diff = RunIn(
+      scratch.Path(), {"taskset", "-c", "0", "prlimit", limit, NIVELO_BINARY, "--diff", "big.pas"});
+  EXPECT_EQ(diff.exitCode, 1) << diff.err;
+  EXPECT_TRUE(diff.out == expected) << diff.out.size() << " bytes of " << expected.size();
+  EXPECT_EQ(diff.err, "");
 }
 
 }  // namespace

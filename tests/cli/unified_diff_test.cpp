@@ -1,8 +1,10 @@
 // The unified diff of --diff: exact hunks for the shapes that matter (context
 // cut at the ends, nearby changes joined, far ones apart, empty sides, a last
-// line without its line end, colours around CR LF lines), and, over random
-// texts, that the diff applied to the old text gives the new one and that it
-// is as short as a diff can be.
+// line without its line end, colours around CR LF lines), the names in the
+// first two lines, lines longer than any read of the old text, hunks passed
+// on before the text ends, and, over random texts written in random pieces,
+// that the diff applied to the old text gives the new one, that line i is
+// compared with line i, and that the pieces change nothing.
 #include "cli/unified_diff.h"
 
 #include <gtest/gtest.h>
@@ -78,16 +80,34 @@ std::string Apply(const std::string& before, const std::string& diff, std::size_
   return after;
 }
 
-// The least number of removed and added lines that turn `a` into `b`.
-std::size_t ShortestEdits(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = a.size(); i-- > 0;) {
-    for (std::size_t j = b.size(); j-- > 0;) {
-      common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1
-                                  : std::max(common[i + 1][j], common[i][j + 1]);
-    }
+// The edit lines of a diff that compares line i with line i: a removed and
+// an added line for each line that differs, and the lines one text has
+// beyond the other.
+std::size_t LineByLineEdits(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::size_t both = std::min(a.size(), b.size()), edits = a.size() + b.size() - 2 * both;
+  for (std::size_t i = 0; i < both; ++i) edits += a[i] == b[i] ? 0 : 2;
+  return edits;
+}
+
+// The diff of `before` to `after`, the new text written in pieces of the
+// sizes `piece` gives.
+template <typename Piece>
+std::string DiffInPieces(const std::string& before, const std::string& after, DiffColor color,
+                         Piece piece) {
+  MemorySink out;
+  UnifiedDiffWriter writer(
+      {"f"},
+      [&before](char* buffer, std::size_t capacity, std::uint64_t offset) -> std::size_t {
+        return offset >= before.size() ? 0 : before.copy(buffer, capacity, offset);
+      },
+      out, color);
+  for (std::size_t at = 0; at < after.size();) {
+    std::size_t n = std::min(after.size() - at, piece());
+    writer.Write(after.data() + at, n);
+    at += n;
   }
-  return a.size() + b.size() - 2 * common[0][0];
+  writer.Finish();
+  return out.bytes;
 }
 
 TEST(UnifiedDiff, HunksOfTheShapesThatMatter) {
@@ -116,8 +136,20 @@ TEST(UnifiedDiff, HunksOfTheShapesThatMatter) {
        replaced(replaced(twenty, "\n5\n", "\nfive\n"), "\n13\n", "\nthirteen\n"),
        "--- f\n+++ f\n@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+five\n 6\n 7\n 8\n"
        "@@ -10,7 +10,7 @@\n 10\n 11\n 12\n-13\n+thirteen\n 14\n 15\n 16\n"},
-      {"lines added and removed", "a\nb\nc\n", "a\nx\ny\nc\nd\n",
-       "--- f\n+++ f\n@@ -1,3 +1,5 @@\n a\n-b\n+x\n+y\n c\n+d\n"},
+      {"more lines in the new text: compared by number, the rest added", "a\nb\nc\n",
+       "a\nx\ny\nc\nd\n", "--- f\n+++ f\n@@ -1,3 +1,5 @@\n a\n-b\n-c\n+x\n+y\n+c\n+d\n"},
+      {"fewer lines in the new text: the rest removed", "a\nb\nc\nd\ne\nf\ng\nh\n",
+       "a\nb\nc\nd\ne\n", "--- f\n+++ f\n@@ -3,6 +3,3 @@\n c\n d\n e\n-f\n-g\n-h\n"},
+      {"a last line cut short", "a\nbc\n", "a\nb",
+       "--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-bc\n+b\n"
+       "\\ No newline at end of file\n"},
+      {"a last line made longer", "a\nb", "a\nbc\n",
+       "--- f\n+++ f\n@@ -1,2 +1,2 @@\n a\n-b\n"
+       "\\ No newline at end of file\n+bc\n"},
+      {"a last unchanged line without its line end", "a\nb\nc", " a\nb\nc",
+       "--- f\n+++ f\n@@ -1,3 +1,3 @@\n-a\n+ a\n b\n c\n\\ No newline at end of file\n"},
+      {"a carriage return that ends no line", "a\rb\n", "a\r b\n",
+       "--- f\n+++ f\n@@ -1 +1 @@\n-a\rb\n+a\r b\n"},
       {"from nothing", "", "a\nb\n", "--- f\n+++ f\n@@ -0,0 +1,2 @@\n+a\n+b\n"},
       {"to nothing", "a\n", "", "--- f\n+++ f\n@@ -1 +0,0 @@\n-a\n"},
       {"a last line without its line end", "a\nb", "a\n b",
@@ -179,18 +211,22 @@ TEST(UnifiedDiff, ColoursEndBeforeTheLineEnd) {
             "\x1b[36m@@ -1,2 +1,2 @@\x1b[m\n x\r\n\x1b[31m- y\x1b[m\r\n\x1b[32m+y\x1b[m\r\n");
 }
 
-TEST(UnifiedDiff, RandomTextsApplyAndAreShortest) {
+TEST(UnifiedDiff, RandomTextsApplyLineByLineInAnyPieces) {
   std::mt19937 random(13);
-  for (int round = 0; round < 400; ++round) {
-    // Few distinct lines, so that many are equal and the search has choices.
+  // Few distinct lines, so that many are equal, with both line ends and
+  // carriage returns inside lines.
+  const std::string kinds[] = {"a\n", "b\n", " a\n", "a\r\n", " a\r\n", "a\rb\n"};
+  for (int round = 0; round < 600; ++round) {
     auto text = [&](int lines) {
       std::string t;
-      for (int i = 0; i < lines; ++i) t += std::string(1, static_cast<char>('a' + random() % 4)) + "\n";
+      for (int i = 0; i < lines; ++i) t += kinds[random() % 6];
       if (random() % 4 == 0 && !t.empty()) t.pop_back();
       return t;
     };
     std::string before = text(static_cast<int>(random() % 40));
-    std::string after = text(static_cast<int>(random() % 40));
+    // Mostly the same number of lines, as the program makes them.
+    std::string after = random() % 3 == 0 ? text(static_cast<int>(random() % 40))
+                                          : text(static_cast<int>(Lines(before).size()));
     std::string diff = UnifiedDiff({"f"}, before, after, DiffColor::Never);
     SCOPED_TRACE(before + "=>\n" + after + "diff:\n" + diff);
     if (before == after) {
@@ -199,8 +235,63 @@ TEST(UnifiedDiff, RandomTextsApplyAndAreShortest) {
     }
     std::size_t edits = 0;
     EXPECT_EQ(Apply(before, diff, edits), after);
-    EXPECT_EQ(edits, ShortestEdits(Lines(before), Lines(after)));
+    EXPECT_EQ(edits, LineByLineEdits(Lines(before), Lines(after)));
+    for (DiffColor color : {DiffColor::Never, DiffColor::Always}) {
+      std::string whole = UnifiedDiff({"f"}, before, after, color);
+      EXPECT_EQ(DiffInPieces(before, after, color, [&] { return 1 + random() % 5; }), whole);
+      EXPECT_EQ(DiffInPieces(before, after, color, [] { return std::size_t{1}; }), whole);
+    }
   }
+}
+
+TEST(UnifiedDiff, LinesLongerThanAnyReadOfTheOldText) {
+  // Lengths around every size a read of the old text may have, so that a
+  // read ends between a carriage return and its line feed.
+  std::vector<std::size_t> lengths;
+  for (std::size_t size = 1u << 12; size <= 1u << 20; size *= 2) {
+    for (std::size_t k = size - 3; k <= size + 1; ++k) lengths.push_back(k);
+  }
+  for (std::size_t k : lengths) {
+    SCOPED_TRACE(k);
+    const std::string x(k, 'x');
+    // A long line removed, in colour.
+    EXPECT_EQ(UnifiedDiff({"f"}, x + "\r\n", "y\r\n", DiffColor::Always),
+              "\x1b[1m--- f\x1b[m\n\x1b[1m+++ f\x1b[m\n\x1b[36m@@ -1 +1 @@\x1b[m\n"
+              "\x1b[31m-" +
+                  x + "\x1b[m\r\n\x1b[32m+y\x1b[m\r\n");
+    // A long line unchanged before a change, one changed at its far end.
+    std::string before = x + "\r\n" + x + "a\n", after = x + "\r\n" + x + "b\n";
+    std::string expected =
+        "--- f\n+++ f\n@@ -1,2 +1,2 @@\n " + x + "\r\n-" + x + "a\n+" + x + "b\n";
+    EXPECT_EQ(UnifiedDiff({"f"}, before, after, DiffColor::Never), expected);
+    EXPECT_EQ(DiffInPieces(before, after, DiffColor::Never, [] { return std::size_t{1000}; }),
+              expected);
+  }
+}
+
+TEST(UnifiedDiff, HunksArePassedOnAsTheTextComes) {
+  // Many hunks: one change in every twenty lines.
+  std::string before, after;
+  for (int i = 0; i < 100000; ++i) {
+    before += std::to_string(i) + "\n";
+    after += (i % 20 == 0 ? " " : "") + std::to_string(i) + "\n";
+  }
+  const std::string whole = UnifiedDiff({"f"}, before, after, DiffColor::Never);
+  MemorySink out;
+  UnifiedDiffWriter writer(
+      {"f"},
+      [&before](char* buffer, std::size_t capacity, std::uint64_t offset) -> std::size_t {
+        return offset >= before.size() ? 0 : before.copy(buffer, capacity, offset);
+      },
+      out, DiffColor::Never);
+  writer.Write(after.data(), after.size() / 2);
+  // What has been passed on is the start of the diff, and no less than half
+  // of it but for a block of text held back.
+  EXPECT_EQ(whole.compare(0, out.bytes.size(), out.bytes), 0);
+  EXPECT_GT(out.bytes.size() + (1u << 17), whole.size() / 2);
+  writer.Write(after.data() + after.size() / 2, after.size() - after.size() / 2);
+  EXPECT_TRUE(writer.Finish());
+  EXPECT_EQ(out.bytes, whole);
 }
 
 TEST(UnifiedDiff, AFileWhereAlmostEveryLineChangedStillApplies) {
