@@ -21,6 +21,13 @@ enum class ElseIf : std::uint8_t {
   Align,   ///< in the column of the ELSE's line (an else-if chain), its branch one step in
 };
 
+/// Where the labels and the ELSE of a CASE statement stand.
+enum class CaseLayout : std::uint8_t {
+  Indent,     ///< labels and ELSE one step in from CASE
+  Align,      ///< labels and ELSE in the column of CASE
+  ElseAlign,  ///< labels one step in, the ELSE in the column of CASE
+};
+
 /// The style parameters; the defaults are the classic layout.
 struct Style {
   std::int64_t step = 2;        ///< block step
@@ -29,11 +36,12 @@ struct Style {
   std::int64_t bodyindent = 0;  ///< a routine's sections and block, right of its heading
   std::int64_t unitindent = 0;  ///< the INTERFACE and IMPLEMENTATION parts, right of the part word
   ElseIf elseif = ElseIf::Indent;  ///< an IF on the line after an ELSE
+  CaseLayout caseLayout = CaseLayout::Indent;  ///< the labels and ELSE of a CASE statement
 
   bool operator==(const Style& other) const {
     return step == other.step && secstep == other.secstep && ctlblock == other.ctlblock &&
            bodyindent == other.bodyindent && unitindent == other.unitindent &&
-           elseif == other.elseif;
+           elseif == other.elseif && caseLayout == other.caseLayout;
   }
   bool operator!=(const Style& other) const { return !(*this == other); }
 };

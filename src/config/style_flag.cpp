@@ -24,6 +24,7 @@ const std::vector<Parameter>& Parameters() {
       {"bodyindent", {"0", "2"}},
       {"unitindent", {"0", "2", "4"}},
       {"elseif", {"indent", "align"}},
+      {"case", {"indent", "align", "elsealign"}},
   };
   return parameters;
 }
@@ -56,7 +57,12 @@ void SetParameter(Style& style, std::size_t index, std::string_view value) {
       break;
     case 3: style.bodyindent = number; break;
     case 4: style.unitindent = number; break;
-    default: style.elseif = value == "align" ? ElseIf::Align : ElseIf::Indent; break;
+    case 5: style.elseif = value == "align" ? ElseIf::Align : ElseIf::Indent; break;
+    default:
+      style.caseLayout = value == "align"       ? CaseLayout::Align
+                         : value == "elsealign" ? CaseLayout::ElseAlign
+                                                : CaseLayout::Indent;
+      break;
   }
 }
 
@@ -108,7 +114,10 @@ std::string StyleFlagText(const Style& style) {
          ",secstep=" + std::to_string(style.secstep) + ",ctlblock=" + ctl +
          ",bodyindent=" + std::to_string(style.bodyindent) +
          ",unitindent=" + std::to_string(style.unitindent) +
-         ",elseif=" + (style.elseif == ElseIf::Align ? "align" : "indent");
+         ",elseif=" + (style.elseif == ElseIf::Align ? "align" : "indent") + ",case=" +
+         (style.caseLayout == CaseLayout::Align       ? "align"
+          : style.caseLayout == CaseLayout::ElseAlign ? "elsealign"
+                                                      : "indent");
 }
 
 }  // namespace nivelo

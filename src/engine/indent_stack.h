@@ -26,6 +26,8 @@ struct IndentLevel {
   /// stands at `chainIndentation`, the indentation of the ELSE's line.
   bool elseEnded = false;
   std::int64_t chainIndentation = 0;  ///< See elseEnded.
+  bool caseBlock = false;   ///< The labels of a CASE statement.
+  bool labelLevel = false;  ///< The statement after a label's ":".
 };
 
 /// The open constructs, with the indentation and the line's anchor.

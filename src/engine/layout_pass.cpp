@@ -200,6 +200,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     std::string_view text = line.substr(start);
 
+    bool sawCase = false;  // the word CASE on this line
     const bool startsInComment = scanner.InComment();
     const bool startsInAsm = scanner.InAsm();
     const bool startsNested = scanner.Depth() > 0;
@@ -208,6 +209,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
 
     LineTokens tokens;
     int tokenCount = 0;
+    bool colon = false, colonBracket = false;
+    bool afterColon = false;  // the token before was a ":"
     EndTracker tracker;
     bool anyComment = false;
     bool firstCommentIsDirective = false;
@@ -233,6 +236,10 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       tokens.last = t;
       ++tokenCount;
       tracker.Add(t, tokens);
+      if (afterColon && t.IsChar('(')) colonBracket = true;
+      afterColon = t.IsChar(':');
+      colon = colon || afterColon;
+      if (t.IsWord(LayoutWord::Case)) sawCase = true;
     }
     tracker.Finish(tokens);
 
@@ -258,7 +265,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
     }
     result.kinds[i] = kind;
     if (codeTokens != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
-      codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1});
+      codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1, colon, colonBracket});
 
     if (kind == LineKind::Comment || kind == LineKind::Directive) {
       waiting.push_back(index);
@@ -270,6 +277,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       lastCodeEnds = LineEnds(tokens);
       if (lastCodeEndsInElse && tokens.first.IsWord(LayoutWord::If)) result.elseThenIf = true;
       lastCodeEndsInElse = tokens.last.IsWord(LayoutWord::Else);
+      if (sawCase) result.anyCase = true;
     }
   }
   // Comment lines after the last code line measure from that line.

@@ -49,6 +49,9 @@ struct LineClassification {
   /// Some code line that starts with IF follows a code line that ends with
   /// ELSE: only then can the place of an else-if chain's IF matter.
   bool elseThenIf = false;
+  /// Some code line holds the word CASE: only then can the place of a CASE
+  /// statement's labels matter.
+  bool anyCase = false;
 };
 
 /// The widest source width kept: wider leading white space counts as this
@@ -75,6 +78,8 @@ struct CodeLineTokens {
   layout_words::Token first;  ///< The first token.
   layout_words::Token last;   ///< The last token.
   bool lone = false;          ///< Exactly one token.
+  bool colon = false;         ///< A ":" among the tokens.
+  bool colonBracket = false;  ///< A ":" right before a "(": a variant of a record.
 };
 
 /// Classifies the lines of a source, in order. With `codeTokens`, the

@@ -14,7 +14,7 @@ struct NamedWord {
 // Every word the scanner names, upper case.
 constexpr NamedWord kWords[] = {
     {"ASM", LayoutWord::Asm}, {"AUTOMATED", LayoutWord::Automated},
-    {"BEGIN", LayoutWord::Begin}, {"CLASS", LayoutWord::Class}, {"CONST", LayoutWord::Const},
+    {"BEGIN", LayoutWord::Begin}, {"CASE", LayoutWord::Case}, {"CLASS", LayoutWord::Class}, {"CONST", LayoutWord::Const},
     {"CONSTRUCTOR", LayoutWord::Constructor}, {"CPPCLASS", LayoutWord::Cppclass},
     {"DESTRUCTOR", LayoutWord::Destructor}, {"DISPINTERFACE", LayoutWord::Dispinterface},
     {"DO", LayoutWord::Do}, {"ELSE", LayoutWord::Else}, {"END", LayoutWord::End},

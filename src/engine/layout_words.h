@@ -13,7 +13,7 @@ namespace nivelo::layout_words {
 /// The words the layout pass and the style seed tell apart.
 enum class LayoutWord : std::uint8_t {
   Other,
-  Asm, Automated, Begin, Class, Const, Constructor, Cppclass, Destructor, Dispinterface, Do,
+  Asm, Automated, Begin, Case, Class, Const, Constructor, Cppclass, Destructor, Dispinterface, Do,
   Else, End, Except, Exports, Finalization, Finally, For, Function, Helper, If,
   Implementation, Initialization, Interface, Label, Library, Object, Objccategory, Objcclass,
   Objcprotocol, Of, On, Operator, Otherwise, Packed, Private, Procedure, Program, Property,

@@ -165,7 +165,11 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   // In an ASM block only its END counts.
   if (machine.inAsm && id != KeywordId::End) return;
   if (xray) TraceKeyword(run, found, machine.word);
-  if (id == KeywordId::Do) machine.inWithHeader = false;
+  if (id == KeywordId::Do) {
+    machine.inWithHeader = false;
+    // "on E: Exception do": the colon was no label's.
+    stack.entries[static_cast<std::size_t>(stack.depth)].labelLevel = false;
+  }
   if (found.closeBelow == -1) return;
 
   // The rules by name.
@@ -314,8 +318,17 @@ void ActOnObjFpcKeyword(Run& run, int row) {
        (IsRoutineSectionWord(id) && sectionWord && machine.scanState != PublicPart)) &&
       closedOne && closed.kind == HeadingLevel && closed.headingWord)
     PushLevel(stack, BodyLevel, style.bodyindent);
-  const bool controlBlock = id == KeywordId::Begin && style.ctlblock != CtlBlock::Indent &&
-                            stack.Top().kind == StatementLevel;
+  // A BEGIN that starts the line after a label is never aligned with it:
+  // it stands one step under the label, its END under it.
+  const bool labelBegin = id == KeywordId::Begin && firstToken &&
+                          stack.Top().kind == StatementLevel && stack.Top().labelLevel;
+  const bool controlBlock = id == KeywordId::Begin && stack.Top().kind == StatementLevel &&
+                            (style.ctlblock == CtlBlock::Flat ||
+                             (style.ctlblock == CtlBlock::Align && !labelBegin));
+  // The ELSE (or OTHERWISE) of a CASE statement, among its labels.
+  const bool caseElse = (id == KeywordId::Else || id == KeywordId::Otherwise) &&
+                        stack.Top().kind == BlockLevel && stack.Top().caseBlock;
+  const bool caseElseOut = caseElse && style.caseLayout == CaseLayout::ElseAlign;
   if (chainedIf && style.elseif == ElseIf::Align) {
     // The IF stands where the ELSE's line does, its branch one step in.
     IndentLevel& chain = stack.entries[static_cast<std::size_t>(stack.depth)];
@@ -329,6 +342,11 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   if (controlBlock && style.ctlblock == CtlBlock::Align) {
     blockEndOut = stack.Top().step;
     if (firstToken) writeShift = stack.Top().step;
+  }
+  if (caseElseOut) {
+    // In the column of CASE, its statements one step in: as the labels'.
+    if (firstToken) writeShift = stack.Top().step;
+    indentStep = 0;
   }
 
   // Write point.
@@ -351,11 +369,14 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       stack.entries[static_cast<std::size_t>(stack.depth)].endOut = blockEndOut;
     } else {
       const bool onBody = stack.Top().kind == BodyLevel;
+      const bool caseStatement = id == KeywordId::Case;  // a record's CASE was taken above
+      if (caseStatement && style.caseLayout == CaseLayout::Align) indentStep = 0;
       PushLevel(stack, openKind, indentStep);
       IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
       opened.headingWord = heading;
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
       opened.ifBranch = id == KeywordId::If;
+      opened.caseBlock = caseStatement;
       if (id == KeywordId::Else && OnlyCommentsFrom(run, cursor.scanPos)) {
         opened.elseEnded = true;
         opened.chainIndentation = cursor.writtenIndentation;

@@ -255,7 +255,9 @@ void DispatchChar(Run& run, unsigned char c) {
         }
         PushIndent(stack, StatementLevel, stack.anchorPos + run.settings.style.step,
                    cursor.scanPos);
-        stack.entries[static_cast<std::size_t>(stack.depth)].ifBranch = ifBranch;
+        IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
+        opened.ifBranch = ifBranch;
+        opened.labelLevel = next != '=';
       }
       break;
     case '&':

@@ -103,6 +103,8 @@ struct SeedLine {
   Token first;
   Token last;
   bool lone = false;  // exactly one token
+  bool colon = false;         // a ":" among the tokens
+  bool colonBracket = false;  // a ":" right before a "("
 };
 
 SeedLine ReadSeedLine(std::string_view line, std::int64_t width) {
@@ -113,6 +115,7 @@ SeedLine ReadSeedLine(std::string_view line, std::int64_t width) {
   TokenScanner scanner;
   scanner.StartLine(line.substr(start));
   int count = 0;
+  bool afterColon = false;
   for (;;) {
     Piece p = scanner.Next();
     if (p.kind == Piece::End) break;
@@ -120,6 +123,9 @@ SeedLine ReadSeedLine(std::string_view line, std::int64_t width) {
     if (count == 0) s.first = p.token;
     s.last = p.token;
     ++count;
+    if (afterColon && p.token.IsChar('(')) s.colonBracket = true;
+    afterColon = p.token.IsChar(':');
+    s.colon = s.colon || afterColon;
   }
   s.lone = count == 1;
   return s;
@@ -142,6 +148,9 @@ void ForEachNeighbour(const Style& held, const LineClassification& source, Visit
   if (source.elseThenIf)
     for (ElseIf v : kElseifValues)
       if (v != held.elseif) { Style s = held; s.elseif = v; visit(s); }
+  if (source.anyCase)
+    for (CaseLayout v : kCaseValues)
+      if (v != held.caseLayout) { Style s = held; s.caseLayout = v; visit(s); }
 }
 
 }  // namespace
@@ -303,9 +312,58 @@ bool LooksUnindented(const LineClassification& source) {
 
 namespace {
 
+// The CASE statements open at a line of the seed, for the votes on where
+// their labels and ELSE stand.
+class CaseVotes {
+ public:
+  // The next line of the seed, and the one after it (null at the end).
+  void Add(const SeedLine& line, const SeedLine* next) {
+    // A line left of a CASE, or its END in its column, leaves it.
+    while (!open_.empty() && (line.width < open_.back().width ||
+                              (line.width == open_.back().width &&
+                               line.first.IsWord(LayoutWord::End))))
+      open_.pop_back();
+    if ((line.first.IsWord(LayoutWord::Else) || line.first.IsWord(LayoutWord::Otherwise)) &&
+        !open_.empty() && !open_.back().elseSeen) {
+      Open& c = open_.back();
+      if (line.width == c.width || line.width == c.width + c.labels) {
+        if (c.labels != 0) elses_.Add(line.width == c.width ? 1 : 0);
+        c.elseSeen = true;
+      }
+    }
+    // A statement's CASE ... OF; a record's variant part has a tag or its
+    // variants start with "label: (".
+    if (next != nullptr && line.first.IsWord(LayoutWord::Case) &&
+        line.last.IsWord(LayoutWord::Of) && !line.colon && !next->colonBracket) {
+      const std::int64_t labels = next->width - line.width;
+      labels_.Add(labels == 0 ? 1 : 0);
+      open_.push_back({line.width, labels, false});
+    }
+  }
+  // The layout most voted for, or Indent with no vote.
+  CaseLayout Layout() const {
+    if (!labels_.Empty() && labels_.MostVoted() == 1) return CaseLayout::Align;
+    if (!elses_.Empty() && elses_.MostVoted() == 1) return CaseLayout::ElseAlign;
+    return CaseLayout::Indent;
+  }
+
+ private:
+  struct Open {
+    std::int64_t width;   // the CASE line's
+    std::int64_t labels;  // its first label's offset from it
+    bool elseSeen;        // its ELSE has voted
+  };
+  std::vector<Open> open_;
+  Votes labels_;  // 1: labels in the CASE's column
+  Votes elses_;   // 1: ELSE in the CASE's column, labels one step in
+};
+
 // The seed from the code and ASM lines of a source, in order.
 Style SeedOf(const std::vector<SeedLine>& seq) {
   Votes step, secstep, ctlblock, bodyindent, unitindent, elseif;
+  CaseVotes cases;
+  for (std::size_t k = 0; k < seq.size(); ++k)
+    cases.Add(seq[k], k + 1 < seq.size() ? &seq[k + 1] : nullptr);
   for (std::size_t k = 0; k + 1 < seq.size(); ++k) {
     const SeedLine& l0 = seq[k];
     const SeedLine& l1 = seq[k + 1];
@@ -350,6 +408,7 @@ Style SeedOf(const std::vector<SeedLine>& seq) {
   if (!bodyindent.Empty()) seed.bodyindent = Nearest(kBodyindentValues, bodyindent.MostVoted());
   if (!unitindent.Empty()) seed.unitindent = Nearest(kUnitindentValues, unitindent.MostVoted());
   if (!elseif.Empty() && elseif.MostVoted() == 1) seed.elseif = ElseIf::Align;
+  seed.caseLayout = cases.Layout();
   return seed;
 }
 
@@ -378,6 +437,8 @@ Style SeedStyle(const std::vector<CodeLineTokens>& codeTokens, const LineClassif
     s.first = t.first;
     s.last = t.last;
     s.lone = t.lone;
+    s.colon = t.colon;
+    s.colonBracket = t.colonBracket;
     seq.push_back(s);
   }
   return SeedOf(seq);

@@ -188,5 +188,7 @@ inline constexpr CtlBlock kCtlblockValues[] = {CtlBlock::Indent, CtlBlock::Align
 inline constexpr std::int64_t kBodyindentValues[] = {0, 2};
 inline constexpr std::int64_t kUnitindentValues[] = {0, 2, 4};
 inline constexpr ElseIf kElseifValues[] = {ElseIf::Indent, ElseIf::Align};
+inline constexpr CaseLayout kCaseValues[] = {CaseLayout::Indent, CaseLayout::Align,
+                                             CaseLayout::ElseAlign};
 
 }  // namespace nivelo

@@ -16,16 +16,22 @@ TEST(ApplyStyleText, FixesTheNamedParameters) {
     const char* flag;  // the style afterwards, as printed
   };
   const Case cases[] = {
-      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent"},
-      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent"},
+      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent"},
+      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent"},
       {"ctlblock=align,unitindent=4",
-       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4,elseif=indent"},
+       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4,elseif=indent,case=indent"},
       {"step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2",
-       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2,elseif=indent"},
+       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2,elseif=indent,case=indent"},
       {"elseif=align,step=3",
-       "--style=step=3,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=align"},
+       "--style=step=3,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=align,case=indent"},
+      {"case=elsealign",
+       "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,"
+       "case=elsealign"},
+      {"case=align,step=8",
+       "--style=step=8,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,"
+       "case=align"},
       // Later values win.
-      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent"},
+      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent"},
   };
   for (const Case& c : cases) {
     Style style;
@@ -44,13 +50,15 @@ TEST(ApplyStyleText, DefaultResetsAnEarlierFlag) {
 TEST(ApplyStyleText, EveryPrintedStyleReadsBack) {
   for (const char* step : {"2", "3", "4", "1", "8"}) {
     for (const char* ctl : {"indent", "align", "flat"}) {
-      Style style;
-      ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
-                         ",bodyindent=2,unitindent=4,elseif=align",
-                     style);
-      Style again;
-      ApplyStyleText(StyleFlagText(style).substr(8), again);
-      EXPECT_EQ(again, style) << StyleFlagText(style);
+      for (const char* caseLayout : {"indent", "align", "elsealign"}) {
+        Style style;
+        ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
+                           ",bodyindent=2,unitindent=4,elseif=align,case=" + caseLayout,
+                       style);
+        Style again;
+        ApplyStyleText(StyleFlagText(style).substr(8), again);
+        EXPECT_EQ(again, style) << StyleFlagText(style);
+      }
     }
   }
 }
@@ -62,13 +70,13 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
   };
   const Case cases[] = {
       {"", "nivelo: --style needs NAME=VALUE,... or default "
-           "(names: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
+           "(names: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
       {"indent=2", "nivelo: unknown style parameter \"indent\" in --style "
-                   "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
+                   "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
       {"STEP=2", "nivelo: unknown style parameter \"STEP\" in --style "
-                 "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
+                 "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
       {"step=2,", "nivelo: unknown style parameter \"\" in --style "
-                  "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
+                  "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
       {"step=5", "nivelo: bad value \"5\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"step=", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"step", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
@@ -76,12 +84,14 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
       {"ctlblock=Align",
        "nivelo: bad value \"Align\" for ctlblock in --style (valid: indent, align, flat)\n"},
       {"bodyindent=4", "nivelo: bad value \"4\" for bodyindent in --style (valid: 0, 2)\n"},
+      {"case=label",
+       "nivelo: bad value \"label\" for case in --style (valid: indent, align, elsealign)\n"},
       {"elseif=chain",
        "nivelo: bad value \"chain\" for elseif in --style (valid: indent, align)\n"},
       {"step=2,unitindent=1",
        "nivelo: bad value \"1\" for unitindent in --style (valid: 0, 2, 4)\n"},
       {"default,step=2", "nivelo: unknown style parameter \"default\" in --style "
-                         "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif)\n"},
+                         "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
   };
   for (const Case& c : cases) {
     Style style;

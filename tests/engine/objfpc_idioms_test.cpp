@@ -342,5 +342,180 @@ TEST(ElseIfChains, TheChainIsDerived) {
             ElseIf::Align);
 }
 
+class CaseLabels : public ::testing::TestWithParam<IdiomCase> {};
+TEST_P(CaseLabels, StandWhereTheAuthorPutsThem) { CheckIdiom(GetParam()); }
+
+const IdiomCase kCaseLabelCases[] = {
+    {"OneStepInByDefault", nullptr,
+     {"procedure P;",
+      "begin",
+      "  case i of",
+      "    1: a;",
+      "    2: b;",
+      "    else",
+      "      c;",
+      "  end;",
+      "end;"},
+     {}},
+    {"LabelsAndElseInTheCasesColumn", nullptr,
+     {"procedure P;",
+      "begin",
+      "  case i of",
+      "  1: a;",
+      "  2: if x then",
+      "      b;",
+      "  else",
+      "    c;",
+      "  end;",
+      "  case j of",
+      "  1: d;",
+      "  end;",
+      "end;"},
+     {}},
+    {"ElseInTheCasesColumnOnly", nullptr,
+     {"procedure P;",
+      "begin",
+      "  case i of",
+      "    1: a;",
+      "    2: b;",
+      "  else",
+      "    c;",
+      "  end;",
+      "  case j of",
+      "    1: a;",
+      "  otherwise",
+      "    d;",
+      "  end;",
+      "end;"},
+     {}},
+    // A record's variant part and an EXCEPT's ELSE keep their places.
+    {"VariantsAndExceptElseUnchanged", "case=align",
+     {"type",
+      "  TShape = record",
+      "    case Kind: integer of",
+      "      0: (r: real);",
+      "      1: (w, h: real);",
+      "  end;",
+      "procedure P;",
+      "begin",
+      "  try",
+      "    x;",
+      "  except",
+      "    on E: EFoo do",
+      "      y;",
+      "    else",
+      "      z;",
+      "  end;",
+      "end;"},
+     {}},
+    // The last label's statement without its semicolon: the ELSE is still
+    // the CASE's.
+    {"ElseAfterAStatementWithoutSemicolon", "case=elsealign",
+     {"begin",
+      "  case i of",
+      "    1: a",
+      "    else",
+      "      b",
+      "  end;",
+      "end;"},
+     {"begin",
+      "  case i of",
+      "    1: a",
+      "  else",
+      "    b",
+      "  end;",
+      "end;"}},
+    // A nested CASE in the aligned layout, derived.
+    {"NestedAligned", nullptr,
+     {"procedure P;",
+      "begin",
+      "  case i of",
+      "  1:",
+      "    case j of",
+      "    1: a;",
+      "    else",
+      "      b;",
+      "    end;",
+      "  2: c;",
+      "  end;",
+      "end;"},
+     {}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, CaseLabels, ::testing::ValuesIn(kCaseLabelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CaseLabels, TheLayoutIsDerived) {
+  const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
+  auto derived = [&](const IdiomCase& c) {
+    return DeriveTextStyle(Joined(c.source), keywords).style.caseLayout;
+  };
+  EXPECT_EQ(derived(kCaseLabelCases[0]), CaseLayout::Indent);
+  EXPECT_EQ(derived(kCaseLabelCases[1]), CaseLayout::Align);
+  EXPECT_EQ(derived(kCaseLabelCases[2]), CaseLayout::ElseAlign);
+}
+
+class BeginAfterALabel : public ::testing::TestWithParam<IdiomCase> {};
+TEST_P(BeginAfterALabel, StandsOneStepUnderIt) { CheckIdiom(GetParam()); }
+
+const IdiomCase kLabelBeginCases[] = {
+    // Even where a BEGIN after THEN stands in the IF's column.
+    {"AlignedBlocksElsewhere", "ctlblock=align",
+     {"begin",
+      "  case i of",
+      "    1:",
+      "      begin",
+      "        a;",
+      "      end;",
+      "    2: begin",
+      "      b;",
+      "    end;",
+      "  end;",
+      "  if x then",
+      "  begin",
+      "    c;",
+      "  end;",
+      "end;"},
+     {}},
+    {"CaseInTheCasesColumn", "ctlblock=align,case=align",
+     {"begin",
+      "  case i of",
+      "  1:",
+      "    begin",
+      "      a;",
+      "    end;",
+      "  else",
+      "  begin",
+      "    b;",
+      "  end;",
+      "  end;",
+      "end;"},
+     {}},
+    // "on E: X do" is no label: its BEGIN is aligned as after any DO.
+    {"OnDoIsNoLabel", "ctlblock=align",
+     {"begin",
+      "  try",
+      "    x;",
+      "  except",
+      "    on E: EFoo do",
+      "    begin",
+      "      y;",
+      "    end;",
+      "  end;",
+      "end;"},
+     {}},
+    {"FlatBlocksStayFlat", "ctlblock=flat",
+     {"begin",
+      "  case i of",
+      "    1:",
+      "      begin",
+      "      a;",
+      "      end;",
+      "  end;",
+      "end;"},
+     {}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, BeginAfterALabel, ::testing::ValuesIn(kLabelBeginCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nivelo

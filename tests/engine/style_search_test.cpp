@@ -35,7 +35,10 @@ std::string StyleName(const Style& s) {
   const char* ctl[] = {"indent", "align", "flat"};
   return std::to_string(s.step) + "," + std::to_string(s.secstep) + "," +
          ctl[static_cast<int>(s.ctlblock)] + "," + std::to_string(s.bodyindent) + "," +
-         std::to_string(s.unitindent) + (s.elseif == ElseIf::Align ? ",chain" : "");
+         std::to_string(s.unitindent) + (s.elseif == ElseIf::Align ? ",chain" : "") +
+         (s.caseLayout == CaseLayout::Align       ? ",case"
+          : s.caseLayout == CaseLayout::ElseAlign ? ",caseelse"
+                                                  : "");
 }
 
 Style MakeStyle(std::int64_t step, std::int64_t secstep, CtlBlock ctl, std::int64_t body,
@@ -209,6 +212,12 @@ Style ChainStyle(Style s) {
   return s;
 }
 
+Style CaseStyle(CaseLayout layout) {
+  Style s;
+  s.caseLayout = layout;
+  return s;
+}
+
 const SeedCase kSeedCases[] = {
     {"NoVotesGiveTheDefault", {"x;", "  y;"}, kDefault},
     {"StepAfterAControlLine",
@@ -248,6 +257,25 @@ const SeedCase kSeedCases[] = {
     {"ElseIfNested", {"else", "    if b then", "        y;"}, MakeStyle(4, 2, CtlBlock::Indent, 0, 0)},
     // After END ELSE both places may agree: no vote.
     {"EndElseCastsNoVote", {"if a then begin", "end else", "if b then", "  y;"}, kDefault},
+    // Where a CASE statement's first label stands, and its ELSE.
+    {"CaseLabelsInTheCasesColumn",
+     {"case i of", "1: a;", "else", "  b;", "end;", "case j of", "1: c;", "end;"},
+     CaseStyle(CaseLayout::Align)},
+    {"CaseElseInTheCasesColumn",
+     {"case i of", "  1: a;", "  2:", "    if x then y", "    else z;", "else", "  b;", "end;"},
+     CaseStyle(CaseLayout::ElseAlign)},
+    {"CaseElseAmongTheLabels",
+     {"case i of", "  1: a;", "  else", "    b;", "end;", "case j of", "1: c;", "2: d;", "end;",
+      "case k of", "  1: e;", "  else f;", "end;"},
+     kDefault},
+    {"CaseElseOfTheInnerCase",
+     {"case i of", "  1:", "    case j of", "      1: a;", "    else", "      b;", "    end;",
+      "  else", "    c;", "end;"},
+     CaseStyle(CaseLayout::ElseAlign)},
+    // A record's variant part has a tag, or its variants a "(" after the label.
+    {"VariantPartsCastNoVote",
+     {"case Kind: integer of", "0: (r: real);", "case integer of", "0: (r: real);"},
+     kDefault},
     {"CommentsAreSkipped", {"if a then", "// note", "    x;"}, MakeStyle(4, 2, CtlBlock::Indent, 0, 0)},
     {"ACommentOverLinesAndAnAsmBlock",
      {"if a then (* c", " *)", "    x;", "asm", "  mov eax, ebx", "end;"},
@@ -366,6 +394,12 @@ TEST(DeriveStyle, AParameterTriedOnlyWhereItCanChangeSomething) {
   };
   EXPECT_EQ(chained(runsFor({"  if a then", "    x", "  else", "  if b then", "    y;"})), 1);
   EXPECT_EQ(chained(runsFor({"  if a then", "    x", "  else", "    y;", "  if b then"})), 0);
+  // The labels of a CASE only where the word is.
+  auto cased = [](const std::vector<std::string>& runs) {
+    return std::count(runs.begin(), runs.end(), "2,2,indent,0,0,case");
+  };
+  EXPECT_EQ(cased(runsFor({"  case i of", "    1: x;", "  end;"})), 1);
+  EXPECT_EQ(cased(runsFor({"  if a then", "    x;"})), 0);
 }
 
 TEST(DeriveStyle, AnUnindentedSourceKeepsTheDefaultAfterOneRun) {

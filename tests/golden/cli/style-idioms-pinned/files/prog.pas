@@ -10,4 +10,13 @@ begin
         WriteLn('two')
       else
         WriteLn('many');
+  case ParamCount of
+    0: WriteLn('none');
+    1:
+      begin
+        WriteLn('one');
+      end;
+    else
+      WriteLn('more');
+  end;
 end.
