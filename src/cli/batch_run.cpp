@@ -22,6 +22,7 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "cli/project_style.h"
 #include "config/style_flag.h"
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
@@ -50,7 +51,19 @@ struct FileResult {
   std::string listed;    // its line for `listing`, if any
   std::string messages;  // its text for `messages`
   int exitCode = 0;      // its exit code
+  // ShowStyle: the style listed, and how to read the file once more.
+  std::optional<Style> style;
+  ScoredFile scoredAs;
+  std::string standardInputText;  // the text read, for standard input
 };
+
+// The result that tells only of what stopped the batch.
+FileResult StoppedWith(std::string messages, int exitCode) {
+  FileResult result;
+  result.messages = std::move(messages);
+  result.exitCode = exitCode;
+  return result;
+}
 
 // A worker's buffers, kept from file to file: fresh ones for every file
 // would be paid for in page faults over and over, a good part of the time
@@ -344,8 +357,15 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       // The style the file is re-indented with: the one its settings file
       // pins, or the one read off the file.
       Style style = settings.style;
-      if (!settings.styleGiven) style = DeriveTextStyle(ReadWholeFile(source, work.buffer), keywords).style;
+      std::string_view text;
+      if (!settings.styleGiven || !pinned) text = ReadWholeFile(source, work.buffer);
+      if (!settings.styleGiven) style = DeriveTextStyle(text, keywords).style;
       result.listed = shown + ": " + StyleFlagText(style) + "\n";
+      // The style of all the files reads each of them again; standard
+      // input only once.
+      result.style = style;
+      result.scoredAs = {file.hostPath, file.trustedLength, file.displayName, !pinned};
+      if (!pinned) result.standardInputText.assign(text);
       return result;
     }
     work.console.bytes.clear();
@@ -454,12 +474,12 @@ bool TakeJob(Batch& batch, Job& job) {
     more = batch.feed->Next(job.file);
     if (more) job.keywords = &KeywordsFor(batch, job.file.settings.dialect);
   } catch (const ProgramStop& stop) {
-    stopped = FileResult{{}, stop.text, stop.exitCode};
+    stopped = StoppedWith(stop.text, stop.exitCode);
     more = false;
   } catch (...) {
     // A failure inside the program (out of memory, say) while walking.
-    stopped = FileResult{{}, std::string("nivelo: *** NIVELO ERROR *** ") + CurrentFailureWords() + "\n",
-                         kInternalFailureExitCode};
+    stopped = StoppedWith(std::string("nivelo: *** NIVELO ERROR *** ") + CurrentFailureWords() + "\n",
+                          kInternalFailureExitCode);
     more = false;
   }
   std::lock_guard<std::mutex> guard(batch.lock);
@@ -571,6 +591,10 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
     }
   }
   const bool alone = workers.threads.empty();
+  // ShowStyle: what the style of all the files is worked out from.
+  ProjectStyleSearch project;
+  std::vector<ScoredFile> scored;
+  std::string standardInputText;
   std::optional<Workspace> ownWork;
   if (alone) {
     ownWork.emplace();
@@ -607,8 +631,22 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
     if (failure) throw *failure;
     report.Add(slot.result);
     exitCode = std::max(exitCode, slot.result.exitCode);
+    if (slot.result.style) {
+      project.AddFileStyle(*slot.result.style);
+      scored.push_back(std::move(slot.result.scoredAs));
+      if (scored.back().standardInput) standardInputText = std::move(slot.result.standardInputText);
+    }
   }
   report.Flush();
+  if (mode == BatchMode::ShowStyle && project.Files() > 1) {
+    // Last, the one style for all the files, as a settings file may hold it.
+    const unsigned scorers = alone ? 1u : static_cast<unsigned>(workers.threads.size());
+    const Style all = project.Search([&](const std::vector<Style>& candidates) {
+      return ScoreOverFiles(scored, standardInputText, candidates, scorers);
+    });
+    report.listed = "(all): " + StyleFlagText(all) + "\n";
+    report.Flush();
+  }
   return exitCode;
 }
 

@@ -24,7 +24,10 @@ enum class BatchMode {
   Check,    ///< Lists it ("NAME: would be re-indented"); writes nothing.
   Diff,     ///< Lists it as a unified diff from its text to the new one; writes nothing.
   InPlace,  ///< Replaces it with the re-indented text and lists it ("NAME: re-indented").
-  ShowStyle,  ///< Lists every file's house style, pinned or derived ("NAME: --style=..."); writes nothing.
+  /// Lists every file's house style, pinned or derived ("NAME: --style=..."),
+  /// then, for more than one file, the one style of them all ("(all):
+  /// --style=...", see ProjectStyleSearch); writes nothing.
+  ShowStyle,
 };
 
 /// The files of a batch, handed out one at a time in their order.

@@ -167,7 +167,7 @@ const char* UsageText() {
          "Flags:\n"
          "  --check  list each file that would change  --diff  show it as a unified diff\n"
          "  --color=never|always|auto  diff colours    --in-place  rewrite changed files\n"
-         "  --show-style  print each file's derived OBJFPC style: NAME: --style=...\n"
+         "  --show-style  each file's OBJFPC style: NAME: --style=...; then (all): ...\n"
          "  --style=NAME=VALUE,...  fix the OBJFPC style (the rest default); or =default\n"
          "  --no-config  read no .nivelo  --stdin-name PATH  names stdin  -j N  N at once\n"
          "  --show-settings FILE  each setting in force for FILE and where it is from\n"

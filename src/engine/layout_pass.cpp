@@ -30,34 +30,41 @@ std::int64_t SourceWidth(std::string_view line) {
   return width;
 }
 
+bool SourceLineCursor::Next(std::string_view& line) {
+  if (!havePending_) {
+    const std::size_t size = text_.size();
+    if (pos_ >= size || text_[pos_] == '\x1a') return false;
+    // One line as read, up to its line end or a Ctrl-Z.
+    const std::size_t end = static_cast<std::size_t>(
+        FindLineEnd(text_.data() + pos_, text_.data() + size) - text_.data());
+    pending_ = text_.substr(pos_, end - pos_);
+    havePending_ = true;
+    if (end < size && text_[end] != '\x1a') {
+      pos_ = end + 1;
+      if (text_[end] == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
+    } else {
+      pos_ = size;
+    }
+  }
+  // A form feed cuts the line; what follows the run of form feeds is a
+  // line of its own, even when it is empty.
+  const std::size_t ff = pending_.find('\f');
+  if (ff == std::string_view::npos) {
+    line = pending_;
+    havePending_ = false;
+    return true;
+  }
+  line = pending_.substr(0, ff);
+  std::size_t rest = ff;
+  while (rest < pending_.size() && pending_[rest] == '\f') ++rest;
+  pending_ = pending_.substr(rest);
+  return true;
+}
+
 std::vector<std::string_view> SplitSourceLines(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  const std::size_t size = text.size();
-  while (pos < size && text[pos] != '\x1a') {
-    // One line as read, up to its line end or a Ctrl-Z.
-    const std::size_t end =
-        static_cast<std::size_t>(FindLineEnd(text.data() + pos, text.data() + size) - text.data());
-    std::string_view raw = text.substr(pos, end - pos);
-    bool ended = end >= size || text[end] == '\x1a';
-    if (!ended) {
-      pos = end + 1;
-      if (text[end] == '\r' && pos < size && text[pos] == '\n') ++pos;
-    } else {
-      pos = size;
-    }
-    // A form feed cuts the line; what follows the run of form feeds is a
-    // line of its own, even when it is empty.
-    for (;;) {
-      std::size_t ff = raw.find('\f');
-      if (ff == std::string_view::npos) break;
-      lines.push_back(raw.substr(0, ff));
-      std::size_t rest = ff;
-      while (rest < raw.size() && raw[rest] == '\f') ++rest;
-      raw = raw.substr(rest);
-    }
-    lines.push_back(raw);
-  }
+  SourceLineCursor cursor(text);
+  for (std::string_view line; cursor.Next(line);) lines.push_back(line);
   return lines;
 }
 

@@ -7,6 +7,7 @@
 // the runs that try several styles on one text share it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -62,10 +63,25 @@ inline constexpr std::int32_t kWidestSource = 1 << 30;
 /// a tab moves to the next multiple of 8.
 std::int64_t SourceWidth(std::string_view line);
 
-/// Splits a text into its lines as the engine reads them: a line ends at
-/// CR LF, a lone CR, a lone LF or a form feed, and a Ctrl-Z ends the text.
-/// A last line without a line end is a line; nothing after the last line end
-/// is not.
+/// The lines of a text one after another, as the engine reads them: a line
+/// ends at CR LF, a lone CR, a lone LF or a form feed (a run of them ends
+/// one line), and a Ctrl-Z ends the text. A last line without a line end is
+/// a line; nothing after the last line end is not. Nothing is held but a
+/// place in the text, which must outlive the cursor.
+class SourceLineCursor {
+ public:
+  explicit SourceLineCursor(std::string_view text) : text_(text) {}
+  /// The next line, without its line end; false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;       // the start of the next line end's line
+  std::string_view pending_;  // what follows a form feed in the line read last
+  bool havePending_ = false;  // `pending_` is still to be split
+};
+
+/// Splits a text into its lines, as SourceLineCursor reads them.
 std::vector<std::string_view> SplitSourceLines(std::string_view text);
 
 /// True when the text's last line has no line end: the text, up to a

@@ -155,6 +155,14 @@ void ForEachNeighbour(const Style& held, const LineClassification& source, Visit
 
 }  // namespace
 
+void ForEachStyleNeighbour(const Style& held, const std::function<void(const Style&)>& visit) {
+  // A source in which every parameter can change something.
+  LineClassification any;
+  any.elseThenIf = true;
+  any.anyCase = true;
+  ForEachNeighbour(held, any, visit);
+}
+
 void AgreementTally::AddLine(std::int64_t width) {
   const std::size_t i = next_++;
   if (i >= source_.kinds.size()) {

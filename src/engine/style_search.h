@@ -180,6 +180,11 @@ Derivation DeriveStyle(const std::vector<CodeLineTokens>& codeTokens,
                        const LineClassification& source, const CandidateRun& runCandidate,
                        unsigned threads = 1, bool keepIndentation = false);
 
+/// Calls `visit` with each style one parameter away from `held`, in the
+/// order the derivation tries them, every parameter taken (the derivation
+/// leaves out those that can change nothing in its source).
+void ForEachStyleNeighbour(const Style& held, const std::function<void(const Style&)>& visit);
+
 /// The candidate values of each parameter, the default first, in the order
 /// the search tries them.
 inline constexpr std::int64_t kStepValues[] = {2, 3, 4, 1, 8};

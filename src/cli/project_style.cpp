@@ -1,0 +1,178 @@
+// The style of many files: the count of lines kept, the search, and the
+// scoring of candidates over the files on a few threads.
+#include "cli/project_style.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "engine/layout_pass.h"
+#include "engine/reindent.h"
+#include "engine/style_search.h"
+#include "keywords/dialects.h"
+#include "platform/files.h"
+
+namespace nivelo {
+
+namespace {
+
+// The files' own styles scored first, at most: the most common ones. A
+// style only a few files have seldom wins, and the ascent from the best of
+// them tries the styles near it anyway.
+constexpr std::size_t kFirstCandidates = 8;
+
+}  // namespace
+
+std::int64_t LinesKept(std::string_view source, std::string_view output) {
+  SourceLineCursor from(source), to(output);
+  std::int64_t kept = 0;
+  std::string_view a, b;
+  while (from.Next(a) && to.Next(b)) {
+    const bool blank = a.find_first_not_of(" \t") == std::string_view::npos;
+    if (!blank && SourceWidth(a) == SourceWidth(b)) ++kept;
+  }
+  return kept;
+}
+
+std::vector<std::int64_t> LinesKeptByStyles(std::string_view text, const KeywordTable& keywords,
+                                            const std::vector<Style>& styles,
+                                            MemorySink& scratch) {
+  std::vector<std::int64_t> kept;
+  kept.reserve(styles.size());
+  for (const Style& style : styles) {
+    // The run a file gets with the style pinned, and nothing else asked for.
+    Settings settings;
+    settings.dialect = Dialect::ObjFpc;
+    settings.style = style;
+    settings.styleGiven = true;
+    MemorySource in(text);
+    MemorySink console;
+    scratch.bytes.clear();
+    RunReindent(settings, keywords, in, scratch, console);
+    kept.push_back(LinesKept(text, scratch.bytes));
+  }
+  return kept;
+}
+
+void ProjectStyleSearch::AddFileStyle(const Style& style) {
+  ++files_;
+  for (Seen& s : seen_) {
+    if (s.style == style) {
+      ++s.files;
+      return;
+    }
+  }
+  seen_.push_back({style, 1});
+}
+
+Style ProjectStyleSearch::Search(const ProjectScorer& score) const {
+  if (seen_.empty()) return Style{};
+  // The files' own styles, the most common first; a stable sort keeps the
+  // order of first sight among equals.
+  std::vector<Seen> order = seen_;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const Seen& a, const Seen& b) { return a.files > b.files; });
+  std::vector<Style> tried;
+  for (const Seen& s : order) {
+    if (tried.size() == kFirstCandidates) break;
+    tried.push_back(s.style);
+  }
+  // The first of the candidates keeping the most lines.
+  auto best = [&](const std::vector<Style>& candidates, const std::vector<std::int64_t>& kept,
+                  Style& style, std::int64_t& most) {
+    for (std::size_t k = 0; k < candidates.size() && k < kept.size(); ++k) {
+      if (k == 0 || kept[k] > most) {
+        style = candidates[k];
+        most = kept[k];
+      }
+    }
+  };
+  Style held;
+  std::int64_t heldKept = 0;
+  best(tried, score(tried), held, heldKept);
+  // Every step keeps strictly more lines, so the ascent ends.
+  for (;;) {
+    std::vector<Style> batch;
+    ForEachStyleNeighbour(held, [&](const Style& s) {
+      if (std::find(tried.begin(), tried.end(), s) == tried.end()) batch.push_back(s);
+    });
+    if (batch.empty()) break;
+    tried.insert(tried.end(), batch.begin(), batch.end());
+    Style next;
+    std::int64_t nextKept = 0;
+    best(batch, score(batch), next, nextKept);
+    if (nextKept <= heldKept) break;
+    held = next;
+    heldKept = nextKept;
+  }
+  return held;
+}
+
+namespace {
+
+// Reads the whole of `file` into `buffer`.
+void ReadScoredFile(const ScoredFile& file, std::string& buffer) {
+  PinnedFile in(file.hostPath, file.trustedLength, file.displayName);
+  buffer.clear();
+  char block[1 << 16];
+  for (;;) {
+    std::size_t n = in.Read(block, sizeof block);
+    if (n == 0) break;
+    buffer.append(block, n);
+  }
+}
+
+}  // namespace
+
+std::vector<std::int64_t> ScoreOverFiles(const std::vector<ScoredFile>& files,
+                                         std::string_view standardInputText,
+                                         const std::vector<Style>& styles, unsigned threads) {
+  const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
+  std::atomic<std::size_t> next{0};
+  // Each worker sums into its own row; the rows are added up at the end.
+  auto work = [&](std::vector<std::int64_t>& sums) {
+    std::string text;
+    MemorySink scratch;
+    for (;;) {
+      const std::size_t k = next.fetch_add(1);
+      if (k >= files.size()) return;
+      const ScoredFile& file = files[k];
+      try {
+        std::string_view source = standardInputText;
+        if (!file.standardInput) {
+          ReadScoredFile(file, text);
+          source = text;
+        }
+        std::vector<std::int64_t> kept = LinesKeptByStyles(source, keywords, styles, scratch);
+        for (std::size_t s = 0; s < sums.size(); ++s) sums[s] += kept[s];
+      } catch (...) {
+        // A file gone or failing now counts for none; the listing above
+        // has told of it already when it failed then.
+      }
+      if (scratch.bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(scratch.bytes);
+      if (text.capacity() > (std::size_t{1} << 20)) std::string().swap(text);
+    }
+  };
+  const std::size_t workers =
+      std::max<std::size_t>(1, std::min<std::size_t>(threads, files.size()));
+  std::vector<std::vector<std::int64_t>> rows(workers, std::vector<std::int64_t>(styles.size(), 0));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < workers; ++t) {
+    try {
+      pool.emplace_back(work, std::ref(rows[t]));
+    } catch (const std::system_error&) {
+      break;  // as many as the system gives; this thread works too
+    }
+  }
+  work(rows[0]);
+  for (std::thread& t : pool) t.join();
+  std::vector<std::int64_t> total(styles.size(), 0);
+  for (const auto& row : rows)
+    for (std::size_t s = 0; s < total.size(); ++s) total[s] += row[s];
+  return total;
+}
+
+}  // namespace nivelo

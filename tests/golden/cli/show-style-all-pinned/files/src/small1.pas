@@ -1,0 +1,5 @@
+program small1;
+begin
+  if ready then
+    go;
+end.

@@ -1,0 +1,5 @@
+program small2;
+begin
+  while busy do
+    wait;
+end.
