@@ -14,6 +14,7 @@
 
 #include "base/quoted_name.h"
 #include "platform/clock.h"
+#include "platform/scratch_file.h"
 
 namespace nivelo {
 
@@ -22,10 +23,15 @@ namespace {
 // The first window on the old text, and the largest it grows to: a small
 // file costs a small buffer, a large one few reads.
 constexpr std::size_t kFirstWindow = 1u << 14;
-constexpr std::size_t kLargestWindow = 1u << 18;
+constexpr std::size_t kLargestWindow = 1u << 16;
 
 // Diff text passed on to the sink at once.
 constexpr std::size_t kPassOnAt = 1u << 16;
+
+// The new text of a hunk held in memory before the rest goes to a scratch
+// file, and the blocks it is written and read in there.
+constexpr std::size_t kHeldInMemory = 1u << 18;
+constexpr std::size_t kScratchBlock = 1u << 16;
 
 // The colour sequences of one kind of diff text.
 struct Colours {
@@ -61,6 +67,65 @@ void AppendRange(std::string& out, std::uint64_t first, std::uint64_t count) {
 
 }  // namespace
 
+UnifiedDiffWriter::HeldText::HeldText() = default;
+UnifiedDiffWriter::HeldText::~HeldText() = default;
+
+void UnifiedDiffWriter::HeldText::Append(const char* data, std::size_t size) {
+  size_ += size;
+  if (inFile_ == 0 && pending_.empty()) {
+    std::size_t room = memory_.size() < kHeldInMemory ? kHeldInMemory - memory_.size() : 0;
+    if (!file_ && !noFile_ && size > room) {
+      file_ = ScratchFile::Create();
+      noFile_ = !file_;
+    }
+    if (noFile_) room = size;
+    std::size_t n = std::min(room, size);
+    memory_.append(data, n);
+    data += n;
+    size -= n;
+  }
+  if (size == 0) return;
+  pending_.append(data, size);
+  if (pending_.size() >= kScratchBlock) {
+    file_->Append(pending_.data(), pending_.size());
+    inFile_ += pending_.size();
+    pending_.clear();
+  }
+}
+
+void UnifiedDiffWriter::HeldText::Read(std::uint64_t begin, std::uint64_t end,
+                                       const std::function<void(const char*, std::size_t)>& take) {
+  const std::uint64_t inMemory = memory_.size();
+  if (begin < inMemory) {
+    std::uint64_t stop = std::min(end, inMemory);
+    take(memory_.data() + begin, static_cast<std::size_t>(stop - begin));
+    begin = stop;
+  }
+  // The rest: the file, then what has not been written to it yet.
+  while (begin < end && begin - inMemory < inFile_) {
+    if (block_.empty()) block_.resize(kScratchBlock);
+    std::uint64_t at = begin - inMemory;
+    std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>({block_.size(), end - begin, inFile_ - at}));
+    std::size_t n = file_->ReadAt(block_.data(), want, at);
+    if (n == 0) return;
+    take(block_.data(), n);
+    begin += n;
+  }
+  if (begin < end) {
+    std::uint64_t at = begin - inMemory - inFile_;
+    take(pending_.data() + at, static_cast<std::size_t>(end - begin));
+  }
+}
+
+void UnifiedDiffWriter::HeldText::Clear() {
+  memory_.clear();
+  if (file_) file_->Clear();
+  inFile_ = 0;
+  pending_.clear();
+  size_ = 0;
+}
+
 UnifiedDiffWriter::OldWindow::OldWindow(const OldTextReader& read) : read_(read) {}
 
 std::size_t UnifiedDiffWriter::OldWindow::At(std::uint64_t offset, const char*& bytes) {
@@ -86,6 +151,8 @@ UnifiedDiffWriter::UnifiedDiffWriter(const DiffFile& file, OldTextReader readOld
       compared_(readOld_),
       shown_(readOld_) {}
 
+UnifiedDiffWriter::~UnifiedDiffWriter() = default;
+
 void UnifiedDiffWriter::Write(const char* data, std::size_t size) {
   const char* p = data;
   const char* const end = data + size;
@@ -95,7 +162,7 @@ void UnifiedDiffWriter::Write(const char* data, std::size_t size) {
       // The rest of a changed line is kept for its hunk.
       const char* feed = static_cast<const char*>(std::memchr(p, '\n', left));
       std::size_t n = feed != nullptr ? static_cast<std::size_t>(feed - p) + 1 : left;
-      added_.append(p, n);
+      added_.Append(p, n);
       p += n;
       if (feed != nullptr) EndLine();
       continue;
@@ -131,7 +198,7 @@ void UnifiedDiffWriter::Diverge() {
     std::size_t held = compared_.At(at, bytes);
     if (held == 0) break;
     std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(held, stop - at));
-    added_.append(bytes, n);
+    added_.Append(bytes, n);
     at += n;
   }
 }
@@ -197,7 +264,7 @@ void UnifiedDiffWriter::Changed(std::uint64_t oldBegin, std::uint64_t oldEnd,
   Run& run = runs_.back();
   run.oldEnd = oldEnd;
   run.oldLines += oldLines;
-  run.newEnd = added_.size();
+  run.newEnd = added_.Size();
   run.newLines += newLines;
 }
 
@@ -229,13 +296,14 @@ void UnifiedDiffWriter::CloseHunk(std::uint64_t trailing) {
   text_ += hunkLine.stop;
   text_ += '\n';
   std::uint64_t oldBegin = hunkBegin_;
-  std::size_t newBegin = 0;
+  std::uint64_t newBegin = 0;
   for (const Run& run : runs_) {
     if (!run.changed) {
       WriteOldLines(oldBegin, run.oldEnd, ' ', kPlain);
     } else {
       WriteOldLines(oldBegin, run.oldEnd, '-', kRemoved);
-      WriteLines(added_.data() + newBegin, run.newEnd - newBegin, '+', kAdded);
+      added_.Read(newBegin, run.newEnd,
+                  [&](const char* data, std::size_t size) { WriteLines(data, size, '+', kAdded); });
       EndOpenLine(kAdded);
     }
     oldBegin = run.oldEnd;
@@ -243,7 +311,7 @@ void UnifiedDiffWriter::CloseHunk(std::uint64_t trailing) {
   }
   inHunk_ = false;
   runs_.clear();
-  added_.clear();
+  added_.Clear();
 }
 
 void UnifiedDiffWriter::WriteHeaders() {

@@ -4,11 +4,13 @@
 // (line ends included), as the new text comes, and the hunks, with three
 // lines of context, are written as soon as each is complete, optionally in
 // terminal colours. Time and memory are those of one pass: what is held is
-// the hunk being made, never the texts.
+// the hunk being made, never the texts, and of a large hunk only a bounded
+// part (the rest of its new text waits in a scratch file).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "base/byte_stream.h"
 
 namespace nivelo {
+
+class ScratchFile;
 
 /// Whether a diff carries terminal colour sequences.
 enum class DiffColor { Never, Always };
@@ -47,6 +51,7 @@ using OldTextReader =
 class UnifiedDiffWriter : public ByteSink {
  public:
   UnifiedDiffWriter(const DiffFile& file, OldTextReader readOld, ByteSink& out, DiffColor color);
+  ~UnifiedDiffWriter() override;
   UnifiedDiffWriter(const UnifiedDiffWriter&) = delete;
   UnifiedDiffWriter& operator=(const UnifiedDiffWriter&) = delete;
 
@@ -76,6 +81,30 @@ class UnifiedDiffWriter : public ByteSink {
     std::size_t size_ = 0;     // bytes of block_ in use
   };
 
+  // The new text of the changed lines of the hunk being made: in memory up
+  // to a bound, the rest in a scratch file, so that a hunk that spans a
+  // whole large file does not have to be held.
+  class HeldText {
+   public:
+    HeldText();
+    ~HeldText();
+    void Append(const char* data, std::size_t size);
+    std::uint64_t Size() const { return size_; }
+    // Hands the bytes from `begin` to `end` to `take`, block by block.
+    void Read(std::uint64_t begin, std::uint64_t end,
+              const std::function<void(const char*, std::size_t)>& take);
+    void Clear();
+
+   private:
+    std::string memory_;                 // the first bytes
+    std::unique_ptr<ScratchFile> file_;  // the bytes after them
+    bool noFile_ = false;                // none could be made: all in memory
+    std::uint64_t inFile_ = 0;           // bytes written to the file
+    std::string pending_;                // bytes for the file, not yet written
+    std::vector<char> block_;            // for reading the file back
+    std::uint64_t size_ = 0;
+  };
+
   // A run of lines of the hunk being made: unchanged lines (context), or
   // changed ones: old lines removed, then new ones added. Each run starts
   // where the one before it ends, in the old text and in added_.
@@ -83,7 +112,7 @@ class UnifiedDiffWriter : public ByteSink {
     std::uint64_t oldEnd = 0;    // where its old lines end
     std::uint64_t oldLines = 0;  // how many there are
     std::uint64_t newLines = 0;  // how many lines it has in the new text
-    std::size_t newEnd = 0;      // where its new lines end in added_ (changed runs)
+    std::uint64_t newEnd = 0;    // where its new lines end in added_ (changed runs)
     bool changed = false;
   };
 
@@ -141,7 +170,7 @@ class UnifiedDiffWriter : public ByteSink {
   std::uint64_t hunkFirst_ = 0;  // the number of its first line
   std::uint64_t hunkBegin_ = 0;  // where that line starts in the old text
   std::vector<Run> runs_;
-  std::string added_;  // the new text of its changed lines
+  HeldText added_;  // the new text of its changed lines
 
   // The state of the hunk line being written.
   bool lineOpen_ = false;       // its mark is written, its line feed not yet

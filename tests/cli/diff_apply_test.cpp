@@ -102,8 +102,6 @@ TEST(DiffApplies, AFileLargerThanTheMemoryOfTheRun) {
 #endif
 #endif
   if (!Installed("prlimit") || !Installed("taskset")) GTEST_SKIP() << "needs prlimit and taskset";
-  // A re-indented program of some 50 MB, with a line here and there out of
-  // place: a small diff of a file that no run could hold.
   std::string block;
   for (int b = 0; b < 1000; ++b) {
     block += "IF i > " + std::to_string(b) + " THEN\nBEGIN\ni := i - 1; { step }\nEND;\n";
@@ -111,25 +109,29 @@ TEST(DiffApplies, AFileLargerThanTheMemoryOfTheRun) {
   std::string program = "PROGRAM big;\nVAR i: integer;\nBEGIN\n";
   for (int copy = 0; copy < 700; ++copy) program += block;
   program += "END.\n";
-  std::string source = ReindentMemory(program, Settings{}).output;
-  ASSERT_GT(source.size(), 40u << 20);
-  for (std::size_t at = source.find("\n  ", 1000); at != std::string::npos;
-       at = source.find("\n  ", at + 1000000)) {
-    source.erase(at + 1, 2);
+  // A re-indented program of some 50 MB with a line here and there out of
+  // place: a small diff. And the program as it was, every line of which
+  // changes: one hunk as large as the file.
+  std::string sparse = ReindentMemory(program, Settings{}).output;
+  ASSERT_GT(sparse.size(), 40u << 20);
+  for (std::size_t at = sparse.find("\n  ", 1000); at != std::string::npos;
+       at = sparse.find("\n  ", at + 1000000)) {
+    sparse.erase(at + 1, 2);
   }
-  const std::string expected =
-      UnifiedDiff({"big.pas"}, source, ReindentMemory(source, Settings{}).output, DiffColor::Never);
-  ASSERT_GT(expected.size(), 1000u);
-  ASSERT_LT(expected.size(), 1u << 20);
-
-  ScratchDir scratch;
-  scratch.Write("big.pas", source);
-  const std::string limit = "--data=" + std::to_string(24 << 20);
-  ChildEnd diff = RunIn(
-      scratch.Path(), {"taskset", "-c", "0", "prlimit", limit, NIVELO_BINARY, "--diff", "big.pas"});
-  EXPECT_EQ(diff.exitCode, 1) << diff.err;
-  EXPECT_TRUE(diff.out == expected) << diff.out.size() << " bytes of " << expected.size();
-  EXPECT_EQ(diff.err, "");
+  for (const std::string* source : {&sparse, &program}) {
+    SCOPED_TRACE(source == &sparse ? "sparse" : "every line");
+    const std::string expected = UnifiedDiff(
+        {"big.pas"}, *source, ReindentMemory(*source, Settings{}).output, DiffColor::Never);
+    ASSERT_GT(expected.size(), 1000u);
+    ScratchDir scratch;
+    scratch.Write("big.pas", *source);
+    const std::string limit = "--data=" + std::to_string(24 << 20);
+    ChildEnd diff = RunIn(scratch.Path(), {"taskset", "-c", "0", "prlimit", limit, NIVELO_BINARY,
+                                           "--diff", "big.pas"});
+    EXPECT_EQ(diff.exitCode, 1) << diff.err;
+    EXPECT_TRUE(diff.out == expected) << diff.out.size() << " bytes of " << expected.size();
+    EXPECT_EQ(diff.err, "");
+  }
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // cut at the ends, nearby changes joined, far ones apart, empty sides, a last
 // line without its line end, colours around CR LF lines), the names in the
 // first two lines, lines longer than any read of the old text, hunks passed
-// on before the text ends, and, over random texts written in random pieces,
-// that the diff applied to the old text gives the new one, that line i is
-// compared with line i, and that the pieces change nothing.
+// on before the text ends, a hunk larger than its memory, and, over random
+// texts written in random pieces, that the diff applied to the old text
+// gives the new one, that line i is compared with line i, and that the
+// pieces change nothing.
 #include "cli/unified_diff.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
@@ -292,6 +295,36 @@ TEST(UnifiedDiff, HunksArePassedOnAsTheTextComes) {
   writer.Write(after.data() + after.size() / 2, after.size() - after.size() / 2);
   EXPECT_TRUE(writer.Finish());
   EXPECT_EQ(out.bytes, whole);
+}
+
+TEST(UnifiedDiff, AHunkLargerThanItsMemoryComesBackInOrder) {
+  // One hunk of some 5 MB of new text, kept in a scratch file past its
+  // first part, or all in memory when no scratch file can be made.
+  std::string before, after, expected = "--- f\n+++ f\n@@ -1,400000 +1,400000 @@\n";
+  for (int i = 0; i < 400000; ++i) {
+    before += std::to_string(i) + "\r\n";
+    after += "    " + std::to_string(i) + "\r\n";
+    expected += "-" + std::to_string(i) + "\r\n";
+  }
+  for (int i = 0; i < 400000; ++i) expected += "+    " + std::to_string(i) + "\r\n";
+  const char* dir = getenv("TMPDIR");
+  const std::string savedDir = dir != nullptr ? dir : "";
+  std::mt19937 random(5);
+  testing::ScratchDir scratch;
+  for (const std::string& tmpdir : {scratch.Path(), scratch / "missing"}) {
+    SCOPED_TRACE(tmpdir);
+    setenv("TMPDIR", tmpdir.c_str(), 1);
+    EXPECT_TRUE(UnifiedDiff({"f"}, before, after, DiffColor::Never) == expected);
+    EXPECT_TRUE(DiffInPieces(before, after, DiffColor::Never,
+                             [&] { return 1 + random() % 70000; }) == expected);
+    EXPECT_EQ(testing::Listing(scratch.Path()), std::vector<std::string>{})
+        << "nothing left behind";
+  }
+  if (dir != nullptr) {
+    setenv("TMPDIR", savedDir.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 TEST(UnifiedDiff, AFileWhereAlmostEveryLineChangedStillApplies) {
