@@ -42,6 +42,9 @@ constexpr unsigned kFilesPerWorker = 4;
 // Open files to leave to the rest of the program.
 constexpr unsigned kSpareFiles = 1;
 
+// How many files the feeder walks at most before handing them out.
+constexpr std::size_t kFeedChunk = 16;
+
 // A worker's buffer that has grown beyond this for a large file is let go
 // after it, so that the pool does not keep one large file's worth each.
 constexpr std::size_t kKeptBufferBytes = std::size_t{1} << 20;
@@ -226,31 +229,50 @@ struct Report {
   }
 };
 
+// A file taken from the feed, with its place in the order.
+struct Job {
+  std::size_t number = 0;                  // its place among the files
+  SourceFile file;                         // the file and its settings
+  const KeywordTable* keywords = nullptr;  // the table of its dialect
+};
+
 // The jobs and their results, shared by the workers and the reporter.
 struct Batch {
-  SourceFileFeed* feed = nullptr;            // the files
+  SourceFileFeed* feed = nullptr;            // the files; used by the feeder alone
   BatchMode mode = BatchMode::Check;         // what to do with a change
   DiffColor diffColor = DiffColor::Never;    // the colours of a Diff
   ByteSink* listing = nullptr;               // where a job whose turn has come writes
+  std::map<Dialect, KeywordTable> keywords;  // the table of each dialect met; the feeder adds them
+  std::size_t readyTarget = 1;               // how many files the feeder keeps ready
 
-  std::mutex feedLock;                       // guards `feed` and `keywords`; taken before `lock`
-  std::map<Dialect, KeywordTable> keywords;  // the table of each dialect met, only read once made
-
-  std::mutex lock;                    // guards everything below
-  std::condition_variable changed;    // a job was taken, done or reported, or the batch stops
-  std::size_t reported = 0;           // the jobs whose results the reporter has taken
-  std::deque<Slot> window;            // the jobs from `reported` on, in order
-  std::size_t heldBytes = 0;          // what the finished results in `window` hold
-  bool feedEnded = false;             // the feed has given its last file
-  std::size_t openJob = SIZE_MAX;     // the job that may write on `listing` itself
-  bool cancelled = false;             // stop taking files
-  std::optional<ProgramStop> failure;  // a job's failed write on `listing`
+  std::mutex lock;                        // guards everything below
+  std::condition_variable jobReady;       // a file is ready, the feeder is done, or room was made
+  std::condition_variable resultReady;    // the reporter's next result is there
+  std::condition_variable turn;           // a job may write on the listing itself
+  std::size_t reported = 0;               // the jobs whose results the reporter has taken
+  std::deque<Slot> window;                // the jobs from `reported` on, in order
+  std::size_t heldBytes = 0;              // what the finished results in `window` hold
+  std::deque<Job> ready;                  // jobs in `window` that no worker has taken yet
+  bool feeding = false;                   // a worker is taking files from the feed
+  bool feedEnded = false;                 // the feed has given its last file
+  std::size_t openJob = SIZE_MAX;         // the job that may write on `listing` itself
+  bool cancelled = false;                 // stop taking files
+  std::optional<ProgramStop> failure;     // a job's failed write on `listing`
 
   // True when the window has room for another file.
   bool HasRoom() const { return window.size() < kBatchAheadFiles && heldBytes < kBatchAheadBytes; }
+  // True when the ready `job` may be run: the results waiting leave room,
+  // or it is the next one to report.
+  bool MayRun(const Job& job) const { return heldBytes < kBatchAheadBytes || job.number == reported; }
   // True when the reporter can go on: its next result is there, or there
   // is none left to come.
   bool HeadReady() const { return window.empty() ? feedEnded : window.front().finished; }
+  // Stops the batch: no file is taken any more, nobody waits for a turn.
+  void Cancel() {
+    cancelled = true;
+    jobReady.notify_all();
+    turn.notify_all();
+  }
 };
 
 // The bytes a waiting result counts for.
@@ -266,7 +288,7 @@ void StoreResult(Batch& batch, std::size_t job, FileResult result) {
   slot.held = HeldBytes(slot.result);
   slot.finished = true;
   batch.heldBytes += slot.held;
-  batch.changed.notify_all();
+  if (job == batch.reported) batch.resultReady.notify_one();
 }
 
 // Where a Diff job writes its diff: held while files before it are still
@@ -309,7 +331,7 @@ class JobListing : public ByteSink {
       return;
     }
     std::unique_lock<std::mutex> guard(batch_.lock);
-    batch_.changed.wait(guard, [&] { return batch_.cancelled || batch_.openJob == job_; });
+    batch_.turn.wait(guard, [&] { return batch_.cancelled || batch_.openJob == job_; });
     if (batch_.cancelled) throw ReportFailed{};
   }
 
@@ -326,8 +348,7 @@ class JobListing : public ByteSink {
   [[noreturn]] void Fail(const ProgramStop& stop) {
     std::lock_guard<std::mutex> guard(batch_.lock);
     if (!batch_.failure) batch_.failure = stop;
-    batch_.cancelled = true;
-    batch_.changed.notify_all();
+    batch_.Cancel();
     throw ReportFailed{};
   }
 
@@ -441,8 +462,8 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   return result;
 }
 
-// The table of `dialect`, made the first time it is asked for; the caller
-// holds `feedLock`.
+// The table of `dialect`, made the first time it is asked for, by the
+// feeder.
 const KeywordTable& KeywordsFor(Batch& batch, Dialect dialect) {
   auto known = batch.keywords.find(dialect);
   if (known == batch.keywords.end()) {
@@ -451,54 +472,102 @@ const KeywordTable& KeywordsFor(Batch& batch, Dialect dialect) {
   return known->second;
 }
 
-// A file taken from the feed, with its place in the order.
-struct Job {
-  std::size_t number = 0;              // its place among the files
-  SourceFile file;                     // the file and its settings
-  const KeywordTable* keywords = nullptr;  // the table of its dialect
-};
-
-// Takes the next file once the window has room: false when there is none
-// left or the batch stops.
-bool TakeJob(Batch& batch, Job& job) {
-  std::unique_lock<std::mutex> feedGuard(batch.feedLock);
-  {
-    std::unique_lock<std::mutex> guard(batch.lock);
-    batch.changed.wait(guard, [&] { return batch.cancelled || batch.feedEnded || batch.HasRoom(); });
-    if (batch.cancelled || batch.feedEnded) return false;
-  }
-  bool more = false;
-  std::optional<FileResult> stopped;  // what ended the feed early
-  job.file = SourceFile{};
+// The next file of the feed, for the feeder: false at its end, or when it
+// stopped; `stopped` is then what it said.
+bool FeedNext(Batch& batch, Job& job, std::optional<FileResult>& stopped) {
   try {
-    more = batch.feed->Next(job.file);
-    if (more) job.keywords = &KeywordsFor(batch, job.file.settings.dialect);
+    if (!batch.feed->Next(job.file)) return false;
+    job.keywords = &KeywordsFor(batch, job.file.settings.dialect);
+    return true;
   } catch (const ProgramStop& stop) {
     stopped = StoppedWith(stop.text, stop.exitCode);
-    more = false;
   } catch (...) {
     // A failure inside the program (out of memory, say) while walking.
     stopped = StoppedWith(std::string("nivelo: *** NIVELO ERROR *** ") + CurrentFailureWords() + "\n",
                           kInternalFailureExitCode);
-    more = false;
   }
-  std::lock_guard<std::mutex> guard(batch.lock);
-  if (!more) {
-    batch.feedEnded = true;
-    if (stopped) {
-      Slot slot;
-      slot.result = std::move(*stopped);
-      slot.held = HeldBytes(slot.result);
-      slot.finished = true;
-      batch.heldBytes += slot.held;
-      batch.window.push_back(std::move(slot));
+  return false;
+}
+
+// Takes files from the feed into the window and hands them out until
+// enough are ready, the window is full, or the feed has ended; the caller
+// holds `guard` and is the one feeder. The files are walked without the
+// lock and handed out a few at a time: one at a time, the workers woken for
+// them would keep taking the lock from the feeder.
+void Feed(Batch& batch, std::unique_lock<std::mutex>& guard) {
+  batch.feeding = true;
+  std::vector<Job> found;
+  std::size_t chunk = 1;  // grows while the workers have work
+  while (!batch.cancelled && !batch.feedEnded && batch.HasRoom() &&
+         batch.ready.size() < batch.readyTarget) {
+    // As many as fit in the files wanted ready and in the window.
+    std::size_t take = std::min({chunk, batch.readyTarget - batch.ready.size(),
+                                 kBatchAheadFiles - batch.window.size()});
+    guard.unlock();
+    found.clear();
+    std::optional<FileResult> stopped;
+    bool more = true;
+    while (found.size() < take) {
+      Job next;
+      more = FeedNext(batch, next, stopped);
+      if (!more) break;
+      found.push_back(std::move(next));
     }
-    batch.changed.notify_all();
-    return false;
+    guard.lock();
+    for (Job& next : found) {
+      next.number = batch.reported + batch.window.size();
+      batch.window.emplace_back();
+      batch.ready.push_back(std::move(next));
+    }
+    if (found.size() == 1) {
+      batch.jobReady.notify_one();
+    } else if (!found.empty()) {
+      batch.jobReady.notify_all();
+    }
+    if (!more) {
+      batch.feedEnded = true;
+      if (stopped) {
+        // The stop is reported in the place of the file it stopped at.
+        Slot slot;
+        slot.result = std::move(*stopped);
+        slot.held = HeldBytes(slot.result);
+        slot.finished = true;
+        batch.heldBytes += slot.held;
+        batch.window.push_back(std::move(slot));
+      }
+      batch.resultReady.notify_one();
+      break;
+    }
+    chunk = std::min(2 * chunk, kFeedChunk);
   }
-  job.number = batch.reported + batch.window.size();
-  batch.window.emplace_back();
-  return true;
+  batch.feeding = false;
+  // Whoever waits may feed now, or see the end.
+  batch.jobReady.notify_all();
+}
+
+// Takes the next file: false when there is none left or the batch stops.
+// The files come from the feed one worker at a time: a worker that finds
+// fewer than half of them ready, while nobody feeds, becomes the feeder. It
+// walks on (without the lock) until enough are ready, handing them out as
+// they come, then takes one itself. So the walk, which waits on the disk,
+// never holds up the others, and they never queue up behind it one by one.
+// A ready file is run only while the results waiting to be reported leave
+// room in bytes (the count is kept when it is taken from the feed).
+bool TakeJob(Batch& batch, Job& job) {
+  std::unique_lock<std::mutex> guard(batch.lock);
+  for (;;) {
+    if (batch.cancelled) return false;
+    const bool low = batch.ready.size() < batch.readyTarget / 2 + 1;
+    if (low && !batch.feeding && !batch.feedEnded && batch.HasRoom()) Feed(batch, guard);
+    if (batch.cancelled) return false;
+    if (!batch.ready.empty() && batch.MayRun(batch.ready.front())) {
+      job = std::move(batch.ready.front());
+      batch.ready.pop_front();
+      return true;
+    }
+    if (batch.ready.empty() && batch.feedEnded) return false;
+    batch.jobReady.wait(guard);
+  }
 }
 
 // Runs `job` and stores its result; false when the batch stops for a
@@ -534,8 +603,7 @@ struct Workers {
   ~Workers() {
     {
       std::lock_guard<std::mutex> guard(batch.lock);
-      batch.cancelled = true;
-      batch.changed.notify_all();
+      batch.Cancel();
     }
     for (std::thread& thread : threads) thread.join();
   }
@@ -579,6 +647,7 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
   unsigned room = FreeFileDescriptors(threads * kFilesPerWorker + kSpareFiles);
   threads = std::min(threads, room > kSpareFiles ? (room - kSpareFiles) / kFilesPerWorker : 0u);
   threads = std::max(threads, 1u);
+  batch.readyTarget = kBatchReadyPerWorker * threads;
   for (unsigned i = 0; i < threads; ++i) {
     try {
       workers.threads.push_back(startThread([&batch] { Work(batch); }));
@@ -591,6 +660,12 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
     }
   }
   const bool alone = workers.threads.empty();
+  {
+    // Enough files ready that no worker waits for the next while the
+    // feeder walks on; alone, one at a time.
+    std::lock_guard<std::mutex> guard(batch.lock);
+    batch.readyTarget = alone ? 1 : kBatchReadyPerWorker * workers.threads.size();
+  }
   // ShowStyle: what the style of all the files is worked out from.
   ProjectStyleSearch project;
   std::vector<ScoredFile> scored;
@@ -616,16 +691,18 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
       // Everything before the next job is out: it may write on the
       // listing itself.
       batch.openJob = batch.reported;
-      batch.changed.notify_all();
-      batch.changed.wait(guard, [&] { return batch.HeadReady(); });
+      batch.turn.notify_all();
+      batch.resultReady.wait(guard, [&] { return batch.HeadReady(); });
     }
     if (batch.window.empty()) break;
+    const bool wasFull = !batch.HasRoom();
     Slot slot = std::move(batch.window.front());
     batch.window.pop_front();
     ++batch.reported;
     batch.heldBytes -= slot.held;
     batch.openJob = SIZE_MAX;
-    batch.changed.notify_all();
+    // Room again for a file: the workers waiting for it may go on.
+    if (wasFull && batch.HasRoom()) batch.jobReady.notify_all();
     std::optional<ProgramStop> failure = batch.failure;
     guard.unlock();
     if (failure) throw *failure;

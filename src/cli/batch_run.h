@@ -44,9 +44,13 @@ class SourceFileFeed {
 /// How far the workers may run ahead of the report: at most this many files
 /// taken but not reported yet ...
 inline constexpr std::size_t kBatchAheadFiles = 4096;
-/// ... and no new file taken while the results waiting to be reported hold
-/// this many bytes or more.
+/// ... and no new file started, but the next one to report, while the
+/// results waiting to be reported hold this many bytes or more.
 inline constexpr std::size_t kBatchAheadBytes = std::size_t{8} << 20;
+/// The files that the walk keeps ready for each worker, beyond those under
+/// way, within the files above: taking a name costs little, and the
+/// workers never wait for the walk.
+inline constexpr std::size_t kBatchReadyPerWorker = 16;
 /// A file whose listed text grows beyond this while files before it are
 /// still to be reported waits for its turn, then writes the rest as it
 /// comes.

@@ -130,17 +130,17 @@ class BatchFiles : public SourceFileFeed {
              const ExtensionFlags& flags, const char* flagName, bool houseStyle)
       : plan_(plan), arguments_(arguments), flags_(flags), flagName_(flagName),
         houseStyle_(houseStyle),
-        exclusions_(flags.noConfig ? nullptr : &finder_, flags.excludes, flags.forceExclude) {
-    Restart();
-  }
+        exclusions_(flags.noConfig ? nullptr : &finder_, flags.excludes, flags.forceExclude) {}
 
-  // Starts over from the first word.
-  void Restart() {
+  // Starts over from the first word; with `namesOnly`, files met twice
+  // are not looked for (a walk that only reads the settings).
+  void Restart(bool namesOnly = false) {
     walk_.reset();
-    walk_.emplace(plan_.fileWords, &exclusions_);
+    walk_.emplace(plan_.fileWords, &exclusions_, namesOnly);
   }
 
   bool Next(SourceFile& file) override {
+    if (!walk_) Restart();
     do {
       if (!walk_->Next(file)) return false;
       // Standard input named by --stdin-name is a named file like any other.
@@ -166,11 +166,19 @@ class BatchFiles : public SourceFileFeed {
       }
       return *plain_;
     }
+    // Files come directory by directory: the settings of the one before
+    // hold while the directory part of the name stays the same.
+    std::string_view hostDirectory = file.hostPath;
+    hostDirectory = hostDirectory.substr(0, hostDirectory.find_last_of('/') + 1);
+    if (last_ != nullptr && !file.standardInput && !lastWasStandardInput_ &&
+        hostDirectory == lastDirectory_) {
+      return *last_;
+    }
+    lastDirectory_ = hostDirectory;
+    lastWasStandardInput_ = file.standardInput;
     std::string directory = !file.standardInput      ? ParentDirectory(AbsolutePath(file.hostPath))
                             : flags_.stdinName.empty() ? AbsolutePath(".")
                                                        : SearchStartFor(flags_.stdinName);
-    // Files come directory by directory.
-    if (last_ != nullptr && directory == lastDirectory_) return *last_;
     const ProjectSettings& project = finder_.ForDirectory(directory);
     auto known = settingsOf_.find(project.path);
     if (known == settingsOf_.end()) {
@@ -178,7 +186,6 @@ class BatchFiles : public SourceFileFeed {
       ApplyStyleFlags(FlagsUnderProject(project.flagWords, arguments_, flags_), settings);
       known = settingsOf_.emplace(project.path, settings).first;
     }
-    lastDirectory_ = std::move(directory);
     last_ = &known->second;
     return *last_;
   }
@@ -193,7 +200,8 @@ class BatchFiles : public SourceFileFeed {
   std::optional<SourceWalk> walk_;
   std::map<std::string, Settings> settingsOf_;  // by innermost settings file
   std::optional<Settings> plain_;               // with --no-config
-  std::string lastDirectory_;                   // the directory of the file before
+  std::string lastDirectory_;                   // the directory part of the name before
+  bool lastWasStandardInput_ = false;           // the file before was standard input
   const Settings* last_ = nullptr;              // its settings
 };
 
@@ -216,6 +224,7 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
     // Every settings file that a file will use is read, and checked, before
     // any file is touched: a walk that looks at the names only, then the
     // walk that does the work.
+    files.Restart(true);
     for (SourceFile file; files.Next(file);) {
     }
     files.Restart();

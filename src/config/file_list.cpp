@@ -172,6 +172,7 @@ struct SourceWalk::State {
   std::set<Identity> walked;        // every directory entered so far
   std::set<Identity> seen;          // the files that could be met again
   ExclusionFilter* filter = nullptr;  // what the walk passes over; null: nothing
+  bool namesOnly = false;             // the walk's files are not looked at
 
   // True when a walk takes the entry `entry` of the directory `directory`:
   // a subdirectory to enter or a source file, unless it is excluded.
@@ -211,7 +212,7 @@ struct SourceWalk::State {
     // once. Another name of it may turn up anywhere.
     Identity id;
     std::uint64_t links = 0;
-    if (FileIdentity(path, id.first, id.second, &links)) {
+    if (!namesOnly && FileIdentity(path, id.first, id.second, &links)) {
       if (seen.count(id) != 0) return false;
       if (links > 1) seen.insert(id);
     }
@@ -244,9 +245,11 @@ struct SourceWalk::State {
   }
 };
 
-SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilter* filter)
+SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilter* filter,
+                       bool namesOnly)
     : state_(std::make_unique<State>()) {
   state_->filter = filter;
+  state_->namesOnly = namesOnly;
   // Many words may name files of one directory: its listing is read once.
   // Nothing has been written yet, so the listings stay true.
   CachedListings listings;

@@ -81,9 +81,11 @@ struct SourceFile {
 class SourceWalk {
  public:
   /// Prepares the walk over `fileWords`, leaving out what `filter` (when
-  /// given) excludes; `filter` must outlive the walk.
+  /// given) excludes; `filter` must outlive the walk. With `namesOnly` the
+  /// files of a walk are not looked at themselves: one with more names than
+  /// one may then come twice (for a walk that only reads the settings).
   explicit SourceWalk(const std::vector<std::string>& fileWords,
-                      ExclusionFilter* filter = nullptr);
+                      ExclusionFilter* filter = nullptr, bool namesOnly = false);
   ~SourceWalk();
   SourceWalk(const SourceWalk&) = delete;
   SourceWalk& operator=(const SourceWalk&) = delete;

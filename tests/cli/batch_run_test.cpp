@@ -346,9 +346,10 @@ TEST(BatchRun, WorkersRunAheadOfAStuckReportOnlyWithinTheWindow) {
       // Small results: the count of files bounds the window. A first write
       // comes once 64 KB of lines have gathered at most.
       {BatchMode::Check, kBatchAheadFiles + 4000, 1, 8, kBatchAheadFiles + kThreads},
-      // Large results: their bytes do.
+      // Large results: their bytes do; the walk may have named a few more.
       {BatchMode::Diff, 200, kDiffLines, kDiffWidth,
-       kBatchAheadBytes / (2 * kDiffLines * kDiffWidth) + 1 + kThreads},
+       kBatchAheadBytes / (2 * kDiffLines * kDiffWidth) + 1 + kThreads +
+           kBatchReadyPerWorker * kThreads},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
