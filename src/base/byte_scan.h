@@ -139,9 +139,9 @@ inline const char* FindLastLineEnd(const char* begin, const char* end) {
   const __m128i formFeed = _mm_set1_epi8('\f');
   while (p - begin >= 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-        _mm_cmpeq_epi8(bytes, formFeed))));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                     _mm_cmpeq_epi8(bytes, formFeed))));
     if (mask != 0) return p - 16 + (31 - __builtin_clz(mask));
     p -= 16;
   }

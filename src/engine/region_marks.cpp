@@ -95,7 +95,8 @@ std::size_t UnclosedOpener(CommentForms forms, std::string_view text) {
   std::size_t earliest = std::string_view::npos;
   if (forms.braces) {
     const char* open = FindLastByte(begin, end, '{');
-    if (open != nullptr && std::memchr(open + 1, '}', static_cast<std::size_t>(end - open - 1)) == nullptr)
+    if (open != nullptr &&
+        std::memchr(open + 1, '}', static_cast<std::size_t>(end - open - 1)) == nullptr)
       earliest = static_cast<std::size_t>(open - begin);
   }
   auto unclosed = [&](char opener, std::string_view closer) {
@@ -135,7 +136,8 @@ void ScanLine(RegionMarks& marks, CommentForms forms, std::string_view line, boo
       std::size_t close = line.find(c, i + 1);
       if (close == std::string_view::npos) return;  // a string ends with its line
       i = close + 1;
-    } else if ((c == '{' && forms.braces) || ((c == '(' || (c == '<' && forms.angles)) && next == '*')) {
+    } else if ((c == '{' && forms.braces) ||
+               ((c == '(' || (c == '<' && forms.angles)) && next == '*')) {
       const char closer = c == '{' ? '}' : c == '(' ? ')' : '>';
       const std::size_t textStart = i + (c == '{' ? 1 : 2);
       std::size_t end = CommentEnd(line, textStart, closer);
@@ -145,7 +147,8 @@ void ScanLine(RegionMarks& marks, CommentForms forms, std::string_view line, boo
       }
       take(line.substr(textStart, end - (closer == '}' ? 1 : 2) - textStart));
       i = end;
-    } else if ((c == '-' && next == '-' && forms.angles) || (c == '/' && next == '/' && forms.slashes)) {
+    } else if ((c == '-' && next == '-' && forms.angles) ||
+               (c == '/' && next == '/' && forms.slashes)) {
       take(line.substr(i + 2));
       return;
     } else {
@@ -156,14 +159,12 @@ void ScanLine(RegionMarks& marks, CommentForms forms, std::string_view line, boo
 
 }  // namespace
 
-bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text,
-                          std::size_t size) {
+bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text, std::size_t size) {
   ScanLine(marks, FormsOf(dialect), std::string_view(text, size), true, [](std::string_view) {});
   return marks.off;
 }
 
-void PassTextWithoutMarks(RegionMarks& marks, Dialect dialect, const char* begin,
-                          const char* end) {
+void PassTextWithoutMarks(RegionMarks& marks, Dialect dialect, const char* begin, const char* end) {
   const CommentForms forms = FormsOf(dialect);
   std::string_view text(begin, static_cast<std::size_t>(end - begin));
   if (marks.openCloser != 0) {
@@ -176,8 +177,8 @@ void PassTextWithoutMarks(RegionMarks& marks, Dialect dialect, const char* begin
   // Nothing is left open from the latest line start before which the text
   // leaves nothing open: the lines from there on are read one by one.
   std::size_t from = text.size();
-  for (std::size_t open; (open = UnclosedOpener(forms, text.substr(0, from))) !=
-                         std::string_view::npos;) {
+  for (std::size_t open;
+       (open = UnclosedOpener(forms, text.substr(0, from))) != std::string_view::npos;) {
     const char* lineEnd = FindLastLineEnd(text.data(), text.data() + open);
     from = lineEnd == nullptr ? 0 : static_cast<std::size_t>(lineEnd - text.data()) + 1;
     if (from == 0) break;

@@ -36,13 +36,11 @@ bool TakeRegionMarks(RegionMarks& marks, Dialect dialect, const char* text, std:
 
 /// The same for a line known to hold no "nivelo:" at all: only the comment
 /// that goes on to the next line is followed.
-bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text,
-                          std::size_t size);
+bool PassLineWithoutMarks(RegionMarks& marks, Dialect dialect, const char* text, std::size_t size);
 
 /// PassLineWithoutMarks over each line of the text [begin, end), whole
 /// lines each with its line end (CR, LF or form feed), at once; most of the
 /// time without reading them one by one.
-void PassTextWithoutMarks(RegionMarks& marks, Dialect dialect, const char* begin,
-                          const char* end);
+void PassTextWithoutMarks(RegionMarks& marks, Dialect dialect, const char* begin, const char* end);
 
 }  // namespace nivelo

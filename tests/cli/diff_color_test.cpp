@@ -17,9 +17,8 @@ namespace {
 // Clears the variables a case may set, and puts back what was there.
 class ColorEnvironment : public ::testing::Test {
  protected:
-  static constexpr const char* kNames[] = {"NO_COLOR",    "NO_COLORS_PLEASE", "NO_COLOR_X",
-                                           "no_color",    "TERM",             "TERM_PROGRAM",
-                                           "TERMINAL_X"};
+  static constexpr const char* kNames[] = {"NO_COLOR", "NO_COLORS_PLEASE", "NO_COLOR_X", "no_color",
+                                           "TERM",     "TERM_PROGRAM",     "TERMINAL_X"};
   void SetUp() override {
     for (const char* name : kNames) {
       const char* value = getenv(name);
@@ -54,14 +53,16 @@ TEST_F(ColorEnvironment, AutoReadsNoColorAndTermByTheirWholeNames) {
       {"only a longer name", {{"NO_COLOR_X", "1"}}, true},
       {"another letter case", {{"no_color", "1"}}, true},
       {"TERM dumb", {{"TERM", "dumb"}}, false},
-      {"TERM dumb after longer names", {{"TERM_PROGRAM", "x"}, {"TERMINAL_X", ""}, {"TERM", "dumb"}},
+      {"TERM dumb after longer names",
+       {{"TERM_PROGRAM", "x"}, {"TERMINAL_X", ""}, {"TERM", "dumb"}},
        false},
       {"a longer name dumb", {{"TERM_PROGRAM", "dumb"}, {"TERM", "xterm"}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, value] : c.set) setenv(name, value, 1);
-    EXPECT_EQ(DiffColorFor(ColorWhen::Auto, true), c.colored ? DiffColor::Always : DiffColor::Never);
+    EXPECT_EQ(DiffColorFor(ColorWhen::Auto, true),
+              c.colored ? DiffColor::Always : DiffColor::Never);
     EXPECT_EQ(DiffColorFor(ColorWhen::Auto, false), DiffColor::Never) << "never for a file or pipe";
     EXPECT_EQ(DiffColorFor(ColorWhen::Always, false), DiffColor::Always) << "the flag decides";
     EXPECT_EQ(DiffColorFor(ColorWhen::Never, true), DiffColor::Never) << "the flag decides";

@@ -23,14 +23,19 @@ const std::string kMark = "\xEF\xBB\xBF";
 // empty first line, nothing after the mark at all.
 std::vector<std::string> Sources(Dialect dialect) {
   if (dialect == Dialect::ObjFpc) {
-    return {"unit u;\r\n\r\ninterface\r\n\r\n  procedure p;\r\n\r\nimplementation\r\n\r\n"
-            "  procedure p;\r\n  begin\r\n    if x then\r\n      y;\r\n  end;\r\n\r\nend.\r\n",
-            "{$mode objfpc}\nunit u;\ninterface\nimplementation\nend.\n",
-            "// note\nprogram p;\nbegin\nend.\n", "", "\n"};
+    return {
+        "unit u;\r\n\r\ninterface\r\n\r\n  procedure p;\r\n\r\nimplementation\r\n\r\n"
+        "  procedure p;\r\n  begin\r\n    if x then\r\n      y;\r\n  end;\r\n\r\nend.\r\n",
+        "{$mode objfpc}\nunit u;\ninterface\nimplementation\nend.\n",
+        "// note\nprogram p;\nbegin\nend.\n", "", "\n"};
   }
   const char* comment = dialect == Dialect::Turbo ? "{ note }" : "(* note *)";
   return {std::string(comment) + "\r\nPROGRAM p;\r\nBEGIN\r\nx := 1;\r\nEND.\r\n",
-          "END;\r\nbegin\r\nx;\r\n", "$DIRECTIVE\r\nBEGIN\r\nEND.\r\n", "", "\r\n", "\n"};
+          "END;\r\nbegin\r\nx;\r\n",
+          "$DIRECTIVE\r\nBEGIN\r\nEND.\r\n",
+          "",
+          "\r\n",
+          "\n"};
 }
 
 TEST(ByteOrderMark, IsTheFirstBytesAndNoTextInEveryDialectAndOptionSet) {
@@ -64,7 +69,8 @@ TEST(ByteOrderMark, TheRulesOfEveryRunHoldAfterIt) {
 TEST(ByteOrderMark, TheHouseStyleIsDerivedAsWithoutIt) {
   const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
   const std::string source = Sources(Dialect::ObjFpc).front();
-  EXPECT_EQ(DeriveTextStyle(kMark + source, keywords).style, DeriveTextStyle(source, keywords).style);
+  EXPECT_EQ(DeriveTextStyle(kMark + source, keywords).style,
+            DeriveTextStyle(source, keywords).style);
   // The unit, written in column 0 with 2-column blocks, keeps its layout.
   Settings objfpc;
   objfpc.dialect = Dialect::ObjFpc;
@@ -76,9 +82,10 @@ TEST(ByteOrderMark, OnlyAtTheVeryStart) {
   EXPECT_EQ(ReindentMemory("BEGIN\r\n" + kMark + "x;\r\n", Settings{}).output,
             "  BEGIN\r\n    " + kMark + "x;\r\n");
   EXPECT_EQ(ReindentMemory(" " + kMark + "x;\r\n", Settings{}).output, "    " + kMark + "x;\r\n");
-  EXPECT_EQ(ReindentMemory("\xEF\xBB" "x;\r\n", Settings{}).output, "    \xEF\xBBx;\r\n");
+  EXPECT_EQ(ReindentMemory("\xEF\xBBx;\r\n", Settings{}).output, "    \xEF\xBBx;\r\n");
   // A second mark right after the first is text on the first line.
-  EXPECT_EQ(ReindentMemory(kMark + kMark + "x;\r\n", Settings{}).output, kMark + "    " + kMark + "x;\r\n");
+  EXPECT_EQ(ReindentMemory(kMark + kMark + "x;\r\n", Settings{}).output,
+            kMark + "    " + kMark + "x;\r\n");
 }
 
 }  // namespace

@@ -161,7 +161,9 @@ TEST(CopyThrough, TheRestIsCopiedInItsOrderByteForByteInEveryDialect) {
       {"... and of CR LF lines", "BEGIN\r\nEND.\r\nA\nB", "  BEGIN\r\n  END.\r\nA\nB"},
       {"the END in the rest after a form feed", "BEGIN\fEND.\fZ\r\nW\r\n",
        "  BEGIN\f  END.\fZ\r\nW\r\n"},
-      {"a Ctrl-Z ends the text", "BEGIN\r\nEND.\fA\r\nB\x1a" "C\r\n",
+      {"a Ctrl-Z ends the text",
+       "BEGIN\r\nEND.\fA\r\nB\x1a"
+       "C\r\n",
        "  BEGIN\r\n  END.\fA\r\nB"},
       {"a run of form feeds before the END is one page break", "BEGIN\f\f\fx;\r\nEND.\r\n",
        "  BEGIN\f    x;\r\n  END.\r\n"},

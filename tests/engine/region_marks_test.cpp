@@ -84,6 +84,7 @@ TEST(TakeRegionMarks, AMarkerInsideACommentThatSpansLinesIsNone) {
     std::vector<std::string> lines;
     std::string belongs;  // per line: 'x' in a region, '.' not
   };
+  // clang-format off
   const Case cases[] = {
       {"a brace comment", Dialect::Turbo,
        {"{ To switch formatting off write", "  (* nivelo: off *) ... }", "x := 1;"}, "..."},
@@ -115,6 +116,7 @@ TEST(TakeRegionMarks, AMarkerInsideACommentThatSpansLinesIsNone) {
       {"the old dialects have no \"{\" comment", Dialect::Zam286,
        {"a { b", "-- nivelo: off"}, ".x"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(c.lines.size(), c.belongs.size());
@@ -141,10 +143,12 @@ TEST(TakeRegionMarks, AMarkerInsideACommentThatSpansLinesIsNone) {
 // in a fixed pseudo-random order: openers and closers of every form, halves
 // of them, quotes, line comments, markers, line ends and plain text.
 std::vector<std::string> MixedTexts(int count, int pieces) {
+  // clang-format off
   static const char* const kPieces[] = {
       "{",  "}",    "(*", "*)", "<*",  "*>",   "(*)", "*",   "(",   ")",         "'",
       "\"", "//",   "--", "x ", ":= ", "begin ", "\n",  "\n", "\r\n", "\r", "{ nivelo: off }",
       "(* nivelo: on *)", "// nivelo: off", "-- nivelo: on", "<* nivelo: off *>", "{*", "*}"};
+  // clang-format on
   std::vector<std::string> texts;
   std::uint64_t state = 12345;
   for (int t = 0; t < count; ++t) {

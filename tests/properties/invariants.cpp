@@ -390,8 +390,8 @@ class OutputMatcher {
           alt.pos = q + copy.size();
           // A trace line after a copy that did not end its line starts a
           // line of its own.
-          const bool leftOpen = !copy.empty() && copy.back() != '\n' && copy.back() != '\r' &&
-                                copy.back() != '\f';
+          const bool leftOpen =
+              !copy.empty() && copy.back() != '\n' && copy.back() != '\r' && copy.back() != '\f';
           if (leftOpen && settings_.xrayOn && out_.substr(alt.pos, lineEnd_.size()) == lineEnd_ &&
               alt.pos + lineEnd_.size() < out_.size())
             alt.pos += lineEnd_.size();
@@ -708,7 +708,8 @@ OutputCheck CheckReindentOutput(std::string_view source, const Settings& setting
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (source.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     if (output.substr(0, kByteOrderMark.size()) != kByteOrderMark) {
-      check.error = "the byte-order mark is not the output's first bytes: " + Show(output.substr(0, 40));
+      check.error =
+          "the byte-order mark is not the output's first bytes: " + Show(output.substr(0, 40));
       return check;
     }
     source.remove_prefix(kByteOrderMark.size());

@@ -190,7 +190,8 @@ TEST(InvariantChecker, FormFeedAfterTheFinalEndIsCopiedAsItStands) {
   EXPECT_EQ(CheckReindentProperties(source, Settings{}), "");
   // An output that puts that text after the copied lines, as the copy once
   // did, is refused.
-  EXPECT_NE(CheckReindentOutput(source, Settings{}, "  BEGIN\r\n  END.\fY\r\n  X\r\n", "").error, "");
+  EXPECT_NE(CheckReindentOutput(source, Settings{}, "  BEGIN\r\n  END.\fY\r\n  X\r\n", "").error,
+            "");
 }
 
 // With INDENT OFF or OWN an empty line cut at a form feed is written as its
