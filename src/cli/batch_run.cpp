@@ -27,7 +27,9 @@
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/dos_errors.h"
+#include "platform/input_files.h"
+#include "platform/output_file.h"
 #include "platform/processors.h"
 #include "platform/standard_streams.h"
 

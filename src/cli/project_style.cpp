@@ -13,7 +13,7 @@
 #include "engine/reindent.h"
 #include "engine/style_search.h"
 #include "keywords/dialects.h"
-#include "platform/files.h"
+#include "platform/input_files.h"
 
 namespace nivelo {
 

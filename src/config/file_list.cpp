@@ -10,7 +10,8 @@
 #include "config/start_up.h"
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
-#include "platform/files.h"
+#include "platform/dos_names.h"
+#include "platform/file_queries.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

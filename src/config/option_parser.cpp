@@ -3,7 +3,7 @@
 #include "config/option_parser.h"
 
 #include "base/program_stop.h"
-#include "platform/files.h"
+#include "platform/dos_errors.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

@@ -11,7 +11,8 @@
 #include "config/option_parser.h"
 #include "config/project_settings.h"
 #include "config/start_up.h"
-#include "platform/files.h"
+#include "platform/dos_names.h"
+#include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "textutil/text_util.h"
 

@@ -5,7 +5,8 @@
 #include "base/program_stop.h"
 #include "config/project_settings.h"
 #include "help/help_viewer.h"
-#include "platform/files.h"
+#include "platform/dos_names.h"
+#include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "textutil/text_util.h"
 

@@ -6,7 +6,8 @@
 
 #include "help/help_pager.h"
 #include "platform/console.h"
-#include "platform/files.h"
+#include "platform/dos_names.h"
+#include "platform/input_files.h"
 #include "platform/standard_streams.h"
 #include "textutil/text_util.h"
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/descriptor_io.h"
 #include "platform/signals.h"
 
 namespace nivelo {
@@ -95,22 +96,11 @@ std::atomic<RawModeRecord*> activeRawMode{nullptr};
 constexpr int kHandledSignals[] = {SIGTSTP};
 constexpr int kSignalCount = sizeof(kHandledSignals) / sizeof(kHandledSignals[0]);
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the screen has gone; nothing useful to do about it
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 // Puts the terminal back in the mode it was found in, with the colours reset.
 void RestoreTerminalMode(const RawModeRecord& record) {
   ::tcsetattr(record.fd, TCSANOW, &record.saved);
   static const char kResetColours[] = "\x1b[0m";
+  // A screen that has gone takes nothing: nothing useful to do about it.
   WriteAll(record.fd, kResetColours, sizeof kResetColours - 1);
 }
 

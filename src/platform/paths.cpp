@@ -1,8 +1,6 @@
-// Absolute paths by text alone, from the working directory, and the
-// regular-file test.
+// Host paths by text alone, from the working directory.
 #include "platform/paths.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
@@ -43,15 +41,18 @@ std::string AbsolutePath(std::string_view hostPath) {
   return result.empty() ? "/" : result;
 }
 
-std::string ParentDirectory(std::string_view absolutePath) {
-  std::size_t slash = absolutePath.find_last_of('/');
-  if (slash == std::string_view::npos || slash == 0) return "/";
-  return std::string(absolutePath.substr(0, slash));
+std::string ParentDirectory(std::string_view hostPath) {
+  std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(hostPath.substr(0, slash));
 }
 
-bool IsRegularFile(const std::string& hostPath) {
-  struct stat info;
-  return !hostPath.empty() && stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+std::string SiblingPath(std::string_view hostPath, std::string_view name) {
+  std::size_t slash = hostPath.find_last_of('/');
+  std::string path(slash == std::string_view::npos ? std::string_view()
+                                                   : hostPath.substr(0, slash + 1));
+  return path += name;
 }
 
 }  // namespace nivelo

@@ -1,6 +1,6 @@
-// Paths on the host as the settings-file search needs them: a path made
-// absolute against the working directory and tidied of "." and "..", its
-// parent directory, and the test for a regular file.
+// Host paths as text: a path made absolute against the working directory
+// and tidied of "." and "..", the directory that holds a path, and the path
+// of an entry beside it.
 #pragma once
 
 #include <string>
@@ -14,11 +14,13 @@ namespace nivelo {
 /// A path whose working directory cannot be found is taken from the root.
 std::string AbsolutePath(std::string_view hostPath);
 
-/// The directory that holds `absolutePath` ("/" for "/" itself and for
-/// entries of the root).
-std::string ParentDirectory(std::string_view absolutePath);
+/// The directory that holds `hostPath`, as a path to open: the text before
+/// its last "/", "/" for "/" itself and for the entries of the root, and
+/// "." for a name without a "/". Going up from an absolute path ends at "/".
+std::string ParentDirectory(std::string_view hostPath);
 
-/// True when `hostPath` is a regular file (links followed), readable or not.
-bool IsRegularFile(const std::string& hostPath);
+/// The path of the entry `name` in the directory that holds `hostPath`:
+/// `name` alone when `hostPath` has no "/".
+std::string SiblingPath(std::string_view hostPath, std::string_view name);
 
 }  // namespace nivelo

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/descriptor_io.h"
+#include "platform/dos_errors.h"
 
 namespace nivelo {
 
@@ -44,27 +45,16 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::Append(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = pwrite(fd_, data, size, static_cast<off_t>(size_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      FileError(n < 0 ? DosErrorNumber(errno, FileOperation::Write, "") : 101, kScratchName);
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    size_ += static_cast<std::uint64_t>(n);
+  if (int error = WriteAllAt(fd_, data, size, size_)) {
+    FileError(DosErrorNumber(error, FileOperation::Write, ""), kScratchName);
   }
+  size_ += size;
 }
 
 std::size_t ScratchFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < capacity) {
-    ssize_t n = pread(fd_, buffer + done, capacity - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, ""), kScratchName);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  ssize_t n = ReadAllAt(fd_, buffer, capacity, offset);
+  if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, ""), kScratchName);
+  return static_cast<std::size_t>(n);
 }
 
 void ScratchFile::Clear() {

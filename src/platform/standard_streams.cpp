@@ -7,58 +7,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "base/program_stop.h"
-#include "platform/files.h"
+#include "platform/descriptor_io.h"
+#include "platform/dos_errors.h"
 #include "platform/signals.h"
 
 namespace nivelo {
-
-namespace {
-
-// Writes all of `text` on `fd`; false when that failed.
-bool WriteAll(int fd, std::string_view text) {
-  const char* data = text.data();
-  std::size_t size = text.size();
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // Someone left the stream non-blocking: wait until it takes more.
-        pollfd ready{fd, POLLOUT, 0};
-        poll(&ready, 1, -1);
-        continue;
-      }
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Reads up to `capacity` bytes from standard input: the count, 0 at the end,
-// or -1 when the read failed.
-ssize_t ReadSome(void* buffer, std::size_t capacity) {
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, buffer, capacity);
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) {
-      pollfd ready{STDIN_FILENO, POLLIN, 0};
-      poll(&ready, 1, -1);
-      continue;
-    }
-    return -1;
-  }
-}
-
-}  // namespace
 
 bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
@@ -122,23 +80,23 @@ void StandardError::Write(const char* data, std::size_t size) {
 }
 
 std::size_t StandardInput::Read(char* buffer, std::size_t capacity) {
-  ssize_t n = ReadSome(buffer, capacity);
+  ssize_t n = ReadSome(STDIN_FILENO, buffer, capacity);
   if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, ""), "standard input");
   return static_cast<std::size_t>(n);
 }
 
 bool WriteStandardOutput(std::string_view text) {
-  return WriteAll(STDOUT_FILENO, text);
+  return WriteAll(STDOUT_FILENO, text.data(), text.size()) == 0;
 }
 
 bool WriteStandardError(std::string_view text) {
-  return WriteAll(STDERR_FILENO, text);
+  return WriteAll(STDERR_FILENO, text.data(), text.size()) == 0;
 }
 
 int ReadStandardInputByte() {
   unsigned char byte;
   // No input at all (a closed descriptor) reads as its end.
-  return ReadSome(&byte, 1) == 1 ? byte : -1;
+  return ReadSome(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
 }
 
 }  // namespace nivelo

@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files.h"
+#include "platform/descriptor_io.h"
+#include "platform/dos_errors.h"
 
 namespace nivelo {
 
@@ -77,8 +78,7 @@ TrustedFile ReadTrustedFile(const std::string& hostPath, std::uint64_t limit) {
   // At most one byte past the limit, in case the file grows while it is read.
   char block[4096];
   for (;;) {
-    ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = ReadSome(fd, block, sizeof block);
     if (n < 0) {
       file.state = TrustedFileState::Failed;
       file.dosError = DosErrorNumber(errno, FileOperation::Read, hostPath);

@@ -8,8 +8,9 @@
 
 #include <array>
 
+#include "platform/dos_names.h"
 #include "platform/environment.h"
-#include "platform/files.h"
+#include "platform/file_queries.h"
 
 namespace nivelo {
 

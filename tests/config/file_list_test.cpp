@@ -7,7 +7,7 @@
 
 #include "support/scratch_dir.h"
 #include "base/program_stop.h"
-#include "platform/files.h"
+#include "platform/dos_names.h"
 
 namespace nivelo {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "base/program_stop.h"
 #include "config/start_up.h"
+#include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "support/scratch_dir.h"
 

@@ -2,7 +2,11 @@
 // DOS error numbers, and the input and output files: block reads, the
 // temporary file and its rename, permission bits, and the numbers of their
 // failures.
-#include "platform/files.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_names.h"
+#include "platform/file_queries.h"
+#include "platform/input_files.h"
+#include "platform/output_file.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -123,6 +127,8 @@ TEST(DosErrorNumber, FollowsTheClassicList) {
       {ENOENT, FileOperation::Open, dir / "missing", 2},
       {ENOENT, FileOperation::Create, dir / "missing", 2},
       {ENOENT, FileOperation::Open, dir / "nodir/x", 3},
+      {ENOENT, FileOperation::Open, "no-such-file-here", 2},  // in the working directory
+      {ENOENT, FileOperation::Create, "/no-such-file-here", 2},
       {ENOENT, FileOperation::Create, dir / "nodir/x", 3},
       {ENOTDIR, FileOperation::Open, dir / "f/x", 3},
       {EMFILE, FileOperation::Open, "x", 4},
@@ -143,7 +149,6 @@ TEST(DosErrorNumber, FollowsTheClassicList) {
         << "errno " << c.error << " on " << c.path;
   }
 }
-
 
 // The names in `dir`, to show that nothing was left behind.
 std::set<std::string> Listing(const ScratchDir& dir) {
@@ -169,6 +174,28 @@ ProgramStop StopOf(Action action) {
     return stop;
   }
   return {"", 0};
+}
+
+TEST(FileError, OneLineNamesTheNumberItsWordingAndTheFile) {
+  struct Case {
+    int dosError;
+    std::string name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {2, "A.PAS", "I/O error 2 (file not found): A.PAS\n"},
+      {3, "D/A.PAS", "I/O error 3 (path not found): D/A.PAS\n"},
+      {4, "x", "I/O error 4 (too many open files): x\n"},
+      {5, "standard output", "I/O error 5 (access denied): standard output\n"},
+      {100, "a\\b", "I/O error 100 (read failure): \"a\\\\b\"\n"},
+      {101, "new\nline", "I/O error 101 (write failure): \"new\\nline\"\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IoErrorLine(c.dosError, c.name), c.line);
+    ProgramStop stop = StopOf([&] { FileError(c.dosError, c.name); });
+    EXPECT_EQ(stop.text, c.line);
+    EXPECT_EQ(stop.exitCode, c.dosError);
+  }
 }
 
 TEST(InputFile, ReadsEverythingInBlocks) {

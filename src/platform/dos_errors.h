@@ -1,0 +1,43 @@
+// The DOS error numbers that the run reports for failed file operations,
+// which are also its exit codes, and the line that reports one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nivelo {
+
+/// A DOS error number.
+enum class DosError : int {
+  None = 0,              ///< No error.
+  FileNotFound = 2,      ///< The directory is there, the file is not.
+  PathNotFound = 3,      ///< A directory on the way is missing.
+  TooManyOpenFiles = 4,  ///< No descriptor left.
+  AccessDenied = 5,      ///< Not allowed, or not a file.
+  ReadFailure = 100,     ///< Any other failure to open or read.
+  WriteFailure = 101,    ///< Any other failure to create, write or close.
+};
+
+/// What was being done when a file operation failed.
+enum class FileOperation { Open, Create, Read, Write, Close };
+
+/// The DOS error for the host error `error` of `operation` on `hostPath`.
+/// A missing entry is a missing file when the directory that would hold it
+/// exists, else a missing path.
+DosError DosErrorFor(int error, FileOperation operation, const std::string& hostPath);
+
+/// The same as a number (the exit code).
+inline int DosErrorNumber(int error, FileOperation operation, const std::string& hostPath) {
+  return static_cast<int>(DosErrorFor(error, operation, hostPath));
+}
+
+/// The line that reports `dosError` for `displayName` (printed as QuotedName
+/// prints it): "I/O error N (wording): name", with its line end.
+std::string IoErrorLine(int dosError, std::string_view displayName);
+
+/// Stops the run for a failed file operation with the line of IoErrorLine;
+/// the DOS error number is the exit code.
+[[noreturn]] void FileError(int dosError, std::string_view displayName);
+[[noreturn]] void FileError(DosError dosError, std::string_view displayName);
+
+}  // namespace nivelo

@@ -1,0 +1,154 @@
+// DOS names resolved against the directories on the host.
+#include "platform/dos_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "platform/file_queries.h"
+
+namespace nivelo {
+
+namespace {
+
+// How many directory listings the name lookups have read.
+std::atomic<std::uint64_t> listingsRead{0};
+
+// `name` folded with `fold` for comparing without letter case. Bytes above
+// 127 are left as they are: they belong to names in encodings that a DOS
+// case table knows nothing of.
+std::string Folded(std::string_view name, NameFold fold) {
+  std::string folded(name);
+  for (char& c : folded) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte < 128) c = static_cast<char>(fold(byte));
+  }
+  return folded;
+}
+
+// One directory's entries, by folded name: for each, the lowest entry name
+// (byte by byte) that folds to it.
+using FoldedListing = std::unordered_map<std::string, std::string>;
+
+// Reads the listing of `dir` ("" for the working directory) folded with
+// `fold`; false when the directory cannot be read.
+bool ReadFoldedListing(const std::string& dir, NameFold fold, FoldedListing& listing) {
+  DIR* entries = opendir(dir.empty() ? "." : dir.c_str());
+  if (entries == nullptr) return false;
+  ++listingsRead;
+  while (dirent* entry = readdir(entries)) {
+    std::string name = entry->d_name;
+    auto [place, added] = listing.try_emplace(Folded(name, fold), name);
+    if (!added && name < place->second) place->second = std::move(name);
+  }
+  closedir(entries);
+  return true;
+}
+
+// The listings kept while a CachedListings lives, by directory and fold.
+struct ListingCache {
+  std::mutex lock;
+  int scopes = 0;  // how many CachedListings live
+  std::map<std::pair<std::string, NameFold>, FoldedListing> listings;
+};
+
+ListingCache& TheListingCache() {
+  static ListingCache cache;
+  return cache;
+}
+
+// The entry of directory `dir` ("" for the working directory) that component
+// `name` means: itself when it exists as written, else the lowest entry that
+// folds to the same text, else `name` unchanged.
+std::string MatchComponent(const std::string& dir, const std::string& name, NameFold fold) {
+  struct stat info;
+  if (lstat((dir + name).c_str(), &info) == 0) return name;
+  const std::string key = Folded(name, fold);
+  ListingCache& cache = TheListingCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (cache.scopes > 0) {
+    auto [place, added] = cache.listings.try_emplace({dir, fold});
+    if (added && !ReadFoldedListing(dir, fold, place->second)) {
+      cache.listings.erase(place);
+      return name;
+    }
+    auto match = place->second.find(key);
+    return match == place->second.end() ? name : match->second;
+  }
+  FoldedListing listing;
+  if (!ReadFoldedListing(dir, fold, listing)) return name;
+  auto match = listing.find(key);
+  return match == listing.end() ? name : match->second;
+}
+
+}  // namespace
+
+namespace {
+
+// The host path of `name` read with "/" between directories; with
+// `dosSeparators`, "\\" too where the part before it names an existing
+// directory.
+std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators) {
+  std::string path;       // the directories resolved so far, each ending in "/"
+  std::string component;  // the component being collected
+  if (!name.empty() && name.front() == '/') path = "/";
+  for (char c : name) {
+    if (c == '/') {
+      if (!component.empty()) path += MatchComponent(path, component, fold) + '/';
+      component.clear();
+    } else if (c == '\\' && dosSeparators && !component.empty()) {
+      std::string matched = MatchComponent(path, component, fold);
+      if (IsDirectory(path + matched)) {
+        path += matched + '/';
+        component.clear();
+      } else {
+        component += c;  // not a directory: the backslash is part of the name
+      }
+    } else {
+      component += c;
+    }
+  }
+  if (!component.empty()) path += MatchComponent(path, component, fold);
+  return path;
+}
+
+}  // namespace
+
+std::string HostPathFor(std::string_view name, NameFold fold) {
+  // A name is read as the host reads it first: an entry named so, with
+  // every "\\" in its name, is the one meant. The DOS reading of "\\" is
+  // for names that the host has no entry for.
+  if (name.find('\\') != std::string_view::npos) {
+    std::string literal = ResolveName(name, fold, false);
+    struct stat info;
+    if (lstat(literal.c_str(), &info) == 0) return literal;
+  }
+  return ResolveName(name, fold, true);
+}
+
+std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold) {
+  return hostDirectory + MatchComponent(hostDirectory, name, fold);
+}
+
+CachedListings::CachedListings() {
+  ListingCache& cache = TheListingCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  ++cache.scopes;
+}
+
+CachedListings::~CachedListings() {
+  ListingCache& cache = TheListingCache();
+  std::lock_guard<std::mutex> guard(cache.lock);
+  if (--cache.scopes == 0) cache.listings.clear();
+}
+
+std::uint64_t DirectoryListingsRead() {
+  return listingsRead.load();
+}
+
+}  // namespace nivelo

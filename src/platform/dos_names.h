@@ -1,0 +1,50 @@
+// DOS names on the host. The program handles names the DOS way
+// (upper-cased, "\" between directories, no case distinction); this maps
+// such a name to the host path that it means.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace nivelo {
+
+/// Folds one character so that two names that differ only in letter case
+/// fold to the same text.
+using NameFold = unsigned char (*)(unsigned char);
+
+/// The host path that a DOS name or host path means. "/" always separates
+/// directories. A name holding a "\" is first read as the host reads it,
+/// "\" and all: when that names an existing entry, it is the one meant.
+/// Only otherwise does "\" separate directories, where the part before it
+/// names an existing directory; elsewhere it is an ordinary character. Each component is
+/// matched exactly when it exists as written, and otherwise against the
+/// directory's entries with `fold` on both sides (bytes above 127 are
+/// compared as they are); of several matches the lowest name, byte by byte,
+/// is taken. A component that matches nothing is kept as written, so a new
+/// file gets the spelling it was given.
+std::string HostPathFor(std::string_view name, NameFold fold);
+
+/// The host path of the entry `name` of the host directory `hostDirectory`
+/// ("" for the working directory, else ending in "/"): `name` is one
+/// component, every byte of it part of the name, matched as HostPathFor
+/// matches a component.
+std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold);
+
+/// While an object of this class lives, HostPathFor reads each directory's
+/// listing once and keeps it, so that looking up many names in one
+/// directory costs one listing rather than one each. For lookups between
+/// which nothing creates or renames files; the listings go with the last
+/// object.
+class CachedListings {
+ public:
+  CachedListings();
+  ~CachedListings();
+  CachedListings(const CachedListings&) = delete;
+  CachedListings& operator=(const CachedListings&) = delete;
+};
+
+/// How many directory listings HostPathFor has read so far in this process.
+std::uint64_t DirectoryListingsRead();
+
+}  // namespace nivelo

@@ -1,0 +1,55 @@
+// Questions about the entries of the file system: is this a directory, a
+// file that can be opened, where does a link lead, what does a directory
+// hold, which file is this.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_errors.h"
+
+namespace nivelo {
+
+/// True when `hostPath` is a directory (after following links).
+bool IsDirectory(const std::string& hostPath);
+
+/// True when `hostPath` is a regular file (links followed), readable or not.
+bool IsRegularFile(const std::string& hostPath);
+
+/// True when `hostPath` is a regular file that can be opened, for reading or
+/// for reading and writing, without creating it.
+bool CanOpenRegularFile(const std::string& hostPath, bool forWriting);
+
+/// True when the directory entry `hostPath` exists, whatever its
+/// permissions, and is not a directory (nor a link to one): writing there
+/// would replace something. A symbolic link counts, also one that leads
+/// nowhere.
+bool EntryExists(const std::string& hostPath);
+
+/// The path that `hostPath` leads to when its last component is a symbolic
+/// link, followed link by link to the end, also when the end does not
+/// exist (yet); `hostPath` itself when it is no link. A relative link is
+/// read from the directory that holds it. After 40 links the last one is
+/// returned, a link still.
+std::string FollowFinalLink(const std::string& hostPath);
+
+/// One entry of a directory, as the entry itself is (links are not followed).
+struct DirectoryEntry {
+  std::string name;          ///< The entry's name, without the directory.
+  bool isDirectory = false;  ///< A directory (not a link to one).
+  bool isRegular = false;    ///< A regular file (not a link to one).
+};
+
+/// The entries of the directory `hostPath`, "." and ".." left out, sorted by
+/// name byte by byte. A failure to read it leaves `dosError` at its DOS error
+/// number (0 otherwise) and gives what was read.
+std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError);
+
+/// Which file `hostPath` is, links followed: two paths of the same file give
+/// the same identity; `links`, when given, receives how many names it has.
+/// False when it cannot be found.
+bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode,
+                  std::uint64_t* links = nullptr);
+
+}  // namespace nivelo
