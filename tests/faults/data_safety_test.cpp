@@ -214,11 +214,15 @@ std::vector<std::pair<std::string, std::string>> BatchFiles() {
   return files;
 }
 
-// Every file under `root`, by relative path.
+// Every file under `root`, by relative path. A running batch creates and
+// removes temporary files while this looks, so names are made from the path
+// alone and an entry that vanishes is no error.
 std::vector<std::string> Tree(const fs::path& root) {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    if (!entry.is_directory()) names.push_back(fs::relative(entry.path(), root).string());
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error))
+    if (!it->is_directory(error)) names.push_back(it->path().lexically_relative(root).string());
   std::sort(names.begin(), names.end());
   return names;
 }
