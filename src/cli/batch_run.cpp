@@ -44,6 +44,9 @@ constexpr unsigned kFilesPerWorker = 4;
 // Open files to leave to the rest of the program.
 constexpr unsigned kSpareFiles = 1;
 
+// How much of the report gathers before it is written out.
+constexpr std::size_t kReportBlock = std::size_t{1} << 16;
+
 // How many files the feeder walks at most before handing them out.
 constexpr std::size_t kFeedChunk = 16;
 
@@ -214,9 +217,15 @@ struct Report {
 
   // Adds the text of one file, writing out once enough has gathered.
   void Add(const FileResult& result) {
-    listed += result.listed;
+    if (result.listed.size() >= kReportBlock) {
+      // A large text (a diff held back) goes out as it is, not copied.
+      Flush();
+      listing.Write(result.listed.data(), result.listed.size());
+    } else {
+      listed += result.listed;
+    }
     said += result.messages;
-    if (listed.size() + said.size() >= (1u << 16)) Flush();
+    if (listed.size() + said.size() >= kReportBlock) Flush();
   }
   // Writes out what has gathered.
   void Flush() {
@@ -580,7 +589,11 @@ bool RunJob(Batch& batch, Job& job, Workspace& work, Report* ownReport) {
   bool written = true;
   try {
     result = ProcessFile(job.file, *job.keywords, batch.mode, batch.diffColor, work, diff);
-    result.listed += diff.TakeHeld();
+    if (result.listed.empty()) {
+      result.listed = diff.TakeHeld();
+    } else {
+      result.listed += diff.TakeHeld();
+    }
   } catch (const ReportFailed&) {
     written = false;
   }

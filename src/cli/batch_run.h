@@ -54,7 +54,7 @@ inline constexpr std::size_t kBatchReadyPerWorker = 16;
 /// A file whose listed text grows beyond this while files before it are
 /// still to be reported waits for its turn, then writes the rest as it
 /// comes.
-inline constexpr std::size_t kBatchHeldPerFile = std::size_t{1} << 20;
+inline constexpr std::size_t kBatchHeldPerFile = std::size_t{256} << 10;
 
 /// Starts a thread running `work`, as std::thread does: throws
 /// std::system_error when the system cannot start one.
