@@ -68,11 +68,6 @@ std::vector<std::string_view> SplitSourceLines(std::string_view text) {
   return lines;
 }
 
-bool LastLineUnended(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
-  return !text.empty() && text.back() != '\n' && text.back() != '\r';
-}
-
 namespace {
 
 using layout_words::LayoutWord;

@@ -43,10 +43,6 @@ struct LineClassification {
   /// Directive), the line its comment began on (CommentBody); -1 when the
   /// line has none or needs none.
   std::vector<std::int32_t> references;
-  /// The text's last line has no line end. Every output line ends with one,
-  /// so the output then counts one line more than its source, and no
-  /// comparison of the two lines up.
-  bool lastLineUnended = false;
   /// Some code line that starts with IF follows a code line that ends with
   /// ELSE: only then can the place of an else-if chain's IF matter.
   bool elseThenIf = false;
@@ -83,10 +79,6 @@ class SourceLineCursor {
 
 /// Splits a text into its lines, as SourceLineCursor reads them.
 std::vector<std::string_view> SplitSourceLines(std::string_view text);
-
-/// True when the text's last line has no line end: the text, up to a
-/// Ctrl-Z, ends with something other than CR or LF.
-bool LastLineUnended(std::string_view text);
 
 /// What the style seed reads off a code or ASM line: its first and last
 /// token, and whether it has only the one.

@@ -155,7 +155,6 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
     const std::vector<std::string_view> lines = SplitSourceLines(text);
     classes = ClassifyLines(lines, settings.styleGiven ? nullptr : &codeTokens);
   }
-  classes.lastLineUnended = LastLineUnended(text);
   Settings final = settings;
   // The final output in two runs: the first records where the engine puts
   // each line, the layout pass places them, and the second writes them. A
@@ -226,7 +225,6 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
     text.remove_prefix(kByteOrderMark.size());
   std::vector<CodeLineTokens> codeTokens;
   LineClassification classes = ClassifyLines(SplitSourceLines(text), &codeTokens);
-  classes.lastLineUnended = LastLineUnended(text);
   return DeriveStyleOfLines(text, codeTokens, classes, keywords, threads);
 }
 

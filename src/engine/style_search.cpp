@@ -192,7 +192,7 @@ void AgreementTally::AddLine(std::int64_t width) {
 }
 
 std::int64_t AgreementTally::Finish() {
-  if (overflow_ || next_ != source_.kinds.size() || source_.lastLineUnended) return kNoScore;
+  if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
   if (!haveReference_ && !early_.empty()) {
     Votes shifts;
     for (std::int64_t e : early_) shifts.Add(e);

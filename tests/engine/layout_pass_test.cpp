@@ -55,18 +55,6 @@ TEST(SplitSourceLines, LineEndsFormFeedsAndCtrlZ) {
   }
 }
 
-TEST(LastLineUnended, TheTextUpToACtrlZEndsWithoutALineEnd) {
-  struct Case {
-    std::string text;
-    bool unended;
-  };
-  const std::vector<Case> cases = {
-      {"", false},       {"a\n", false},     {"a\r\n", false}, {"a\r", false},
-      {"a", true},       {"a\nb", true},     {"a\n\x1a" "b", false},
-      {"a\x1a\n", true}, {"a\n  ", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(LastLineUnended(c.text), c.unended) << c.text;
-}
 
 // A short name for each kind, to write expectations as one string.
 char KindLetter(LineKind kind) {

@@ -77,6 +77,11 @@ TEST(FreePascalRun, AFileInItsOwnStyleComesOutUnchanged) {
   EXPECT_EQ(derived.style.unitindent, 4);
   // Pinned to the default, the same file is re-indented.
   EXPECT_NE(ReindentMemory(source, ObjFpc(true)).output, source);
+  // A last line without its line end is a line like the others: the file's
+  // own style is still found, and only that line end is added.
+  const std::string unended = source.substr(0, source.size() - 1);
+  EXPECT_EQ(DeriveTextStyle(unended, keywords).style, derived.style);
+  EXPECT_EQ(ReindentMemory(unended, ObjFpc(false)).output, source);
 }
 
 TEST(FreePascalRun, ThreadsChangeNoByte) {

@@ -117,17 +117,6 @@ TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
   }
 }
 
-TEST(CandidateScorer, ASourceWhoseLastLineHasNoLineEndGivesNoScore) {
-  // Its output ends that line, so the two never line up.
-  std::vector<std::string> text = {"a;", "b;"};
-  LineClassification classes = ClassifyLines(Views(text));
-  classes.lastLineUnended = true;
-  CandidateScorer scorer(classes);
-  scorer.AddLine(1, false);
-  scorer.AddLine(1, false);
-  EXPECT_EQ(scorer.Finish(), kNoScore);
-}
-
 TEST(CandidateScorer, AnotherLineCountGivesNoScore) {
   std::vector<std::string> text = {"a;", "b;"};
   LineClassification classes = ClassifyLines(Views(text));
