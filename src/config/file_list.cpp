@@ -10,6 +10,7 @@
 #include "config/start_up.h"
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "platform/directory_listing.h"
 #include "platform/dos_names.h"
 #include "platform/file_queries.h"
 #include "textutil/text_util.h"

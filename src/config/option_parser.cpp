@@ -4,6 +4,7 @@
 
 #include "base/program_stop.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_names.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

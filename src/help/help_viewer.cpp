@@ -7,6 +7,7 @@
 #include "help/help_pager.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
+#include "platform/environment.h"
 #include "platform/input_files.h"
 #include "platform/standard_streams.h"
 #include "textutil/text_util.h"
@@ -65,9 +66,9 @@ void ShowHelp() {
   // HelpDir names the one place to look; without it the help file is
   // beside the program (a build) or in share/nivelo (an installation).
   const std::string helpDir = GetEnvValue("HelpDir");
-  std::string helpFileName = BuildHelpFileName(helpDir, ProgramPath());
+  std::string helpFileName = BuildHelpFileName(helpDir, ExecutablePath());
   if (helpDir.empty() && !FileExists(helpFileName, OpenMode::ReadOnly)) {
-    std::string installed = InstalledHelpFileName(ProgramPath());
+    std::string installed = InstalledHelpFileName(ExecutablePath());
     if (FileExists(installed, OpenMode::ReadOnly)) helpFileName = installed;
   }
   if (!StandardOutputIsTerminal()) {

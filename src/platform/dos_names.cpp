@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/file_queries.h"
+#include "textutil/text_util.h"
 
 namespace nivelo {
 
@@ -145,6 +146,14 @@ CachedListings::~CachedListings() {
   ListingCache& cache = TheListingCache();
   std::lock_guard<std::mutex> guard(cache.lock);
   if (--cache.scopes == 0) cache.listings.clear();
+}
+
+bool FileExists(std::string_view name, OpenMode mode) {
+  return CanOpenRegularFile(HostPathFor(name, UpperCaseChar), mode == OpenMode::ReadWrite);
+}
+
+bool DirectoryExists(std::string_view name) {
+  return IsDirectory(HostPathFor(name, UpperCaseChar));
 }
 
 std::uint64_t DirectoryListingsRead() {

@@ -44,6 +44,16 @@ class CachedListings {
   CachedListings& operator=(const CachedListings&) = delete;
 };
 
+/// How FileExists tries to open the file.
+enum class OpenMode { ReadOnly, ReadWrite };
+
+/// True when `name` (a DOS name or a host path) is an existing regular file
+/// that can be opened in `mode`.
+bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
+
+/// True when `name` (a DOS name or a host path) is an existing directory.
+bool DirectoryExists(std::string_view name);
+
 /// How many directory listings HostPathFor has read so far in this process.
 std::uint64_t DirectoryListingsRead();
 

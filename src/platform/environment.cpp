@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "textutil/text_util.h"
+
 extern char** environ;
 
 namespace nivelo {
@@ -38,6 +40,19 @@ std::string ExecutablePath() {
   }
   // Without /proc, glibc still keeps argv[0] for us.
   return program_invocation_name != nullptr ? std::string(program_invocation_name) : std::string();
+}
+
+std::string GetEnvValue(std::string_view name) {
+  // The host keeps names in their own case, so the prefix is compared
+  // upper-cased on both sides.
+  std::string wanted = UpperCaseText(name);
+  for (const std::string& entry : EnvironmentStrings()) {
+    if (entry.size() < wanted.size()) continue;
+    if (UpperCaseText(std::string_view(entry).substr(0, wanted.size())) != wanted) continue;
+    std::size_t equals = entry.find('=');
+    return equals == std::string::npos ? std::string() : entry.substr(equals + 1);
+  }
+  return {};
 }
 
 }  // namespace nivelo

@@ -1,13 +1,9 @@
 // Questions about the entries of the file system: is this a directory, a
-// file that can be opened, where does a link lead, what does a directory
-// hold, which file is this.
+// file that can be opened, where does a link lead, which file is this.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
-
-#include "platform/dos_errors.h"
 
 namespace nivelo {
 
@@ -33,18 +29,6 @@ bool EntryExists(const std::string& hostPath);
 /// read from the directory that holds it. After 40 links the last one is
 /// returned, a link still.
 std::string FollowFinalLink(const std::string& hostPath);
-
-/// One entry of a directory, as the entry itself is (links are not followed).
-struct DirectoryEntry {
-  std::string name;          ///< The entry's name, without the directory.
-  bool isDirectory = false;  ///< A directory (not a link to one).
-  bool isRegular = false;    ///< A regular file (not a link to one).
-};
-
-/// The entries of the directory `hostPath`, "." and ".." left out, sorted by
-/// name byte by byte. A failure to read it leaves `dosError` at its DOS error
-/// number (0 otherwise) and gives what was read.
-std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError);
 
 /// Which file `hostPath` is, links followed: two paths of the same file give
 /// the same identity; `links`, when given, receives how many names it has.

@@ -1,4 +1,4 @@
-// The case tables and text utilities.
+// The case tables and the collating order.
 //
 // The tables are constant data, made when the program is compiled. This
 // platform has no country information, so the built-in tables (code page
@@ -7,10 +7,6 @@
 #include "textutil/text_util.h"
 
 #include <array>
-
-#include "platform/dos_names.h"
-#include "platform/environment.h"
-#include "platform/file_queries.h"
 
 namespace nivelo {
 
@@ -160,41 +156,6 @@ int CompareCollated(std::string_view a, std::string_view b, int start, int count
     if (wa != wb) return wa < wb ? 0 : 2;
   }
   return 1;
-}
-
-bool FileExists(std::string_view name, OpenMode mode) {
-  return CanOpenRegularFile(HostPathFor(name, UpperCaseChar), mode == OpenMode::ReadWrite);
-}
-
-bool DirectoryExists(std::string_view name) {
-  return IsDirectory(HostPathFor(name, UpperCaseChar));
-}
-
-int EnvCount() {
-  return static_cast<int>(EnvironmentStrings().size());
-}
-
-std::string EnvString(int index) {
-  std::vector<std::string> strings = EnvironmentStrings();
-  if (index < 1 || index > static_cast<int>(strings.size())) return {};
-  return strings[static_cast<std::size_t>(index - 1)];
-}
-
-std::string GetEnvValue(std::string_view name) {
-  // The host keeps names in their own case, so the prefix is compared
-  // upper-cased on both sides.
-  std::string wanted = UpperCaseText(name);
-  for (const std::string& entry : EnvironmentStrings()) {
-    if (entry.size() < wanted.size()) continue;
-    if (UpperCaseText(std::string_view(entry).substr(0, wanted.size())) != wanted) continue;
-    std::size_t equals = entry.find('=');
-    return equals == std::string::npos ? std::string() : entry.substr(equals + 1);
-  }
-  return {};
-}
-
-std::string ProgramPath() {
-  return ExecutablePath();
 }
 
 }  // namespace nivelo

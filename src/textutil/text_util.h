@@ -1,6 +1,5 @@
-// National character tables and small text and file utilities: upper- and
-// lower-casing through 256-entry tables, a collating order, the test whether a
-// file exists, and access to the environment and the program's own path.
+// National character tables: upper- and lower-casing through 256-entry
+// tables, and a collating order.
 #pragma once
 
 #include <array>
@@ -51,31 +50,5 @@ unsigned char LowerCaseChar(unsigned char c);
 /// Compares `count` characters from `start` (1-based) by the collating order:
 /// 0 when `a` sorts lower, 1 when equal, 2 when higher.
 int CompareCollated(std::string_view a, std::string_view b, int start, int count);
-
-/// How FileExists tries to open the file.
-enum class OpenMode { ReadOnly, ReadWrite };
-
-/// True when `name` (a DOS name or a host path) is an existing regular file
-/// that can be opened in `mode`.
-bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
-
-/// True when `name` (a DOS name or a host path) is an existing directory.
-bool DirectoryExists(std::string_view name);
-
-/// The value after the first "=" of the first environment string that begins
-/// with the upper-cased `name`; empty when there is none. This is the DOS
-/// lookup that finds the help directory; every other variable is looked up
-/// by its whole name (EnvironmentValue).
-std::string GetEnvValue(std::string_view name);
-
-/// The running program's absolute path.
-std::string ProgramPath();
-
-/// The number of environment strings.
-int EnvCount();
-
-/// The environment string number `index` (1-based, NAME=value), or empty
-/// when there is no such string.
-std::string EnvString(int index);
 
 }  // namespace nivelo

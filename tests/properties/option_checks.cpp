@@ -12,6 +12,7 @@
 #include "config/start_up.h"
 #include "base/byte_stream.h"
 #include "base/program_stop.h"
+#include "platform/dos_names.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {

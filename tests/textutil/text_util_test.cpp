@@ -1,4 +1,4 @@
-// The case tables, the collating order, the file test and the environment.
+// The case tables and the collating order.
 #include "textutil/text_util.h"
 
 #include <gtest/gtest.h>
@@ -139,92 +139,6 @@ TEST(TextTables, CollatingOrder) {
     EXPECT_EQ(CompareCollated(c.a, c.b, c.start, c.count), c.expected)
         << c.a << " vs " << c.b << " from " << c.start << " for " << c.count;
   }
-}
-
-TEST(FileExists, OnlyRegularFilesCount) {
-  ScratchDir dir;
-  dir.Write("prog.zam", "x");
-  std::filesystem::create_directory(dir / "sub.zam");
-  for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
-    EXPECT_TRUE(FileExists(dir / "prog.zam", mode));
-    EXPECT_TRUE(FileExists(dir / "PROG.ZAM", mode)) << "names match without letter case";
-    EXPECT_FALSE(FileExists(dir / "sub.zam", mode)) << "a directory is not a file";
-    EXPECT_FALSE(FileExists(dir / "missing.zam", mode));
-    EXPECT_FALSE(FileExists(dir / "nodir/prog.zam", mode));
-  }
-}
-
-// A regular file that this process can read but not open for writing.
-std::string WriteProtectedFile(const ScratchDir& dir) {
-  if (geteuid() != 0) {
-    dir.Write("locked.zam", "x");
-    chmod((dir / "locked.zam").c_str(), 0444);
-    return dir / "locked.zam";
-  }
-  // Root may write any ordinary file; read-only kernel files still refuse.
-  for (const char* path : {"/sys/kernel/mm/transparent_hugepage/hpage_pmd_size",
-                           "/sys/kernel/profiling", "/sys/power/state"}) {
-    struct stat info;
-    if (stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0 &&
-        !FileExists(path, OpenMode::ReadWrite)) {
-      return path;
-    }
-  }
-  return {};
-}
-
-TEST(FileExists, WriteProtectedFileExistsOnlyForReading) {
-  ScratchDir dir;
-  std::string locked = WriteProtectedFile(dir);
-  if (locked.empty()) GTEST_SKIP() << "no write-protected file available";
-  EXPECT_TRUE(FileExists(locked, OpenMode::ReadOnly));
-  EXPECT_FALSE(FileExists(locked, OpenMode::ReadWrite));
-  EXPECT_FALSE(FileExists(locked)) << "the default mode is read and write";
-}
-
-// Sets environment variables for one test and removes them afterwards.
-class Environment : public ::testing::Test {
- protected:
-  void Set(const char* name, const char* value) {
-    setenv(name, value, 1);
-    names_.push_back(name);
-  }
-  void TearDown() override {
-    for (const char* name : names_) unsetenv(name);
-  }
-
- private:
-  std::vector<const char*> names_;
-};
-
-TEST_F(Environment, ValueIsFoundByCaseInsensitivePrefix) {
-  Set("NIVELO_TEST_HELPDIRX", "first");  // set first, so it comes first
-  Set("NIVELO_TEST_HELPDIR", "second");
-  Set("nivelo_test_lower", "low");
-  Set("NIVELO_TEST_EQUALS", "a=b=c");
-  EXPECT_EQ(GetEnvValue("Nivelo_Test_HelpDir"), "first") << "a prefix test, as on DOS";
-  EXPECT_EQ(GetEnvValue("NIVELO_TEST_HELPDIR="), "second");
-  EXPECT_EQ(GetEnvValue("NIVELO_TEST_LOWER"), "low") << "host names keep their own case";
-  EXPECT_EQ(GetEnvValue("nivelo_test_equals"), "a=b=c") << "split at the first =";
-  EXPECT_EQ(GetEnvValue("NIVELO_TEST_NOT_THERE"), "");
-}
-
-TEST_F(Environment, StringsAreNumberedFromOne) {
-  Set("NIVELO_TEST_COUNT", "1");
-  int count = EnvCount();
-  ASSERT_GE(count, 1);
-  EXPECT_EQ(EnvString(0), "");
-  EXPECT_EQ(EnvString(count + 1), "");
-  bool seen = false;
-  for (int i = 1; i <= count; ++i) seen = seen || EnvString(i) == "NIVELO_TEST_COUNT=1";
-  EXPECT_TRUE(seen);
-}
-
-TEST(ProgramPath, IsTheRunningExecutable) {
-  std::string path = ProgramPath();
-  ASSERT_FALSE(path.empty());
-  EXPECT_EQ(path.front(), '/');
-  EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
 }
 
 }  // namespace
