@@ -177,6 +177,85 @@ bool LineEnds(const LineTokens& t) {
   return t.bodyOpens || t.helper;
 }
 
+// The conditional directive groups of a text, as they open and close, for
+// placing their lines: a group whose every $IF, $ELSE and $ENDIF starts a
+// directive line, and whose lines all stand in one column, keeps them in
+// one column (the one its first line gets); such a group inside another one
+// keeps its author's offset from the line of the outer group it stands in.
+class DirectiveGroups {
+ public:
+  // A conditional met on line `line` of source width `width`; `leading`
+  // when it starts a directive line.
+  void Add(layout_words::Conditional conditional, std::int32_t line, std::int32_t width,
+           bool leading) {
+    using layout_words::Conditional;
+    if (conditional == Conditional::Open) {
+      Group g;
+      g.open = line;
+      g.width = width;
+      g.openLeads = leading;
+      g.allLead = leading;
+      if (!open_.empty()) {
+        g.parent = open_.back();
+        g.parentLine = groups_[static_cast<std::size_t>(g.parent)].latest;
+      }
+      g.latest = line;
+      groups_.push_back(std::move(g));
+      open_.push_back(static_cast<std::int32_t>(groups_.size() - 1));
+      return;
+    }
+    if (open_.empty()) return;  // opened before the text: an include's part
+    Group& g = groups_[static_cast<std::size_t>(open_.back())];
+    g.allLead = g.allLead && leading;
+    if (leading) {
+      g.lines.push_back(line);
+      g.uniform = g.uniform && width == g.width;
+      g.latest = line;
+    }
+    if (conditional == Conditional::Close) {
+      g.closed = true;
+      open_.pop_back();
+    }
+  }
+
+  // Gives the lines of the groups their kind and reference line.
+  void Finish(LineClassification& result) const {
+    std::vector<std::int32_t>& anchors = result.groupAnchors;
+    auto placeFrom = [&](std::int32_t line, std::int32_t from) {
+      result.kinds[static_cast<std::size_t>(line)] = LineKind::GroupDirective;
+      result.references[static_cast<std::size_t>(line)] = from;
+      anchors.push_back(from);
+    };
+    for (const Group& g : groups_) {
+      if (!g.closed) continue;
+      if (g.allLead && g.uniform)
+        for (std::int32_t line : g.lines) placeFrom(line, g.open);
+      if (g.openLeads && g.parent >= 0 && g.parentLine >= 0) {
+        const Group& outer = groups_[static_cast<std::size_t>(g.parent)];
+        if (outer.closed && outer.allLead) placeFrom(g.open, g.parentLine);
+      }
+    }
+    std::sort(anchors.begin(), anchors.end());
+    anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
+  }
+
+ private:
+  struct Group {
+    std::int32_t open = -1;        // its first line
+    std::int32_t width = 0;        // that line's source width
+    bool openLeads = false;        // its $IF starts a directive line
+    bool allLead = false;          // and so does every $ELSE and $ENDIF of it
+    bool uniform = true;           // all those lines have its first line's width
+    bool closed = false;           // its $ENDIF came
+    std::int32_t parent = -1;      // the group around it
+    std::int32_t parentLine = -1;  // that group's line it stands after
+    std::int32_t latest = -1;      // its last line that starts a directive line
+    std::vector<std::int32_t> lines;  // its $ELSE and $ENDIF lines
+  };
+  std::vector<Group> groups_;
+  std::vector<std::int32_t> open_;  // the groups still open, innermost last
+};
+
 }  // namespace
 
 LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
@@ -193,6 +272,10 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
   bool lastCodeEndsInElse = false;   // whether its last token is ELSE
   std::int32_t commentStart = -1;    // the line the open comment began on
   std::vector<std::int32_t> waiting;  // comment lines still looking for a next code line
+  DirectiveGroups groups;
+  // The conditionals of the current line: what each does, and whether it
+  // comes first on the line.
+  std::vector<std::pair<layout_words::Conditional, bool>> conditionals;
 
   for (std::size_t i = 0; i < count; ++i) {
     std::string_view line = lines[i];
@@ -221,6 +304,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       layout_words::Piece piece = scanner.Next();
       if (piece.kind == layout_words::Piece::End) break;
       if (piece.kind == layout_words::Piece::CommentOpen) {
+        if (piece.conditional != layout_words::Conditional::None)
+          conditionals.emplace_back(piece.conditional, !anyComment && !tokens.any);
         if (!anyComment && !tokens.any) firstCommentIsDirective = piece.directive;
         anyComment = true;
         commentStart = index;
@@ -266,6 +351,9 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       kind = LineKind::Code;
     }
     result.kinds[i] = kind;
+    for (const auto& [conditional, first] : conditionals)
+      groups.Add(conditional, index, result.widths[i], first && kind == LineKind::Directive);
+    conditionals.clear();
     if (codeTokens != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
       codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1, colon, colonBracket});
 
@@ -284,6 +372,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
   }
   // Comment lines after the last code line measure from that line.
   for (std::int32_t w : waiting) result.references[static_cast<std::size_t>(w)] = lastCode;
+  groups.Finish(result);
   return result;
 }
 
@@ -329,7 +418,7 @@ void PlaceLinesInPlace(const LineClassification& lines, std::vector<std::int64_t
       placed[i] = relative(i, r);
     } else if (kind == LineKind::Directive) {
       if (!(w[i] == 0 && w[r] == 0)) placed[i] = relative(i, r);
-    } else if (kind == LineKind::CommentBody) {
+    } else if (kind == LineKind::CommentBody || kind == LineKind::GroupDirective) {
       placed[i] = relative(i, r);
     }
   }

@@ -22,6 +22,9 @@ enum class LineKind : std::uint8_t {
   CommentBody,   ///< starts inside a comment
   Comment,       ///< only comments, the first one not a directive
   Directive,     ///< only comments, the first one a directive
+  /// A directive line of a conditional group ($IF... $ELSE... $ENDIF) that
+  /// is placed from an earlier line of the group or of the group around it.
+  GroupDirective,
   Asm,           ///< starts inside an ASM block and does not begin with END
   Continuation,  ///< continues the code line before it
   Code,          ///< any other line with code
@@ -40,9 +43,12 @@ struct LineClassification {
   std::vector<std::int32_t> widths;
   /// The reference line of each line: the code line before (Asm,
   /// Continuation), the next code line or else the last one (Comment,
-  /// Directive), the line its comment began on (CommentBody); -1 when the
-  /// line has none or needs none.
+  /// Directive), the line its comment began on (CommentBody), the group's
+  /// line it is placed from (GroupDirective); -1 when the line has none or
+  /// needs none.
   std::vector<std::int32_t> references;
+  /// The lines that GroupDirective lines are placed from, in order.
+  std::vector<std::int32_t> groupAnchors;
   /// Some code line that starts with IF follows a code line that ends with
   /// ELSE: only then can the place of an else-if chain's IF matter.
   bool elseThenIf = false;

@@ -94,6 +94,24 @@ const WordIndex& Index() {
 
 unsigned char Upper(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
+// The conditional that the directive name at `name` (the letters after the
+// "$") makes.
+Conditional ConditionalNamed(std::string_view text, std::size_t name) {
+  char upper[8];
+  std::size_t n = 0;
+  while (name + n < text.size() && IsAsciiLetter(static_cast<unsigned char>(text[name + n]))) {
+    if (n == sizeof upper) return Conditional::None;
+    upper[n] = static_cast<char>(Upper(static_cast<unsigned char>(text[name + n])));
+    ++n;
+  }
+  const std::string_view word(upper, n);
+  if (word == "IF" || word == "IFDEF" || word == "IFNDEF" || word == "IFOPT")
+    return Conditional::Open;
+  if (word == "ELSE" || word == "ELSEIF") return Conditional::Branch;
+  if (word == "ENDIF" || word == "IFEND") return Conditional::Close;
+  return Conditional::None;
+}
+
 }  // namespace
 
 LayoutWord LookUpWord(std::string_view text) {
@@ -150,6 +168,7 @@ Piece TokenScanner::Next() {
   if (c == '{') {
     piece.kind = Piece::CommentOpen;
     piece.directive = next == '$';
+    if (piece.directive) piece.conditional = ConditionalNamed(text_, pos_ + 2);
     closer_ = '}';
     pos_ += 1;
     SkipComment();
@@ -158,6 +177,7 @@ Piece TokenScanner::Next() {
   if (c == '(' && next == '*') {
     piece.kind = Piece::CommentOpen;
     piece.directive = pos_ + 2 < size && text_[pos_ + 2] == '$';
+    if (piece.directive) piece.conditional = ConditionalNamed(text_, pos_ + 3);
     closer_ = ')';
     pos_ += 2;
     SkipComment();

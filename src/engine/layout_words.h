@@ -37,6 +37,14 @@ struct Token {
   bool IsChar(char c) const { return type == Char && ch == c; }
 };
 
+/// What a conditional directive does to its group.
+enum class Conditional : std::uint8_t {
+  None,    ///< not a conditional
+  Open,    ///< $IF, $IFDEF, $IFNDEF, $IFOPT
+  Branch,  ///< $ELSE, $ELSEIF
+  Close,   ///< $ENDIF, $IFEND
+};
+
 /// What the scanner finds next on a line.
 struct Piece {
   enum Kind : std::uint8_t {
@@ -47,6 +55,7 @@ struct Piece {
   };
   Kind kind = End;     ///< What was found.
   bool directive = false;  ///< For CommentOpen: the comment is a directive (`{$`, `(*$`).
+  Conditional conditional = Conditional::None;  ///< For a directive: its part in a group.
   Token token;         ///< For TokenFound.
 };
 

@@ -239,6 +239,12 @@ std::int64_t CandidateScorer::PlaceOf(std::size_t i, std::int64_t engine) const 
       // The comment began on the line just placed, or on the line the body
       // lines before this one measured from.
       return relative(ref == lastIndex_ ? lastPlace_ : bodyStartPlace_);
+    case LineKind::GroupDirective: {
+      // From a line of its group, or of the group around it, passed before.
+      const auto& anchors = source_.groupAnchors;
+      const auto at = std::lower_bound(anchors.begin(), anchors.end(), ref) - anchors.begin();
+      return relative(anchorPlaces_[static_cast<std::size_t>(at)]);
+    }
     default:
       return engine;
   }
@@ -250,6 +256,9 @@ void CandidateScorer::Emit(std::size_t i, std::int64_t place, bool copied) {
   }
   lastIndex_ = static_cast<std::int64_t>(i);
   lastPlace_ = place;
+  const auto& anchors = source_.groupAnchors;
+  if (nextAnchor_ < anchors.size() && anchors[nextAnchor_] == static_cast<std::int32_t>(i))
+    anchorPlaces_[nextAnchor_++] = place;
   std::int64_t width = source_.widths[i];
   if (!copied) width = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
   tally_.AddLine(width);

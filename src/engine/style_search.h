@@ -87,7 +87,8 @@ class CandidateScorer {
   /// Scores a run over `source`, which must outlive the scorer.
   explicit CandidateScorer(const LineClassification& source,
                            const CandidateCutoff* cutoff = nullptr)
-      : source_(source), tally_(source), cutoff_(cutoff) {}
+      : source_(source), tally_(source), cutoff_(cutoff),
+        anchorPlaces_(source.groupAnchors.size(), 1) {}
   /// The engine wrote the next line with indentation `engineIndent`, or
   /// copied it as it stands (`copied`).
   void AddLine(std::int64_t engineIndent, bool copied);
@@ -136,6 +137,8 @@ class CandidateScorer {
   bool overflow_ = false;           // more lines than the source has
   bool keep_ = false;               // the engine's indentation is kept, in kept_
   std::vector<std::int32_t> kept_;  // every line's, while each fits
+  std::vector<std::int64_t> anchorPlaces_;  // the places of the group anchors passed
+  std::size_t nextAnchor_ = 0;      // the next group anchor to come
 };
 
 /// True when under a tenth of the source's code lines are indented at all:

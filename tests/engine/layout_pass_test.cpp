@@ -63,6 +63,7 @@ char KindLetter(LineKind kind) {
     case LineKind::CommentBody: return 'b';
     case LineKind::Comment: return 'c';
     case LineKind::Directive: return 'd';
+    case LineKind::GroupDirective: return 'g';
     case LineKind::Asm: return 'a';
     case LineKind::Continuation: return '+';
     case LineKind::Code: return 'C';
@@ -80,7 +81,7 @@ std::string KindsOf(const std::vector<std::string>& lines) {
 struct KindCase {
   const char* name;
   std::vector<std::string> lines;
-  const char* kinds;  // one letter per line: _ b c d a + C
+  const char* kinds;  // one letter per line: _ b c d g a + C
 };
 
 class ClassifyLinesTest : public ::testing::TestWithParam<KindCase> {};
@@ -130,6 +131,24 @@ const KindCase kKindCases[] = {
     {"NumbersAndEscapedNamesAreOneToken",
      {"x := $FF", "y := &end", "z := 1end", "w := #13"},
      "C+++"},
+    // A conditional group whose lines all start with their directive, in one
+    // column: the lines after its first are placed from that one.
+    {"GroupInOneColumn", {"{$ifdef a}", "x;", "{$else}", "y;", "{$endif}"}, "dCgCg"},
+    {"GroupInTwoColumns", {"{$ifdef a}", "x;", "  {$else}", "y;", "{$endif}"}, "dCdCd"},
+    {"GroupWithADirectiveAfterCode", {"{$ifdef a}", "x;", "y; {$else}", "{$endif}"}, "dCCd"},
+    {"GroupWithMoreCommentsOnItsLines",
+     {"(*$ifdef a*)", "x;", "(*$else*) {$i b}", "{$endif} { c }"},
+     "dCgg"},
+    {"GroupWithACommentBeforeItsEndif", {"{$ifdef a}", "x;", "{$else}", "{ c } {$endif}"}, "dCdc"},
+    {"GroupNeverClosed", {"{$ifdef a}", "x;", "{$else}"}, "dCd"},
+    {"GroupOpenedBeforeTheText", {"{$else}", "x;", "{$endif}"}, "dCd"},
+    // A group inside another is placed from the line of the outer group it
+    // follows, whatever its columns.
+    {"NestedGroups",
+     {"{$ifdef a}", "  {$ifdef b}", "  x;", "    {$endif}", "{$else}", "   {$if c}", "y;",
+      "   {$ifend}", "{$endif}"},
+     "dgCdggCgg"},
+    {"NotADirectiveInsideAComment", {"{$ifdef a}", "(* {$else} *)", "x;", "{$endif}"}, "dcCg"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ClassifyLinesTest, ::testing::ValuesIn(kKindCases),
@@ -188,6 +207,22 @@ const PlaceCase kPlaceCases[] = {
      {7, 11, 5, 7}},
     {"CommentBodyAfterCode", {"  x := 1; (* a", "     b *)"}, {3, 3}, {3, 6}},
     {"BlankLinesUnchanged", {"x;", "", "  y;"}, {3, 4, 5}, {3, 4, 5}},
+    // A group written in one column keeps to the column its first line gets,
+    // even flush left; the code in it keeps the engine's place.
+    {"GroupInOneColumnFollowsItsFirstLine",
+     {"  {$ifdef a}", "  x;", "  {$else}", "      y;", "  {$endif}", "z;"},
+     {1, 3, 1, 3, 1, 3},
+     {3, 3, 3, 3, 3, 3}},
+    {"FlushLeftGroupAfterAMovedFirstLine",
+     {"{$ifdef a}", "  x;", "{$else}", "y;", "{$endif}"},
+     {1, 5, 1, 3, 1},
+     {3, 5, 3, 3, 3}},
+    // A nested group keeps its offset from the line of the outer one before it.
+    {"NestedGroupKeepsItsOffset",
+     {"{$ifdef a}", "  {$ifdef b}", "    x;", "  {$else}", "   {$ifdef c}", "    y;",
+      "   {$endif}", "  {$endif}", "{$endif}"},
+     {1, 1, 3, 1, 1, 3, 1, 1, 1},
+     {1, 3, 3, 3, 4, 3, 4, 3, 1}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlaceLinesTest, ::testing::ValuesIn(kPlaceCases),

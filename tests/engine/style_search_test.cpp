@@ -91,6 +91,9 @@ TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
       {"// only", "   // comments", "{ and", "   bodies }"},
       {"a := b +", "\tc;", "", "", "  // x", "", "{$i+}", "d;", "   (* e", "f", "g *) h;",
        "   { i } (* j", "   k *)"},
+      {"  {$ifdef a}", "  x;", "    {$ifdef b}", "// c", "    y;", "    {$else}", "  z;",
+       "    {$endif}", "  {$else}", "w;", "  {$endif}", "{$endif}", "{$else}", "  {$ifdef d}",
+       "  {$endif}"},
       {},
   };
   std::mt19937 random(12);
