@@ -2,7 +2,8 @@
 // entries swapped for links or FIFOs after the tree walk, FIFOs named on the
 // command line, signals in the middle of a batch, files edited while they are
 // being re-indented, extended attributes, ACLs and groups, hard links, a low
-// limit on open files, and files far larger than the memory a run may take.
+// limit on open files, fewer threads than asked for, and files far larger
+// than the memory a run may take.
 // Whatever happens, no file outside the tree is touched, no edit is lost, no
 // temporary file stays behind and nothing hangs.
 #include <grp.h>
@@ -517,6 +518,44 @@ TEST(HostileTree, ALowLimitOnOpenFilesStillRunsTheWholeBatch) {
   EXPECT_EQ(end.out.find("I/O error"), std::string::npos) << end.out.substr(0, 2000);
   for (int i = 0; i < 200; ++i)
     EXPECT_EQ(ReadBytes(dir / ("src/f" + std::to_string(i) + ".pas")), Reindented(source)) << i;
+}
+
+TEST(HostileTree, FewerThreadsThanAskedForStillReindentEveryFile) {
+  // A Free Pascal unit in a style of its own but for one line, so that its
+  // candidate styles are tried side by side; and a system that starts none, or only some, of
+  // the threads asked for.
+  const std::string unit =
+      "unit u;\n\ninterface\n\ntype\n   TFoo = class\n   private\n      FX: Integer;\n"
+      "   public\n      procedure Run;\n   end;\n\nimplementation\n\n"
+      "procedure TFoo.Run;\nvar\n   i: Integer;\nbegin\n   for i := 0 to 3 do\n   begin\n"
+      "      if i > 1 then\n         FX := i\n      else\n FX := 0;\n   end;\nend;\n\n"
+      "end.\n";
+  ScratchDir plain;
+  WriteBytes(plain / "u.pas", unit);
+  const std::vector<std::string> single = {NIVELO_BINARY, "/PASCAL:OBJFPC", "u.pas", "-"};
+  ChildEnd usual = RunChild(single, StreamsApart(plain.Path()));
+  ASSERT_EQ(usual.exitCode, 0) << usual.err;
+  ASSERT_NE(usual.out, unit);  // one line moves
+  for (const char* allowed : {"0", "1", "2", "5"}) {
+    SCOPED_TRACE(std::string("threads allowed: ") + allowed);
+    ScratchDir dir;
+    fs::create_directory(dir / "src");
+    WriteBytes(dir / "u.pas", unit);
+    for (int i = 0; i < 20; ++i) WriteBytes(dir / ("src/f" + std::to_string(i) + ".pas"), unit);
+    ChildOptions options = StreamsApart(dir.Path());
+    options.environment = EnvironmentWith(
+        {std::string("LD_PRELOAD=") + NIVELO_THREAD_LIMIT, std::string("THREADS_ALLOWED=") + allowed});
+    ChildEnd one = RunChild(single, options);
+    EXPECT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(one.signal, 0) << one.err;
+    EXPECT_EQ(one.out, usual.out);
+    ChildEnd many = RunChild({NIVELO_BINARY, "--in-place", "-j", "8", "/PASCAL:OBJFPC", "src"},
+                             options);
+    EXPECT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(many.signal, 0) << many.err;
+    for (int i = 0; i < 20; ++i)
+      EXPECT_EQ(ReadBytes(dir / ("src/f" + std::to_string(i) + ".pas")), usual.out) << i;
+  }
 }
 
 TEST(HostileTree, MemoryDoesNotGrowWithTheFile) {
