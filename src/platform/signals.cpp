@@ -113,7 +113,6 @@ void CleanUpOnEndingSignal(SignalCleanup cleanup) {
       }
     }
   }
-  HandleEndingSignals();
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {

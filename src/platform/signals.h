@@ -30,11 +30,12 @@ using SignalCleanup = void (*)();
 
 /// Installs the handler, once for the process, for each ending signal that
 /// is not ignored: a signal that the process was started with ignored stays
-/// ignored.
+/// ignored. The program does so at its start, before it opens anything;
+/// until then an ending signal ends the process without the clean-ups.
 void HandleEndingSignals();
 
 /// Adds `cleanup` to what the handler does (once, however often it is
-/// added), and installs the handler.
+/// added).
 void CleanUpOnEndingSignal(SignalCleanup cleanup);
 
 /// The signals that the handler serves.

@@ -14,7 +14,6 @@
 #include "base/program_stop.h"
 #include "platform/descriptor_io.h"
 #include "platform/dos_errors.h"
-#include "platform/signals.h"
 
 namespace nivelo {
 
@@ -42,12 +41,6 @@ bool OpenClosedStandardStreams() {
   return true;
 }
 
-StandardOutput::StandardOutput() {
-  // A closed pipe or a file size limit shows as a failed write; the
-  // signals for them end the process only when someone else sends them.
-  HandleEndingSignals();
-}
-
 // Stops the run for a failed write on `stream`: without a word when the
 // reader has gone, as nowhere is left to say it and nobody to read it.
 [[noreturn]] void StreamWriteFailed(std::string_view stream) {
@@ -67,12 +60,6 @@ void EndAsReaderGone() {
 
 void StandardOutput::Write(const char* data, std::size_t size) {
   if (!WriteStandardOutput(std::string_view(data, size))) StreamWriteFailed("standard output");
-}
-
-StandardError::StandardError() {
-  // A closed pipe or a file size limit shows as a failed write; the
-  // signals for them end the process only when someone else sends them.
-  HandleEndingSignals();
 }
 
 void StandardError::Write(const char* data, std::size_t size) {

@@ -29,13 +29,12 @@ inline constexpr int kReaderGoneExit = 141;
 /// Standard output as a sink, written at once (nothing is held back, so the
 /// question is on the screen before its answer is read). A failed write
 /// stops the run with the write-failure number; a closed pipe or a file
-/// size limit counts as a failed write rather than ending the process, so
+/// size limit counts as a failed write rather than ending the process (as
+/// the signal policy that the program installs at its start has it), so
 /// that the run can still clean up. A pipe whose reader has gone stops it
 /// without a word, with kReaderGoneExit.
 class StandardOutput : public ByteSink {
  public:
-  /// Makes a closed pipe or a size limit show as a failed write.
-  StandardOutput();
   /// Writes the whole block at once.
   void Write(const char* data, std::size_t size) override;
 };
@@ -43,8 +42,6 @@ class StandardOutput : public ByteSink {
 /// Standard error as a sink, written at once; failures as for StandardOutput.
 class StandardError : public ByteSink {
  public:
-  /// Makes a closed pipe or a size limit show as a failed write.
-  StandardError();
   /// Writes the whole block at once.
   void Write(const char* data, std::size_t size) override;
 };

@@ -7,6 +7,7 @@
 #include "platform/file_queries.h"
 #include "platform/input_files.h"
 #include "platform/output_file.h"
+#include "platform/signals.h"
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -382,10 +383,12 @@ TEST(OutputFile, WriteProtectedTargetOrDirectoryIsAccessDenied) {
   EXPECT_EQ(StopOf([&] { OutputFile out(dir / "ro/NEW.IND", "NEW.IND"); }).exitCode, 5);
 }
 
-// Lowers the file-size limit for one test, as a full disk would.
+// Lowers the file-size limit for one test, as a full disk would. The
+// program's signal policy makes going past it a failed write.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
+    HandleEndingSignals();
     getrlimit(RLIMIT_FSIZE, &saved_);
     rlimit lowered = saved_;
     lowered.rlim_cur = bytes;
@@ -423,6 +426,7 @@ TEST(OutputFile, ASignalThatEndsTheProcessRemovesTheTemporaryFile) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     pid_t child = fork();
     if (child == 0) {
+      HandleEndingSignals();  // as the program does at its start
       OutputFile out(dir / "OLD.IND", "OLD.IND");
       out.Write("partial", 7);
       kill(getpid(), signal);
@@ -446,6 +450,7 @@ TEST(OutputFile, AFailedWriteBackKeepsTheNewTextAndNamesIt) {
   if (child == 0) {
     // The whole text goes into the temporary file; then a size limit
     // leaves no room to write it back into the linked file.
+    HandleEndingSignals();  // as the program does at its start
     OutputFile out(dir / "A.IND", "A.IND");
     out.Write(text.data(), text.size());
     std::string kept = out.TemporaryPath();
