@@ -110,6 +110,7 @@ std::string_view IgnoredBecause(TrustedFileState state) {
   switch (state) {
     case TrustedFileState::SymbolicLink: return "a symbolic link";
     case TrustedFileState::NotRegular: return "not a regular file";
+    case TrustedFileState::HardLink: return "a hard link";
     case TrustedFileState::OwnedByOther: return "owned by someone else";
     case TrustedFileState::WritableByOthers: return "writable by others";
     default: return {};

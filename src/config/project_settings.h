@@ -79,7 +79,8 @@ std::string SearchStartFor(std::string_view name);
 /// have written it alone: one owned by another user (root excepted), or
 /// writable by its group or by others, is passed over with
 /// "nivelo: PATH: ignored, owned by someone else" (or "writable by others")
-/// and the search goes on above it. A settings file over the size limit
+/// and the search goes on above it; so is a link of either kind and what
+/// is no regular file. A settings file over the size limit
 /// stops the run without being read.
 class ProjectSettingsFinder {
  public:

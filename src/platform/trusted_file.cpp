@@ -14,11 +14,16 @@ namespace nivelo {
 namespace {
 
 // The state of a file whose status is `info`, for the running user: the
-// kind of entry first, then whom it belongs to and who may write it.
+// kind of entry first, then whom it belongs to and who may write it, then
+// whether it has other names. Where the system lets anyone link any file,
+// a second name that another user put in a shared directory would pass
+// for the user's own file, and could be a secret of theirs.
 TrustedFileState StateOf(const struct stat& info) {
   if (S_ISLNK(info.st_mode)) return TrustedFileState::SymbolicLink;
   if (!S_ISREG(info.st_mode)) return TrustedFileState::NotRegular;
-  return TrustOf(info.st_uid, info.st_mode, geteuid());
+  TrustedFileState trust = TrustOf(info.st_uid, info.st_mode, geteuid());
+  if (trust == TrustedFileState::Read && info.st_nlink > 1) return TrustedFileState::HardLink;
+  return trust;
 }
 
 // Closes `fd`, which was only read.

@@ -323,15 +323,19 @@ TEST(ProjectSettingsFinder, LinksAndWhatIsNoFileArePassedOverUnread) {
   ASSERT_EQ(symlink("../secret", (dir / "p/a/.nivelo").c_str()), 0);
   ASSERT_EQ(symlink("../good", (dir / "p/b/.nivelo").c_str()), 0);  // not even a good one
   ASSERT_EQ(mkfifo((dir / "p/c/.nivelo").c_str(), 0600), 0);        // never waited on
+  ASSERT_EQ(mkdir((dir / "p/d").c_str(), 0755), 0);
+  ASSERT_EQ(link((dir / "p/secret").c_str(), (dir / "p/d/.nivelo").c_str()), 0);
   MemorySink warnings;
   ProjectSettingsFinder finder(&warnings);
   EXPECT_EQ(finder.ForDirectory(dir / "p/a").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/b").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/c").path, dir / "p/.nivelo");
+  EXPECT_EQ(finder.ForDirectory(dir / "p/d").path, dir / "p/.nivelo");
   EXPECT_EQ(warnings.bytes,
             "nivelo: " + (dir / "p/a/.nivelo") + ": ignored, a symbolic link\n" +
                 "nivelo: " + (dir / "p/b/.nivelo") + ": ignored, a symbolic link\n" +
-                "nivelo: " + (dir / "p/c/.nivelo") + ": ignored, not a regular file\n");
+                "nivelo: " + (dir / "p/c/.nivelo") + ": ignored, not a regular file\n" +
+                "nivelo: " + (dir / "p/d/.nivelo") + ": ignored, a hard link\n");
 }
 
 TEST(ProjectSettingsFinder, AnotherUsersFileIsPassedOver) {

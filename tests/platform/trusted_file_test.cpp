@@ -1,6 +1,6 @@
 // Trusted files: whose file may be read and who may write it, and what
-// stands in the file's place (a link, a FIFO, a directory, a huge file),
-// none of which is read.
+// stands in the file's place (a link, a second name of another file, a
+// FIFO, a directory, a huge file), none of which is read.
 #include "platform/trusted_file.h"
 
 #include <fcntl.h>
@@ -129,6 +129,24 @@ TEST(ReadTrustedFile, WhatIsNoRegularFileIsNotRead) {
   EXPECT_EQ(ReadTrustedFile(dir / "directory", 100).state, TrustedFileState::NotRegular);
   EXPECT_EQ(ReadTrustedFile("/dev/null", 100).state, TrustedFileState::NotRegular);
   EXPECT_EQ(ReadTrustedFile(dir / "link", 100).text, "");
+}
+
+TEST(ReadTrustedFile, AFileWithOtherNamesIsNotRead) {
+  // Where anyone may link any file (no protection of hard links), a second
+  // name in a shared directory can stand for the user's own secret, which
+  // then passes every other test.
+  ScratchDir dir;
+  dir.Write("secret", "CI_TOKEN=s3cr3t\n");
+  chmod((dir / "secret").c_str(), 0600);
+  ASSERT_EQ(link((dir / "secret").c_str(), (dir / "planted").c_str()), 0);
+  for (const char* name : {"planted", "secret"}) {
+    TrustedFile file = ReadTrustedFile(dir / name, 100);
+    EXPECT_EQ(file.state, TrustedFileState::HardLink) << name;
+    EXPECT_EQ(file.text, "") << name;
+  }
+  // Once the other name is gone, the file is the user's own again.
+  ASSERT_EQ(unlink((dir / "planted").c_str()), 0);
+  EXPECT_EQ(ReadTrustedFile(dir / "secret", 100).state, TrustedFileState::Read);
 }
 
 TEST(ReadTrustedFile, AFileOverTheLimitIsNotRead) {
