@@ -21,9 +21,9 @@ inline void ConvertRun(char* line, std::int64_t first, std::int64_t last, bool t
 }
 
 // Converts the run of word characters that ends at lastPos, known to hold
-// them from knownFrom on, so that the walk back to its start begins there:
-// ConvertWordCase, with what the case pass knows of the word. Position 0
-// holds a blank, so the walk back stops at position 1 at the latest.
+// them from knownFrom on, so that the walk back to its start begins there.
+// Position 0 holds a blank, so the walk back stops at position 1 at the
+// latest.
 inline void ConvertRunEndingAt(char* line, bool toLower, std::int64_t lastPos,
                                std::int64_t knownFrom) {
   const auto* text = reinterpret_cast<const unsigned char*>(line);
@@ -129,10 +129,6 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
         break;
     }
   }
-}
-
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos) {
-  ConvertRunEndingAt(reader.line.data(), toLower, lastPos, lastPos);
 }
 
 }  // namespace nivelo

@@ -5,7 +5,6 @@
 // for the next one.
 #pragma once
 
-#include <cstdint>
 
 #include "base/settings.h"
 #include "keywords/keyword_table.h"
@@ -26,8 +25,5 @@ void CaseConversionPass(LineReader& reader, const KeywordTable& table, const Set
 /// The case conversion pass of the Free Pascal dialect.
 void ObjFpcCaseConversionPass(LineReader& reader, const KeywordTable& table,
                               const Settings& settings);
-
-/// Converts the run of word characters that ends at `lastPos` to one case.
-void ConvertWordCase(LineReader& reader, bool toLower, std::int64_t lastPos);
 
 }  // namespace nivelo

@@ -2,8 +2,7 @@
 //
 // The tables are constant data, made when the program is compiled. This
 // platform has no country information, so the built-in tables (code page
-// 865) are the program's; InitTextUtilities derives the tables of another
-// case map for a caller that brings one.
+// 865) are the program's.
 #include "textutil/text_util.h"
 
 #include <array>
@@ -88,36 +87,9 @@ constexpr TextTables BuiltInTables() {
   return TextTables{BuiltInUpper(), BuiltInLower(), BuiltInCollate()};
 }
 
-// The upper-case form of `c` as the country says: `caseMap` above 127,
-// the ASCII letters, and everything else unchanged.
-unsigned char DefaultUpperChar(unsigned char c, CaseMapFunction caseMap) {
-  if (c > 127) return caseMap(c);
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  return c;
-}
-
 }  // namespace
 
 constexpr TextTables kTextTables = BuiltInTables();
-
-TextTables InitTextUtilities(CaseMapFunction caseMap) {
-  TextTables tables = kTextTables;
-  if (caseMap == nullptr) return tables;
-  for (int c = 32; c < 256; ++c) {
-    tables.upper[c] = static_cast<unsigned char>(c);
-    tables.lower[c] = static_cast<unsigned char>(c);
-  }
-  // Downwards, so that of several characters with the same upper-case form
-  // the lowest becomes its lower-case form.
-  for (int c = 255; c >= 32; --c) {
-    unsigned char u = DefaultUpperChar(static_cast<unsigned char>(c), caseMap);
-    if (u != c) {
-      tables.upper[c] = u;
-      tables.lower[u] = static_cast<unsigned char>(c);
-    }
-  }
-  return tables;
-}
 
 std::string UpperCaseText(std::string_view text) {
   const Table& upper = kTextTables.upper;
@@ -128,34 +100,6 @@ std::string UpperCaseText(std::string_view text) {
 
 unsigned char UpperCaseChar(unsigned char c) {
   return kTextTables.upper[c];
-}
-
-std::string LowerCaseText(std::string_view text) {
-  const Table& lower = kTextTables.lower;
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
-  return result;
-}
-
-unsigned char LowerCaseChar(unsigned char c) {
-  return kTextTables.lower[c];
-}
-
-int CompareCollated(std::string_view a, std::string_view b, int start, int count) {
-  const Table& collate = kTextTables.collate;
-  std::size_t from = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
-  int compared = 0;
-  for (std::size_t i = from; compared < count; ++i, ++compared) {
-    if (i >= a.size() || i >= b.size()) {
-      // Equal as far as both go: the longer text sorts higher.
-      if (a.size() == b.size()) return 1;
-      return a.size() < b.size() ? 0 : 2;
-    }
-    unsigned char wa = collate[static_cast<unsigned char>(a[i])];
-    unsigned char wb = collate[static_cast<unsigned char>(b[i])];
-    if (wa != wb) return wa < wb ? 0 : 2;
-  }
-  return 1;
 }
 
 }  // namespace nivelo

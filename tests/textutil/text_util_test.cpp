@@ -2,19 +2,84 @@
 #include "textutil/text_util.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <string>
+#include <string_view>
 #include <vector>
-
-#include "support/scratch_dir.h"
 
 namespace nivelo {
 namespace {
 
-using testing::ScratchDir;
+// What the tables are checked against, which the program itself does not
+// need: the lower-case conversions, the collating comparison, and the rule
+// that derives the case tables of a country from its case map.
+
+// A country's upper-case form of one character above 127.
+using CaseMapFunction = unsigned char (*)(unsigned char);
+
+// The upper-case form of `c` as the country says: `caseMap` above 127,
+// the ASCII letters, and everything else unchanged.
+unsigned char DefaultUpperChar(unsigned char c, CaseMapFunction caseMap) {
+  if (c > 127) return caseMap(c);
+  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  return c;
+}
+
+// The tables that a country with `caseMap` would have: every code from 32
+// up upper-cased through the map (above 127) or as ASCII, and each
+// upper-case form lower-cased to the lowest code that maps to it; codes
+// below 32 keep their built-in upper-case forms, and the collating order
+// stays built in. Without a case map, the built-in tables.
+TextTables InitTextUtilities(CaseMapFunction caseMap = nullptr) {
+  TextTables tables = kTextTables;
+  if (caseMap == nullptr) return tables;
+  for (int c = 32; c < 256; ++c) {
+    tables.upper[c] = static_cast<unsigned char>(c);
+    tables.lower[c] = static_cast<unsigned char>(c);
+  }
+  // Downwards, so that of several characters with the same upper-case form
+  // the lowest becomes its lower-case form.
+  for (int c = 255; c >= 32; --c) {
+    unsigned char u = DefaultUpperChar(static_cast<unsigned char>(c), caseMap);
+    if (u != c) {
+      tables.upper[c] = u;
+      tables.lower[u] = static_cast<unsigned char>(c);
+    }
+  }
+  return tables;
+}
+
+// The text with every character replaced by its lower-case table entry.
+std::string LowerCaseText(std::string_view text) {
+  const CharTable& lower = kTextTables.lower;
+  std::string result(text);
+  for (char& c : result) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+  return result;
+}
+
+// The lower-case table entry of one character.
+unsigned char LowerCaseChar(unsigned char c) {
+  return kTextTables.lower[c];
+}
+
+// Compares `count` characters from `start` (1-based) by the collating order:
+// 0 when `a` sorts lower, 1 when equal, 2 when higher.
+int CompareCollated(std::string_view a, std::string_view b, int start, int count) {
+  const CharTable& collate = kTextTables.collate;
+  std::size_t from = start > 1 ? static_cast<std::size_t>(start - 1) : 0;
+  int compared = 0;
+  for (std::size_t i = from; compared < count; ++i, ++compared) {
+    if (i >= a.size() || i >= b.size()) {
+      // Equal as far as both go: the longer text sorts higher.
+      if (a.size() == b.size()) return 1;
+      return a.size() < b.size() ? 0 : 2;
+    }
+    unsigned char wa = collate[static_cast<unsigned char>(a[i])];
+    unsigned char wb = collate[static_cast<unsigned char>(b[i])];
+    if (wa != wb) return wa < wb ? 0 : 2;
+  }
+  return 1;
+}
 
 TEST(TextTables, BuiltInUpperCaseMapsLettersAndTheNationalCodesOnly) {
   // code -> upper-case form, for every code that changes.
