@@ -151,6 +151,33 @@ void TokenScanner::SkipComment() {
   closer_ = 0;
 }
 
+void TokenScanner::FollowConditional(Conditional conditional) {
+  // As deep as the engine's own snapshots go.
+  constexpr std::size_t kMostSaved = 16;
+  switch (conditional) {
+    case Conditional::Open:
+      if (saved_.size() >= kMostSaved || unsaved_ > 0)
+        ++unsaved_;
+      else
+        saved_.push_back({depth_, inAsm_});
+      break;
+    case Conditional::Branch:
+      if (unsaved_ == 0 && !saved_.empty()) {
+        depth_ = saved_.back().depth;
+        inAsm_ = saved_.back().inAsm;
+      }
+      break;
+    case Conditional::Close:
+      if (unsaved_ > 0)
+        --unsaved_;
+      else if (!saved_.empty())
+        saved_.pop_back();
+      break;
+    case Conditional::None:
+      break;
+  }
+}
+
 Piece TokenScanner::Next() {
   Piece piece;
   const std::size_t size = text_.size();
@@ -168,7 +195,10 @@ Piece TokenScanner::Next() {
   if (c == '{') {
     piece.kind = Piece::CommentOpen;
     piece.directive = next == '$';
-    if (piece.directive) piece.conditional = ConditionalNamed(text_, pos_ + 2);
+    if (piece.directive) {
+      piece.conditional = ConditionalNamed(text_, pos_ + 2);
+      FollowConditional(piece.conditional);
+    }
     closer_ = '}';
     pos_ += 1;
     SkipComment();
@@ -177,7 +207,10 @@ Piece TokenScanner::Next() {
   if (c == '(' && next == '*') {
     piece.kind = Piece::CommentOpen;
     piece.directive = pos_ + 2 < size && text_[pos_ + 2] == '$';
-    if (piece.directive) piece.conditional = ConditionalNamed(text_, pos_ + 3);
+    if (piece.directive) {
+      piece.conditional = ConditionalNamed(text_, pos_ + 3);
+      FollowConditional(piece.conditional);
+    }
     closer_ = ')';
     pos_ += 2;
     SkipComment();

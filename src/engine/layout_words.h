@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace nivelo::layout_words {
 
@@ -79,12 +80,23 @@ class TokenScanner {
  private:
   // Passes over the comment whose closer is closer_, from pos_.
   void SkipComment();
+  // Follows a conditional directive: each branch of a conditional starts
+  // from the brackets and ASM block open at its {$IF...}, and after its
+  // {$ENDIF} they stay as its last branch left them.
+  void FollowConditional(Conditional conditional);
 
+  // What was open at a conditional's {$IF...}.
+  struct Saved {
+    std::int64_t depth;
+    bool inAsm;
+  };
   std::string_view text_;     // the current line
   std::size_t pos_ = 0;       // the next character to read
   char closer_ = 0;           // '}' or ')' for "*)" while a comment is open, else 0
   std::int64_t depth_ = 0;    // open brackets
   bool inAsm_ = false;        // an ASM block is open
+  std::vector<Saved> saved_;  // one per open conditional, innermost last
+  std::int64_t unsaved_ = 0;  // conditionals opened with saved_ full: only counted
 };
 
 }  // namespace nivelo::layout_words
