@@ -31,6 +31,10 @@ struct Settings {
   bool xrayOn = false;                    ///< XRAY
   Style style;                            ///< the house style (Free Pascal dialect)
   bool styleGiven = false;                ///< `style` was set by the user: no derivation
+  /// Free Pascal: the columns by which a fragment of a unit or program (a
+  /// file included into one) stands right of where the engine alone puts
+  /// it, read off each such file; 0 for a whole unit or program.
+  std::int64_t fragmentBase = 0;
 };
 
 /// Sets `keepOwnIndent` and `noIndentation` as INDENT ON, OFF or OWN asks.

@@ -129,6 +129,18 @@ bool IsBodyWord(LayoutWord w) {
   }
 }
 
+// The words that, starting a line of code, show a whole unit or program.
+bool NamesAWhole(LayoutWord w) {
+  switch (w) {
+    case LayoutWord::Unit: case LayoutWord::Program: case LayoutWord::Library:
+    case LayoutWord::Interface: case LayoutWord::Implementation:
+    case LayoutWord::Initialization: case LayoutWord::Finalization:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // What the classifier learns from the tokens of one line.
 struct LineTokens {
   bool any = false;       // the line has a token
@@ -296,6 +308,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
     int tokenCount = 0;
     bool colon = false, colonBracket = false;
     bool afterColon = false;  // the token before was a ":"
+    bool afterEnd = false;  // the token before was END
     EndTracker tracker;
     bool anyComment = false;
     bool firstCommentIsDirective = false;
@@ -327,6 +340,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       afterColon = t.IsChar(':');
       colon = colon || afterColon;
       if (t.IsWord(LayoutWord::Case)) sawCase = true;
+      if (afterEnd && t.IsChar('.')) result.wholeProgram = true;
+      afterEnd = t.IsWord(LayoutWord::End);
     }
     tracker.Finish(tokens);
 
@@ -354,6 +369,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
     for (const auto& [conditional, first] : conditionals)
       groups.Add(conditional, index, result.widths[i], first && kind == LineKind::Directive);
     conditionals.clear();
+    if (kind == LineKind::Code && tokens.first.type == Token::Word && NamesAWhole(tokens.first.word))
+      result.wholeProgram = true;
     if (codeTokens != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
       codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1, colon, colonBracket});
 

@@ -55,6 +55,11 @@ struct LineClassification {
   /// Some code line holds the word CASE: only then can the place of a CASE
   /// statement's labels matter.
   bool anyCase = false;
+  /// The text is a whole unit, program or library: a code line starts with
+  /// UNIT, PROGRAM, LIBRARY or a unit part word (INTERFACE, IMPLEMENTATION,
+  /// INITIALIZATION, FINALIZATION), or an END is followed by a period.
+  /// Otherwise it is a fragment of one, as an included file is.
+  bool wholeProgram = false;
 };
 
 /// The widest source width kept: wider leading white space counts as this

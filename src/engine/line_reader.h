@@ -49,6 +49,10 @@ struct LineReader {
 
   LineBuffer line;              ///< The current line, at positions 1..lineLength.
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
+  /// The width of the blanks and tabs the current line began with in the
+  /// source (a tab to the next multiple of 8); read for the Free Pascal
+  /// dialect only, 0 for the others.
+  std::int32_t sourceWidth = 0;
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
 

@@ -143,6 +143,17 @@ bool InClassBody(const IndentStack& stack) {
          stack.entries[static_cast<std::size_t>(stack.depth - 1)].kind == ClassLevel;
 }
 
+// The innermost level is a routine heading with nothing of its own since
+// (no section, no block), and the current line is no deeper in the source
+// than the line that heading began on: a heading on this line is then its
+// sibling, not a routine nested in it. A file of declarations only lists its
+// headings one under the other; a nested routine that follows its outer
+// heading at once is written deeper by its author.
+bool SiblingOfHeading(const IndentStack& stack, const LineReader& reader) {
+  const IndentLevel& top = stack.Top();
+  return top.kind == HeadingLevel && top.headingWord && reader.sourceWidth <= top.sourceWidth;
+}
+
 // Writes the pending line `shift` columns left of the indentation.
 void WriteShifted(Run& run, std::int64_t shift) {
   run.stack.indentation -= shift;
@@ -217,6 +228,11 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       // as the line is written right after its first word.
       const bool inBody = InClassBody(stack);
       if (modifier && inBody && stack.Top().kind == SectionLevel) DropLevel(stack);
+      // Outside a class body a "class procedure" is a heading like any
+      // other; the line is written at this word.
+      if (modifier && !inBody && machine.scanState != PublicPart &&
+          SiblingOfHeading(stack, reader))
+        DropLevel(stack);
       if (id == KeywordId::Class && (next.Is("VAR") || next.Is("THREADVAR"))) {
         cursor.scanPos = next.end;
         cursor.currentChar = Fold(reader.At(cursor.scanPos));
@@ -271,6 +287,15 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   if (xray && machine.scanState != machine.previousState)
     TraceStateChange(run, machine.scanState, machine.previousState);
 
+  // A unit part word at the start of its line, and the final END, stand at
+  // the outermost level whatever was left open before them.
+  if ((firstToken && ((id == KeywordId::Interface && !classLike) ||
+                      id == KeywordId::Implementation || id == KeywordId::Initialization ||
+                      id == KeywordId::Finalization)) ||
+      (id == KeywordId::End && cursor.currentChar == '.')) {
+    while (stack.depth > 0) DropLevel(stack);
+  }
+
   // Closing: one level at most.
   const int k = stack.Top().kind;
   IndentLevel closed{NoLevel, 0};
@@ -295,11 +320,15 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     while (stack.depth >= own) close();
   } else if (bodiless) {
     if (inClassSection && !proceduralType) close();  // a member after a section
+    // A property is no routine's: it ends a heading before it.
+    else if (id == KeywordId::Property && k == HeadingLevel && stack.Top().headingWord) close();
   } else if (id == KeywordId::End && inClassSection) {
     close();  // the section, then the body
     close();
   } else if (heading && machine.scanState != PublicPart && k == SectionLevel) {
     close();  // a unit-level routine stands at its section word's level
+  } else if (heading && machine.scanState != PublicPart && SiblingOfHeading(stack, reader)) {
+    close();  // the heading before had no body here
   } else if (k < closeBelow) {
     close();
   } else if (machine.scanState == PublicPart && heading && k != BodyLevel && k != PartLevel) {
@@ -374,6 +403,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       PushLevel(stack, openKind, indentStep);
       IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
       opened.headingWord = heading;
+      if (heading) opened.sourceWidth = reader.sourceWidth;
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
       opened.ifBranch = id == KeywordId::If;
       opened.caseBlock = caseStatement;

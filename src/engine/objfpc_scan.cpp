@@ -221,7 +221,14 @@ void DispatchChar(Run& run, unsigned char c) {
   const bool inStatements = run.machine.scanState == StatementPart;
   switch (c) {
     case '(':
-      if (!inStatements) PushIndent(stack, BlockLevel, cursor.scanPos, cursor.scanPos);
+      if (!inStatements) {
+        // A line that starts with the bracket stands where the line would
+        // without it (tables of values), its contents one column in.
+        // A variant of a record keeps its bracket's column.
+        if (cursor.linePending && cursor.scanPos == 1 && stack.Top().kind != ClassLevel)
+          WriteOutputLine(run);
+        PushIndent(stack, BlockLevel, cursor.scanPos, cursor.scanPos);
+      }
       break;
     case ')':
       if (!inStatements) PopIndent(stack);
@@ -332,12 +339,15 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
   // Brackets nest: the inner skips are counted instead of recursing, so
   // that any depth is safe.
   std::int64_t nested = 0;
+  // Conditionals opened inside the heading and not yet closed. A branch or
+  // the end of a conditional opened before the heading ends the heading,
+  // which that conditional cut off; the scan then acts on the directive.
+  std::int64_t conditionals = 0;
   for (;;) {
     if (cursor.scanPos >= reader.lineLength) {
-      if (EndOfInput(run)) {
-        cursor.prematureEnd = true;
-        return;
-      }
+      // A heading that runs to the end of the text ends with it; only an
+      // open comment makes the text end early.
+      if (EndOfInput(run)) return;
       ReadNextLine(run);
       WriteOutputLine(run);
       cursor.scanPos = 0;
@@ -355,6 +365,18 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
     const unsigned char c = reader.At(cursor.scanPos);
     cursor.currentChar = c;
     const unsigned char next = reader.At(cursor.scanPos + 1);
+    if ((c == '{' && next == '$') || (c == '(' && next == '*' && reader.At(cursor.scanPos + 2) == '$')) {
+      const Conditional action = ConditionalOf(run, cursor.scanPos + (c == '{' ? 1 : 2));
+      if (action == Conditional::Open) {
+        ++conditionals;
+      } else if (action == Conditional::Branch || action == Conditional::Close) {
+        if (conditionals == 0) {
+          cursor.currentChar = c;
+          return;
+        }
+        if (action == Conditional::Close) --conditionals;
+      }
+    }
     if (c == '{') {
       SkipTo(run, '}');
     } else if (c == '(' && next == '*') {

@@ -10,8 +10,11 @@
 // final run places the lines the engine cannot reason about.
 #include "engine/reindent.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/held_output.h"
@@ -72,6 +75,14 @@ bool ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
   // Such a run reads the text held in memory where it lies.
   OpenLineReader(run->reader, in, run->held.active);
   OpenOutputWriter(run->writer, out);
+  // A fragment stands where its author put it: shifted right as a whole,
+  // or with less of the section the engine starts in, never left of the
+  // outermost level.
+  if (settings.dialect == Dialect::ObjFpc) {
+    const std::int64_t base = settings.fragmentBase;
+    if (base < 0) run->stack.entries[1].step += base;
+    run->stack.indentation += base;
+  }
 
   ScanSource(*run);
 
@@ -84,14 +95,16 @@ bool ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
   return run->cursor.prematureEnd;
 }
 
-// The style of a text whose lines and their kinds are known.
+// The style of a text whose lines and their kinds are known, its candidates
+// run with the fragment base `base`.
 Derivation DeriveStyleOfLines(std::string_view text, const std::vector<CodeLineTokens>& codeTokens,
                               const LineClassification& classes, const KeywordTable& keywords,
-                              unsigned threads, bool keepIndentation = false) {
+                              unsigned threads, std::int64_t base, bool keepIndentation) {
   // Candidates run plainly: INDENT ON, no listing, every word as written.
   Settings plain;
   plain.dialect = Dialect::ObjFpc;
   plain.styleGiven = true;
+  plain.fragmentBase = base;
   CandidateRun runCandidate = [&](const Style& style, CandidateScorer& scorer) {
     Settings settings = plain;
     settings.style = style;
@@ -115,6 +128,150 @@ bool RunsAsCandidate(const Settings& settings) {
 
 // The UTF-8 byte-order mark that editors put at the start of a file.
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The most a fragment's base moves it left: the step of the section the
+// engine starts in, so that a fragment that starts with statements or
+// declarations can stand in column 0.
+const std::int64_t kLeftmostBase = -IndentStack{}.entries[1].step;
+
+// How often a fragment's base and style are worked out again until they
+// agree, at most.
+constexpr int kBaseRounds = 3;
+
+// Counts of the shifts seen; the most frequent, and among equals the one
+// nearer no shift, then the one further left.
+class ShiftCounts {
+ public:
+  void Add(std::int64_t shift) {
+    for (auto& c : counts_) {
+      if (c.first == shift) {
+        ++c.second;
+        return;
+      }
+    }
+    counts_.emplace_back(shift, 1);
+  }
+  bool Empty() const { return counts_.empty(); }
+  std::int64_t Mode() const {
+    std::int64_t best = 0, bestCount = 0;
+    for (const auto& [shift, count] : counts_) {
+      const bool nearer = std::llabs(shift) < std::llabs(best) ||
+                          (std::llabs(shift) == std::llabs(best) && shift < best);
+      if (count > bestCount || (count == bestCount && nearer)) {
+        best = shift;
+        bestCount = count;
+      }
+    }
+    return best;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::int64_t>> counts_;  // shift, lines
+};
+
+// The base of a fragment, from the engine indentation of its lines with no
+// base (`plain`) and with the leftmost base (`leftmost`): the lines that
+// differ between the two are those written while the section the engine
+// starts in was open, the only ones a base left of 0 moves. A base right of
+// 0 moves every line alike. Over the code lines, the shift from the engine's
+// column to the author's: when most of the other lines need one to the
+// right, that is the base (or, with none, when most of those in the first
+// section do); otherwise, when most of those in the first section need one
+// to the left, that (at most kLeftmostBase); else 0.
+std::int64_t FragmentBaseOf(const LineClassification& classes,
+                            const std::vector<std::int64_t>& plain,
+                            const std::vector<std::int64_t>& leftmost) {
+  const std::size_t count = classes.kinds.size();
+  if (plain.size() != count || leftmost.size() != count) return 0;
+  ShiftCounts first, rest;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (classes.kinds[i] != LineKind::Code || plain[i] == 0) continue;  // 0: copied
+    const std::int64_t shift = classes.widths[i] - std::max<std::int64_t>(plain[i] - 1, 0);
+    (plain[i] != leftmost[i] ? first : rest).Add(shift);
+  }
+  const std::int64_t right = rest.Empty() ? first.Mode() : rest.Mode();
+  if (right > 0) return right;
+  const std::int64_t left = first.Mode();
+  return left < 0 ? std::max(left, kLeftmostBase) : 0;
+}
+
+// The engine indentation of every line of a run with `settings`.
+std::vector<std::int64_t> RecordIndentation(std::string_view text, const Settings& settings,
+                                            const KeywordTable& keywords, std::size_t lines) {
+  std::vector<std::int64_t> places;
+  places.reserve(lines);
+  MemorySource source(text);
+  DiscardSink nowhere, quiet;
+  HeldOutput held;
+  held.recorded = &places;
+  ScanOnce(settings, keywords, source, nowhere, quiet, held);
+  return places;
+}
+
+// What a Free Pascal run with INDENT ON works out before it writes: the
+// style (derived unless `settings` pin it), the fragment base, and, with
+// `wantPlaces`, the engine indentation of every line with both.
+struct TextLayout {
+  Style style;
+  std::int64_t base = 0;
+  std::vector<std::int64_t> places;
+  std::int64_t score = 0;  // the last derivation's score of the style
+  int runs = 0;            // the candidates of every derivation
+};
+
+TextLayout WorkOutLayout(std::string_view text, std::vector<CodeLineTokens>& codeTokens,
+                         const LineClassification& classes, const Settings& settings,
+                         const KeywordTable& keywords, unsigned threads, bool wantPlaces) {
+  TextLayout layout;
+  layout.style = settings.style;
+  // The engine indentation of every line with the style held and `base`.
+  auto engineWith = [&](std::int64_t base) {
+    Settings run = settings;
+    run.style = layout.style;
+    run.fragmentBase = base;
+    return RecordIndentation(text, run, keywords, classes.kinds.size());
+  };
+  // Derives the style with `base`. On one thread the derivation may keep
+  // the engine indentation of the run of the style it chose: what the
+  // final output's first run would record with that base.
+  std::vector<std::int64_t> kept;
+  auto derive = [&](std::int64_t base) {
+    Derivation derived = DeriveStyleOfLines(text, codeTokens, classes, keywords, threads, base,
+                                            RunsAsCandidate(settings));
+    layout.style = derived.style;
+    layout.score = derived.score;
+    layout.runs += derived.runs;
+    kept.assign(derived.indentation.begin(), derived.indentation.end());
+    if (!derived.haveIndentation) kept.clear();
+  };
+  if (!settings.styleGiven) derive(0);
+  if (classes.wholeProgram) {
+    if (wantPlaces) layout.places = !kept.empty() ? std::move(kept) : engineWith(0);
+    return layout;
+  }
+  // A fragment gets the base its style asks for, and the style is derived
+  // anew with that base, as candidates can score otherwise once lines move;
+  // when the style changes, its own base is read again, until the two agree.
+  std::vector<std::int64_t> plain = !kept.empty() ? std::move(kept) : engineWith(0);
+  kept.clear();
+  for (int round = 0; round < kBaseRounds; ++round) {
+    const std::int64_t base = FragmentBaseOf(classes, plain, engineWith(kLeftmostBase));
+    if (base == layout.base) break;
+    layout.base = base;
+    if (settings.styleGiven) break;
+    const Style before = layout.style;
+    derive(base);
+    if (layout.style == before) break;
+    plain = engineWith(0);
+  }
+  if (wantPlaces) {
+    if (layout.base == 0)
+      layout.places = std::move(plain);
+    else
+      layout.places = !kept.empty() ? std::move(kept) : engineWith(layout.base);
+  }
+  return layout;
+}
 
 // A source that hands out bytes already read from another first, then the
 // rest of that other source.
@@ -155,32 +312,14 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
     const std::vector<std::string_view> lines = SplitSourceLines(text);
     classes = ClassifyLines(lines, settings.styleGiven ? nullptr : &codeTokens);
   }
-  Settings final = settings;
   // The final output in two runs: the first records where the engine puts
-  // each line, the layout pass places them, and the second writes them. A
-  // derivation on one thread may have kept what the first would record: the
-  // run of the style it chose was that same run.
-  std::vector<std::int64_t> places;
-  bool recorded = false;
-  if (!settings.styleGiven) {
-    Derivation derived = DeriveStyleOfLines(text, codeTokens, classes, keywords, threads,
-                                            RunsAsCandidate(settings));
-    final.style = derived.style;
-    std::vector<CodeLineTokens>().swap(codeTokens);  // only the derivation reads them
-    if (derived.haveIndentation) {
-      places.assign(derived.indentation.begin(), derived.indentation.end());
-      recorded = true;
-    }
-  }
-
-  if (!recorded) {
-    places.reserve(classes.kinds.size());
-    MemorySource source(text);
-    DiscardSink nowhere, quiet;
-    HeldOutput held;
-    held.recorded = &places;
-    ScanOnce(final, keywords, source, nowhere, quiet, held);
-  }
+  // each line, the layout pass places them, and the second writes them.
+  TextLayout layout = WorkOutLayout(text, codeTokens, classes, settings, keywords, threads, true);
+  std::vector<CodeLineTokens>().swap(codeTokens);  // only the derivation reads them
+  Settings final = settings;
+  final.style = layout.style;
+  final.fragmentBase = layout.base;
+  std::vector<std::int64_t>& places = layout.places;
   // Lines the pass does not know keep the engine's place.
   if (places.size() == classes.kinds.size()) PlaceLinesInPlace(classes, places);
   MemorySource source(text);
@@ -225,7 +364,14 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
     text.remove_prefix(kByteOrderMark.size());
   std::vector<CodeLineTokens> codeTokens;
   LineClassification classes = ClassifyLines(SplitSourceLines(text), &codeTokens);
-  return DeriveStyleOfLines(text, codeTokens, classes, keywords, threads);
+  Settings plain;
+  plain.dialect = Dialect::ObjFpc;
+  TextLayout layout = WorkOutLayout(text, codeTokens, classes, plain, keywords, threads, false);
+  Derivation derived;
+  derived.style = layout.style;
+  derived.score = layout.score;
+  derived.runs = layout.runs;
+  return derived;
 }
 
 bool RunReindent(const Settings& settings, ByteSource& in, ByteSink& out, ByteSink& console,

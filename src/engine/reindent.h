@@ -27,7 +27,9 @@ bool RunReindent(const Settings& settings, const KeywordTable& keywords, ByteSou
                  ByteSink& out, ByteSink& console, unsigned threads = 1);
 
 /// The house style derived for a Free Pascal source, from runs of the
-/// engine with `keywords`, the finished table of that dialect.
+/// engine with `keywords`, the finished table of that dialect: the style a
+/// run with INDENT ON and no style given re-indents it with (its score and
+/// runs those of all the derivations that took).
 Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
                            unsigned threads = 1);
 

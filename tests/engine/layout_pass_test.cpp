@@ -168,6 +168,33 @@ const KindCase kKindCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ClassifyLinesTest, ::testing::ValuesIn(kKindCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ClassifyLines, TellsAWholeUnitOrProgramFromAFragment) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {{"unit u;"}, true},
+      {{"{ x }", "  Program p;"}, true},
+      {{"library l;"}, true},
+      {{"interface"}, true},
+      {{"implementation", "uses a;"}, true},
+      {{"initialization"}, true},
+      {{"  finalization", "  x;"}, true},
+      {{"begin", "end."}, true},
+      {{"x := 1; end . "}, true},
+      {{"procedure p;", "begin", "end;"}, false},
+      {{"x := 1;", "y := 2;"}, false},
+      {{"{ unit u; }", "// program p;", "s := 'end.';"}, false},
+      {{"IFoo = interface", "end;"}, false},
+      {{"x := y.z;", "e := end_.x;"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClassifyLines(Views(c.lines)).wholeProgram, c.whole)
+        << ::testing::PrintToString(c.lines);
+}
+
 struct PlaceCase {
   const char* name;
   std::vector<std::string> lines;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/test_text.h"
+#include "keywords/dialects.h"
 
 namespace nivelo::testing {
 namespace {
@@ -408,6 +409,228 @@ INSTANTIATE_TEST_SUITE_P(Cases, ObjFpcLayoutTest, ::testing::ValuesIn(kObjFpcCas
                          [](const ::testing::TestParamInfo<ObjFpcCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Cases whose source is written with its own indentation, since the rules
+// they show read it: files that are not a whole unit or program, headings
+// one under the other, fragments that stand right of column 0. The style
+// is derived unless the case pins one; `expected` null means the source
+// comes out as it is. The output is re-indented again, which must change
+// nothing, and derives the style that made it.
+struct ObjFpcTextCase {
+  const char* name;
+  bool pinned;
+  Style style;  // when pinned
+  const char* source;
+  const char* expected;
+};
+
+void PrintTo(const ObjFpcTextCase& c, std::ostream* os) { *os << c.name; }
+
+class ObjFpcTextTest : public ::testing::TestWithParam<ObjFpcTextCase> {};
+
+TEST_P(ObjFpcTextTest, IndentsTheTextAndIsStable) {
+  const ObjFpcTextCase& c = GetParam();
+  Settings settings = ObjFpcSettings(c.style);
+  settings.styleGiven = c.pinned;
+  const std::string expected = c.expected != nullptr ? c.expected : c.source;
+  const std::string output = Reindent(c.source, settings);
+  EXPECT_EQ(output, expected);
+  EXPECT_EQ(Reindent(output, settings), output);
+  if (!c.pinned) {
+    const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
+    EXPECT_EQ(DeriveTextStyle(output, keywords).style, DeriveTextStyle(c.source, keywords).style);
+  }
+}
+
+const ObjFpcTextCase kObjFpcTextCases[] = {
+    {"HeadingsOfADeclarationsFileAreSiblings", false, {},
+     "procedure P1(const s: string);\n"
+     "procedure P2;\n"
+     "function F3: Integer;\n"
+     "function F4(a,\n"
+     "  b: Integer): Integer; cdecl;\n"
+     "operator + (a, b: TFoo): TFoo;\n"
+     "procedure P5;\n",
+     nullptr},
+    {"ANestedRoutineWrittenDeeperNests", true, {},
+     "procedure Outer;\n"
+     "    procedure Inner;\n"
+     "    begin\n"
+     "    end;\n"
+     "begin\n"
+     "end;\n"
+     "procedure Flat;\n"
+     "procedure Next;\n"
+     "begin\n"
+     "end;\n",
+     "procedure Outer;\n"
+     "  procedure Inner;\n"
+     "  begin\n"
+     "  end;\n"
+     "begin\n"
+     "end;\n"
+     "procedure Flat;\n"
+     "procedure Next;\n"
+     "begin\n"
+     "end;\n"},
+    {"AHeadingAfterASectionOfItsRoutineNests", true, {},
+     "procedure Outer;\n"
+     "var\n"
+     "  i: integer;\n"
+     "procedure Inner;\n"
+     "begin\n"
+     "end;\n"
+     "begin\n"
+     "end;\n",
+     "procedure Outer;\n"
+     "var\n"
+     "  i: integer;\n"
+     "  procedure Inner;\n"
+     "  begin\n"
+     "  end;\n"
+     "begin\n"
+     "end;\n"},
+    {"ClassMethodsOfAClassBodyFragment", false, {},
+     "    procedure Foo; virtual;\n"
+     "    class function Bar: Integer;\n"
+     "    class procedure Baz; static;\n"
+     "    function Qux: Integer;\n"
+     "    property X: Integer read FX;\n",
+     nullptr},
+    {"ADeclarationsIncludeThatStartsInATypeSection", false, {},
+     "{$IFDEF read_interface_types}\n"
+     "  PGHook = ^TGHook;\n"
+     "  TGHook = record\n"
+     "    data: pointer;\n"
+     "    next: PGHook;\n"
+     "  end;\n"
+     "{$ENDIF read_interface_types}\n"
+     "\n"
+     "{$IFDEF read_interface_rest}\n"
+     "const\n"
+     "  G_HOOK_FLAG_ACTIVE = 1 shl 0;\n"
+     "\n"
+     "function G_HOOK(hook: pointer): PGHook;\n"
+     "function G_HOOK_FLAGS(hook: PGHook): guint;\n"
+     "procedure g_hook_free(hook_list: PGHookList); cdecl; external gliblib;\n"
+     "{$ENDIF read_interface_rest}\n",
+     nullptr},
+    {"StatementsOfAFragmentStayInColumnZero", false, {},
+     "x := 1;\n"
+     "if x > 0 then\n"
+     "  y := 2;\n"
+     "while y > 0 do\n"
+     "  begin\n"
+     "    Dec(y);\n"
+     "  end;\n",
+     nullptr},
+    {"AFragmentIncludedDeeperKeepsItsColumn", false, {},
+     "      x := 1;\n"
+     "      if x > 0 then\n"
+     "        y := 2;\n"
+     "      Result := y;\n",
+     nullptr},
+    {"MethodBodiesOfAnInclude", false, {},
+     "procedure TFoo.A;\n"
+     "begin\n"
+     "  x := 1;\n"
+     "end;\n"
+     "\n"
+     "function TFoo.B: integer;\n"
+     "var\n"
+     "  i: integer;\n"
+     "begin\n"
+     "  Result := i;\n"
+     "end;\n",
+     nullptr},
+    {"AGeneratedTableOfValues", false, {},
+     "{ generated }\n"
+     "(\n"
+     "  (\n"
+     "    opcode : A_NONE;\n"
+     "    ops : 0\n"
+     "  ),\n"
+     "  (\n"
+     "    opcode : A_ADC;\n"
+     "    ops : 2\n"
+     "  )\n"
+     ");\n",
+     nullptr},
+    {"AHeadingCutOffInAConditionalEndsWithIt", true, {},
+     "type\n"
+     "  IFoo = interface\n"
+     "{$ifndef A}\n"
+     "    function Bind(a: integer): integer;\n"
+     "{$else}\n"
+     "    function Bind(a: integer; b: integer; O\n"
+     "{$endif}\n"
+     "    function Next(a: integer\n"
+     "{$ifdef B}\n"
+     "      ; b: integer\n"
+     "{$endif}\n"
+     "      ): integer;\n"
+     "  end;\n"
+     "  TBar = integer;\n",
+     nullptr},
+    {"APartWordAndTheFinalEndCloseWhatIsLeftOpen", true, {},
+     "unit u;\n"
+     "interface\n"
+     "{$ifdef never}\n"
+     "type TFoo = class\n"
+     "{$endif}\n"
+     "procedure P;\n"
+     "implementation\n"
+     "procedure P;\n"
+     "begin\n"
+     "  if x then\n"
+     "end.\n",
+     "unit u;\n"
+     "interface\n"
+     "{$ifdef never}\n"
+     "type TFoo = class\n"
+     "{$endif}\n"
+     "    procedure P;\n"
+     "implementation\n"
+     "procedure P;\n"
+     "begin\n"
+     "  if x then\n"
+     "end.\n"},
+    {"AProgramLeftOpenEndsInColumnZero", true, {},
+     "program p;\n"
+     "begin\n"
+     "  case x of\n"
+     "  1: begin\n"
+     "end.\n",
+     "program p;\n"
+     "begin\n"
+     "  case x of\n"
+     "    1: begin\n"
+     "end.\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ObjFpcTextTest, ::testing::ValuesIn(kObjFpcTextCases),
+                         [](const ::testing::TestParamInfo<ObjFpcTextCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ObjFpcEnds, OnlyACommentLeftOpenEndsTheTextEarly) {
+  struct Case {
+    const char* source;
+    bool early;
+  };
+  const Case cases[] = {
+      {"procedure P(a: integer;\n  b: integer\n", false},
+      {"type\n  T = interface\n    function F(a: integer; O\n  end;\n", false},
+      {"{$ifdef A}\nprocedure P(a: integer; O\n{$endif}\nprocedure Q;\n", false},
+      {"procedure P(a: integer; { open\n", true},
+      {"begin\n  x; (* open\nend.\n", true},
+  };
+  for (const Case& c : cases) {
+    const ReindentResult result = ReindentMemory(c.source, ObjFpcSettings(Style{}));
+    EXPECT_EQ(result.console.find("premature end of file") != std::string::npos, c.early)
+        << c.source;
+  }
+}
 
 // The line of `output` that holds `text` after its indentation.
 std::string LineWith(const std::string& output, std::string_view text) {
