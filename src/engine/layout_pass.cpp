@@ -277,6 +277,9 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
   result.kinds.resize(count);
   result.widths.resize(count);
   result.references.assign(count, -1);
+  // At most one entry per line: taken at once, the list never moves while it
+  // grows, which would hold it twice over for a moment.
+  if (codeTokens != nullptr) codeTokens->reserve(codeTokens->size() + count);
 
   TokenScanner scanner;
   std::int32_t lastCode = -1;        // the last code line so far
@@ -340,8 +343,10 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       afterColon = t.IsChar(':');
       colon = colon || afterColon;
       if (t.IsWord(LayoutWord::Case)) sawCase = true;
-      if (afterEnd && t.IsChar('.')) result.wholeProgram = true;
-      afterEnd = t.IsWord(LayoutWord::End);
+      if (!result.wholeProgram) {
+        if (afterEnd && t.IsChar('.')) result.wholeProgram = true;
+        afterEnd = t.IsWord(LayoutWord::End);
+      }
     }
     tracker.Finish(tokens);
 
@@ -369,7 +374,8 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
     for (const auto& [conditional, first] : conditionals)
       groups.Add(conditional, index, result.widths[i], first && kind == LineKind::Directive);
     conditionals.clear();
-    if (kind == LineKind::Code && tokens.first.type == Token::Word && NamesAWhole(tokens.first.word))
+    if (!result.wholeProgram && kind == LineKind::Code && tokens.first.type == Token::Word &&
+        NamesAWhole(tokens.first.word))
       result.wholeProgram = true;
     if (codeTokens != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
       codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1, colon, colonBracket});

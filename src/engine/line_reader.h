@@ -49,10 +49,10 @@ struct LineReader {
 
   LineBuffer line;              ///< The current line, at positions 1..lineLength.
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
-  /// The width of the blanks and tabs the current line began with in the
-  /// source (a tab to the next multiple of 8); read for the Free Pascal
-  /// dialect only, 0 for the others.
-  std::int32_t sourceWidth = 0;
+  /// The current line as read, leading blanks and tabs included; valid
+  /// until the next line is read.
+  const char* rawText = nullptr;
+  std::size_t rawSize = 0;  ///< Its length, without its line end.
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
 
@@ -102,5 +102,9 @@ bool TakeRawBytes(LineReader& reader, const char*& data, std::size_t& size);
 
 /// Prepares the next line in the LineBuffer and makes it pending.
 void ReadNextLine(Run& run);
+
+/// The width of the blanks and tabs the current line began with in the
+/// source: a blank counts 1, a tab moves to the next multiple of 8.
+std::int32_t SourceWidth(const LineReader& reader);
 
 }  // namespace nivelo

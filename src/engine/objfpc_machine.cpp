@@ -151,7 +151,7 @@ bool InClassBody(const IndentStack& stack) {
 // heading at once is written deeper by its author.
 bool SiblingOfHeading(const IndentStack& stack, const LineReader& reader) {
   const IndentLevel& top = stack.Top();
-  return top.kind == HeadingLevel && top.headingWord && reader.sourceWidth <= top.sourceWidth;
+  return top.kind == HeadingLevel && top.headingWord && SourceWidth(reader) <= top.sourceWidth;
 }
 
 // Writes the pending line `shift` columns left of the indentation.
@@ -255,7 +255,8 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   }
   // A section inside a class body ends at the next member heading and at
   // the body's END.
-  const bool inClassSection = InClassBody(stack) && stack.Top().kind == SectionLevel;
+  const bool inClassSection = (heading || id == KeywordId::End) &&
+                              stack.Top().kind == SectionLevel && InClassBody(stack);
   const bool elseIf = id == KeywordId::Else && next.Is("IF");
 
   // The part of the program.
@@ -403,7 +404,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       PushLevel(stack, openKind, indentStep);
       IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
       opened.headingWord = heading;
-      if (heading) opened.sourceWidth = reader.sourceWidth;
+      if (heading) opened.sourceWidth = SourceWidth(reader);
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
       opened.ifBranch = id == KeywordId::If;
       opened.caseBlock = caseStatement;

@@ -241,6 +241,9 @@ TextLayout WorkOutLayout(std::string_view text, std::vector<CodeLineTokens>& cod
     layout.style = derived.style;
     layout.score = derived.score;
     layout.runs += derived.runs;
+    // A whole program derives once: what only the derivation reads goes
+    // before the indentation is taken over.
+    if (classes.wholeProgram) std::vector<CodeLineTokens>().swap(codeTokens);
     kept.assign(derived.indentation.begin(), derived.indentation.end());
     if (!derived.haveIndentation) kept.clear();
   };
