@@ -173,9 +173,9 @@ const char* UsageText() {
          "  --show-settings FILE  each setting in force for FILE and where it is from\n"
          "  --exclude=GLOB  a DIR walk skips it     --force-exclude  named FILEs too\n"
          "A DIR gives its .pas .pp .inc .dpr .lpr .zam files (any case), recursively.\n"
-         "Exit: 0 done; 1 bad option, or --check found a file to change; 2 file not\n"
-         "found; 3 path not found; 4 too many open files; 5 access denied; 100 read\n"
-         "failure; 101 write failure; 141 reader gone. Many files: the highest code.\n"
+         "Exit: 0 done; 1 bad option, or a file --check would change; 2 file not found;\n"
+         "3 path not found; 4 too many open files; 5 access denied; 70 out of memory or\n"
+         "internal failure; 100 read, 101 write failure; 141 reader gone. Many: highest.\n"
          "Filter, as in vim:  :%!nivelo - -          In CI:  nivelo --check src\n";
 }
 

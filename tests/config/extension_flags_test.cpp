@@ -197,7 +197,8 @@ TEST(UsageText, FitsOneScreen) {
   }
   EXPECT_LE(lines, 24);
   for (const char* flag :
-       {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style=", "-j N", "141"}) {
+       {"--check", "--in-place", "--help", "--version", "/PASCAL", "--style=", "-j N", "141",
+        "70 out of memory"}) {
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
   }
 }
