@@ -1,4 +1,5 @@
-// Whether a DOS name is an existing file that can be opened.
+// DOS names to host paths, and whether a DOS name is an existing file that
+// can be opened.
 #include "platform/dos_names.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,83 @@
 #include <string>
 
 #include "support/scratch_dir.h"
+#include "textutil/text_util.h"
 
 namespace nivelo {
 namespace {
 
 using testing::ScratchDir;
+
+TEST(HostPathFor, MapsDosNamesToTheFilesTheyMean) {
+  ScratchDir dir;
+  dir.Write("prog.zam", "");
+  dir.Write("src/prog.zam", "");
+  dir.Write("src/deep/unit.pas", "");
+  dir.Write("both/Prog.zam", "");
+  dir.Write("both/PROG.ZAM", "");
+  dir.Write("both/prog.Zam", "");
+  dir.Write("plain", "");
+  dir.Write("caf\xc3\xa9.zam", "");
+  struct Case {
+    const char* name;      // as the program formed it
+    const char* expected;  // the host path under the scratch directory
+  };
+  const Case cases[] = {
+      {"PROG.ZAM", "prog.zam"},           // letter case does not matter
+      {"SRC\\PROG.ZAM", "src/prog.zam"},  // "\" between directories
+      {"SRC\\DEEP\\UNIT.PAS", "src/deep/unit.pas"},
+      {"SRC/PROG.ZAM", "src/prog.zam"},  // host separators work too
+      {"src//deep/UNIT.pas", "src/deep/unit.pas"},
+      {"SRC\\PROG.IND", "src/PROG.IND"},       // a new file keeps the formed name
+      {"NODIR\\PROG.IND", "NODIR\\PROG.IND"},  // no such directory: taken literally
+      {"PLAIN\\X", "PLAIN\\X"},                // a file is no directory
+      {"BOTH/PROG.ZAM", "both/PROG.ZAM"},      // an exact match wins
+      {"BOTH/prog.Zam", "both/prog.Zam"},
+      {"BOTH/Prog.ZAM", "both/PROG.ZAM"},      // otherwise the lowest match
+      {"CAF\xc3\xa9.ZAM", "caf\xc3\xa9.zam"},  // only ASCII letters fold ...
+      {"CAF\xc3\xaa.ZAM", "CAF\xc3\xaa.ZAM"},  // ... bytes above 127 never
+      {"CAF\xc3\x89.ZAM", "CAF\xc3\x89.ZAM"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
+  }
+}
+
+TEST(HostPathFor, ANameThatExistsWithItsBackslashesIsThatEntry) {
+  ScratchDir dir;
+  dir.Write("a/b.pas", "");
+  dir.Write("a\\b.pas", "");      // beside the directory, "\\" in its name
+  dir.Write("a/c.pas", "");
+  dir.Write("a\\D.Zam", "");
+  dir.Write("d\\e/x.pas", "");    // a directory with "\\" in its name ...
+  dir.Write("d/e/x.pas", "");      // ... beside the one the DOS reading finds
+  dir.Write("d/f/y.pas", "");
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a\\b.pas", "a\\b.pas"},      // the entry as written, not a/b.pas
+      {"A\\B.PAS", "a\\b.pas"},      // found as any name is, in another case too
+      {"a\\c.pas", "a/c.pas"},        // no such entry: "\\" separates
+      {"a\\d.zam", "a\\D.Zam"},
+      {"a\\new.pas", "a/new.pas"},    // a new file goes where the DOS reading says
+      {"d\\e", "d\\e"},
+      {"d\\e/x.pas", "d\\e/x.pas"},
+      {"d\\f\\y.pas", "d/f/y.pas"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
+  }
+}
+
+TEST(HostPathFor, RelativeAndRootedNames) {
+  EXPECT_EQ(HostPathFor("/", UpperCaseChar), "/");
+  EXPECT_EQ(HostPathFor("//tmp", UpperCaseChar), "/tmp");
+  EXPECT_EQ(HostPathFor("NO-SUCH-FILE-HERE.ZAM", UpperCaseChar), "NO-SUCH-FILE-HERE.ZAM");
+  EXPECT_EQ(HostPathFor("\\X", UpperCaseChar), "\\X") << "no directory before the backslash";
+  EXPECT_EQ(HostPathFor("", UpperCaseChar), "");
+}
 
 TEST(FileExists, OnlyRegularFilesCount) {
   ScratchDir dir;

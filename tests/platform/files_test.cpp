@@ -1,10 +1,6 @@
-// The files of the platform: DOS names to host paths, the file tests, the
-// DOS error numbers, and the input and output files: block reads, the
-// temporary file and its rename, permission bits, and the numbers of their
-// failures.
+// The input and output files: block reads, the temporary file and its
+// rename, permission bits, and the numbers of their failures.
 #include "platform/dos_errors.h"
-#include "platform/dos_names.h"
-#include "platform/file_queries.h"
 #include "platform/input_files.h"
 #include "platform/output_file.h"
 #include "platform/signals.h"
@@ -34,122 +30,6 @@ namespace {
 
 using testing::ScratchDir;
 
-TEST(HostPathFor, MapsDosNamesToTheFilesTheyMean) {
-  ScratchDir dir;
-  dir.Write("prog.zam", "");
-  dir.Write("src/prog.zam", "");
-  dir.Write("src/deep/unit.pas", "");
-  dir.Write("both/Prog.zam", "");
-  dir.Write("both/PROG.ZAM", "");
-  dir.Write("both/prog.Zam", "");
-  dir.Write("plain", "");
-  dir.Write("caf\xc3\xa9.zam", "");
-  struct Case {
-    const char* name;      // as the program formed it
-    const char* expected;  // the host path under the scratch directory
-  };
-  const Case cases[] = {
-      {"PROG.ZAM", "prog.zam"},           // letter case does not matter
-      {"SRC\\PROG.ZAM", "src/prog.zam"},  // "\" between directories
-      {"SRC\\DEEP\\UNIT.PAS", "src/deep/unit.pas"},
-      {"SRC/PROG.ZAM", "src/prog.zam"},  // host separators work too
-      {"src//deep/UNIT.pas", "src/deep/unit.pas"},
-      {"SRC\\PROG.IND", "src/PROG.IND"},       // a new file keeps the formed name
-      {"NODIR\\PROG.IND", "NODIR\\PROG.IND"},  // no such directory: taken literally
-      {"PLAIN\\X", "PLAIN\\X"},                // a file is no directory
-      {"BOTH/PROG.ZAM", "both/PROG.ZAM"},      // an exact match wins
-      {"BOTH/prog.Zam", "both/prog.Zam"},
-      {"BOTH/Prog.ZAM", "both/PROG.ZAM"},      // otherwise the lowest match
-      {"CAF\xc3\xa9.ZAM", "caf\xc3\xa9.zam"},  // only ASCII letters fold ...
-      {"CAF\xc3\xaa.ZAM", "CAF\xc3\xaa.ZAM"},  // ... bytes above 127 never
-      {"CAF\xc3\x89.ZAM", "CAF\xc3\x89.ZAM"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
-  }
-}
-
-TEST(HostPathFor, ANameThatExistsWithItsBackslashesIsThatEntry) {
-  ScratchDir dir;
-  dir.Write("a/b.pas", "");
-  dir.Write("a\\b.pas", "");      // beside the directory, "\\" in its name
-  dir.Write("a/c.pas", "");
-  dir.Write("a\\D.Zam", "");
-  dir.Write("d\\e/x.pas", "");    // a directory with "\\" in its name ...
-  dir.Write("d/e/x.pas", "");      // ... beside the one the DOS reading finds
-  dir.Write("d/f/y.pas", "");
-  struct Case {
-    const char* name;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"a\\b.pas", "a\\b.pas"},      // the entry as written, not a/b.pas
-      {"A\\B.PAS", "a\\b.pas"},      // found as any name is, in another case too
-      {"a\\c.pas", "a/c.pas"},        // no such entry: "\\" separates
-      {"a\\d.zam", "a\\D.Zam"},
-      {"a\\new.pas", "a/new.pas"},    // a new file goes where the DOS reading says
-      {"d\\e", "d\\e"},
-      {"d\\e/x.pas", "d\\e/x.pas"},
-      {"d\\f\\y.pas", "d/f/y.pas"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
-  }
-}
-
-TEST(HostPathFor, RelativeAndRootedNames) {
-  EXPECT_EQ(HostPathFor("/", UpperCaseChar), "/");
-  EXPECT_EQ(HostPathFor("//tmp", UpperCaseChar), "/tmp");
-  EXPECT_EQ(HostPathFor("NO-SUCH-FILE-HERE.ZAM", UpperCaseChar), "NO-SUCH-FILE-HERE.ZAM");
-  EXPECT_EQ(HostPathFor("\\X", UpperCaseChar), "\\X") << "no directory before the backslash";
-  EXPECT_EQ(HostPathFor("", UpperCaseChar), "");
-}
-
-TEST(FileTests, DirectoriesAndRegularFiles) {
-  ScratchDir dir;
-  dir.Write("f", "x");
-  EXPECT_TRUE(IsDirectory(dir.Path()));
-  EXPECT_FALSE(IsDirectory(dir / "f"));
-  EXPECT_FALSE(IsDirectory(dir / "missing"));
-  EXPECT_TRUE(CanOpenRegularFile(dir / "f", true));
-  EXPECT_FALSE(CanOpenRegularFile(dir.Path(), false));
-  EXPECT_FALSE(CanOpenRegularFile("/dev/null", false)) << "a device is not a file";
-}
-
-TEST(DosErrorNumber, FollowsTheClassicList) {
-  ScratchDir dir;
-  struct Case {
-    int error;
-    FileOperation operation;
-    std::string path;
-    int expected;
-  };
-  const Case cases[] = {
-      {ENOENT, FileOperation::Open, dir / "missing", 2},
-      {ENOENT, FileOperation::Create, dir / "missing", 2},
-      {ENOENT, FileOperation::Open, dir / "nodir/x", 3},
-      {ENOENT, FileOperation::Open, "no-such-file-here", 2},  // in the working directory
-      {ENOENT, FileOperation::Create, "/no-such-file-here", 2},
-      {ENOENT, FileOperation::Create, dir / "nodir/x", 3},
-      {ENOTDIR, FileOperation::Open, dir / "f/x", 3},
-      {EMFILE, FileOperation::Open, "x", 4},
-      {ENFILE, FileOperation::Create, "x", 4},
-      {EACCES, FileOperation::Create, "x", 5},
-      {EPERM, FileOperation::Open, "x", 5},
-      {EROFS, FileOperation::Create, "x", 5},
-      {EISDIR, FileOperation::Read, "x", 5},
-      {EIO, FileOperation::Read, "x", 100},
-      {EIO, FileOperation::Write, "x", 101},
-      {ENOSPC, FileOperation::Write, "x", 101},
-      {EDQUOT, FileOperation::Close, "x", 101},
-      {EFBIG, FileOperation::Write, "x", 101},
-      {EPIPE, FileOperation::Write, "x", 101},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DosErrorNumber(c.error, c.operation, c.path), c.expected)
-        << "errno " << c.error << " on " << c.path;
-  }
-}
 
 // The names in `dir`, to show that nothing was left behind.
 std::set<std::string> Listing(const ScratchDir& dir) {
@@ -175,28 +55,6 @@ ProgramStop StopOf(Action action) {
     return stop;
   }
   return {"", 0};
-}
-
-TEST(FileError, OneLineNamesTheNumberItsWordingAndTheFile) {
-  struct Case {
-    int dosError;
-    std::string name;
-    std::string line;
-  };
-  const Case cases[] = {
-      {2, "A.PAS", "I/O error 2 (file not found): A.PAS\n"},
-      {3, "D/A.PAS", "I/O error 3 (path not found): D/A.PAS\n"},
-      {4, "x", "I/O error 4 (too many open files): x\n"},
-      {5, "standard output", "I/O error 5 (access denied): standard output\n"},
-      {100, "a\\b", "I/O error 100 (read failure): \"a\\\\b\"\n"},
-      {101, "new\nline", "I/O error 101 (write failure): \"new\\nline\"\n"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(IoErrorLine(c.dosError, c.name), c.line);
-    ProgramStop stop = StopOf([&] { FileError(c.dosError, c.name); });
-    EXPECT_EQ(stop.text, c.line);
-    EXPECT_EQ(stop.exitCode, c.dosError);
-  }
 }
 
 TEST(InputFile, ReadsEverythingInBlocks) {
