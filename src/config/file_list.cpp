@@ -32,9 +32,10 @@ constexpr std::string_view kSourceExtensions[] = {".pas", ".pp", ".inc", ".dpr",
 
 // The name under which `word` names an existing file: as written, else with
 // the default extension when it holds no "."; empty when neither exists.
-std::string ExistingFileName(const std::string& word) {
-  if (FileExists(word, OpenMode::ReadOnly)) return word;
-  if (word.find('.') == std::string::npos && FileExists(word + kDefaultExtension, OpenMode::ReadOnly)) {
+std::string ExistingFileName(const std::string& word, DirectoryListings* listings) {
+  if (FileExists(word, OpenMode::ReadOnly, listings)) return word;
+  if (word.find('.') == std::string::npos &&
+      FileExists(word + kDefaultExtension, OpenMode::ReadOnly, listings)) {
     return word + kDefaultExtension;
   }
   return {};
@@ -42,13 +43,13 @@ std::string ExistingFileName(const std::string& word) {
 
 // True when `word` is a file word whole, "/" and all: an existing file or
 // directory, or a name in an existing directory other than the root.
-bool IsWholeFileWord(const std::string& word) {
-  if (!ExistingFileName(word).empty() || DirectoryExists(word)) return true;
+bool IsWholeFileWord(const std::string& word, DirectoryListings& listings) {
+  if (!ExistingFileName(word, &listings).empty() || DirectoryExists(word, &listings)) return true;
   std::size_t slash = word.find_last_of('/');
   if (slash == std::string::npos) return false;
   std::string directory = word.substr(0, slash);
   while (!directory.empty() && directory.back() == '/') directory.pop_back();
-  return !directory.empty() && DirectoryExists(directory);
+  return !directory.empty() && DirectoryExists(directory, &listings);
 }
 
 // `directory` + "/" + `name`, without doubling a "/" that is already there.
@@ -71,7 +72,7 @@ void RefuseTextOptions(const Settings& settings, std::string_view flag, const st
 FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag) {
   // Many words may name files in one directory in another letter case: its
   // listing is read once, not once for each.
-  CachedListings listings;
+  DirectoryListings listings;
   FileListPlan plan;
   OptionParser parser;
   parser.messagePrefix = "Parameters: ";
@@ -90,7 +91,7 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
       plan.fileWords.push_back(word);
       continue;
     }
-    if (IsWholeFileWord(word)) {
+    if (IsWholeFileWord(word, listings)) {
       plan.fileWords.push_back(word);
       continue;
     }
@@ -103,7 +104,7 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
       continue;
     }
     std::string fileWord = word.substr(0, slash);
-    if (LooksLikeDashOption(fileWord) && ExistingFileName(fileWord).empty()) {
+    if (LooksLikeDashOption(fileWord) && ExistingFileName(fileWord, &listings).empty()) {
       ReportOptionError(parser, DashOptionMessage(fileWord));
     }
     if (!fileWord.empty()) plan.fileWords.push_back(fileWord);
@@ -254,12 +255,13 @@ SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilte
   state_->namesOnly = namesOnly;
   // Many words may name files of one directory: its listing is read once.
   // Nothing has been written yet, so the listings stay true.
-  CachedListings listings;
+  DirectoryListings listings;
   for (const std::string& word : fileWords) {
     // A named file or directory is taken whatever the patterns say, unless
     // --force-exclude asks otherwise.
     if (filter != nullptr && word != kStreamName &&
-        filter->ExcludesNamed(HostPathFor(word, UpperCaseChar), DirectoryExists(word))) {
+        filter->ExcludesNamed(HostPathFor(word, UpperCaseChar, &listings),
+                              DirectoryExists(word, &listings))) {
       continue;
     }
     LookedUpWord found;
@@ -268,17 +270,17 @@ SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilte
       state_->words.push_back(std::move(found));
       continue;
     }
-    std::string name = ExistingFileName(word);
+    std::string name = ExistingFileName(word, &listings);
     if (!name.empty()) {
       // A link named by the user is taken to where it leads, once, here.
       found.kind = LookedUpWord::File;
-      found.hostPath = HostPathFor(name, UpperCaseChar);
+      found.hostPath = HostPathFor(name, UpperCaseChar, &listings);
       found.target = FollowFinalLink(found.hostPath);
-    } else if (DirectoryExists(word)) {
+    } else if (DirectoryExists(word, &listings)) {
       found.kind = LookedUpWord::Directory;
-      found.hostPath = HostPathFor(word, UpperCaseChar);
+      found.hostPath = HostPathFor(word, UpperCaseChar, &listings);
     } else {
-      found.hostPath = HostPathFor(word, UpperCaseChar);
+      found.hostPath = HostPathFor(word, UpperCaseChar, &listings);
       found.display = word;
     }
     state_->words.push_back(std::move(found));

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
@@ -51,31 +50,35 @@ bool ReadFoldedListing(const std::string& dir, NameFold fold, FoldedListing& lis
   return true;
 }
 
-// The listings kept while a CachedListings lives, by directory and fold.
-struct ListingCache {
-  std::mutex lock;
-  int scopes = 0;  // how many CachedListings live
+}  // namespace
+
+struct DirectoryListings::Kept {
   std::map<std::pair<std::string, NameFold>, FoldedListing> listings;
 };
 
-ListingCache& TheListingCache() {
-  static ListingCache cache;
-  return cache;
-}
+// What the lookups reach of a DirectoryListings.
+struct ListingAccess {
+  static std::map<std::pair<std::string, NameFold>, FoldedListing>& Kept(
+      DirectoryListings& listings) {
+    return listings.kept_->listings;
+  }
+};
+
+namespace {
 
 // The entry of directory `dir` ("" for the working directory) that component
 // `name` means: itself when it exists as written, else the lowest entry that
 // folds to the same text, else `name` unchanged.
-std::string MatchComponent(const std::string& dir, const std::string& name, NameFold fold) {
+std::string MatchComponent(const std::string& dir, const std::string& name, NameFold fold,
+                           DirectoryListings* listings) {
   struct stat info;
   if (lstat((dir + name).c_str(), &info) == 0) return name;
   const std::string key = Folded(name, fold);
-  ListingCache& cache = TheListingCache();
-  std::lock_guard<std::mutex> guard(cache.lock);
-  if (cache.scopes > 0) {
-    auto [place, added] = cache.listings.try_emplace({dir, fold});
+  if (listings != nullptr) {
+    auto& kept = ListingAccess::Kept(*listings);
+    auto [place, added] = kept.try_emplace({dir, fold});
     if (added && !ReadFoldedListing(dir, fold, place->second)) {
-      cache.listings.erase(place);
+      kept.erase(place);
       return name;
     }
     auto match = place->second.find(key);
@@ -94,16 +97,17 @@ namespace {
 // The host path of `name` read with "/" between directories; with
 // `dosSeparators`, "\\" too where the part before it names an existing
 // directory.
-std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators) {
+std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators,
+                        DirectoryListings* listings) {
   std::string path;       // the directories resolved so far, each ending in "/"
   std::string component;  // the component being collected
   if (!name.empty() && name.front() == '/') path = "/";
   for (char c : name) {
     if (c == '/') {
-      if (!component.empty()) path += MatchComponent(path, component, fold) + '/';
+      if (!component.empty()) path += MatchComponent(path, component, fold, listings) + '/';
       component.clear();
     } else if (c == '\\' && dosSeparators && !component.empty()) {
-      std::string matched = MatchComponent(path, component, fold);
+      std::string matched = MatchComponent(path, component, fold, listings);
       if (IsDirectory(path + matched)) {
         path += matched + '/';
         component.clear();
@@ -114,46 +118,41 @@ std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators
       component += c;
     }
   }
-  if (!component.empty()) path += MatchComponent(path, component, fold);
+  if (!component.empty()) path += MatchComponent(path, component, fold, listings);
   return path;
 }
 
 }  // namespace
 
-std::string HostPathFor(std::string_view name, NameFold fold) {
+std::string HostPathFor(std::string_view name, NameFold fold, DirectoryListings* listings) {
   // A name is read as the host reads it first: an entry named so, with
   // every "\\" in its name, is the one meant. The DOS reading of "\\" is
   // for names that the host has no entry for.
   if (name.find('\\') != std::string_view::npos) {
-    std::string literal = ResolveName(name, fold, false);
+    std::string literal = ResolveName(name, fold, false, listings);
     struct stat info;
     if (lstat(literal.c_str(), &info) == 0) return literal;
   }
-  return ResolveName(name, fold, true);
+  return ResolveName(name, fold, true, listings);
 }
 
 std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold) {
-  return hostDirectory + MatchComponent(hostDirectory, name, fold);
+  return hostDirectory + MatchComponent(hostDirectory, name, fold, nullptr);
 }
 
-CachedListings::CachedListings() {
-  ListingCache& cache = TheListingCache();
-  std::lock_guard<std::mutex> guard(cache.lock);
-  ++cache.scopes;
+DirectoryListings::DirectoryListings() : kept_(new Kept) {}
+
+DirectoryListings::~DirectoryListings() {
+  delete kept_;
 }
 
-CachedListings::~CachedListings() {
-  ListingCache& cache = TheListingCache();
-  std::lock_guard<std::mutex> guard(cache.lock);
-  if (--cache.scopes == 0) cache.listings.clear();
+bool FileExists(std::string_view name, OpenMode mode, DirectoryListings* listings) {
+  return CanOpenRegularFile(HostPathFor(name, UpperCaseChar, listings),
+                            mode == OpenMode::ReadWrite);
 }
 
-bool FileExists(std::string_view name, OpenMode mode) {
-  return CanOpenRegularFile(HostPathFor(name, UpperCaseChar), mode == OpenMode::ReadWrite);
-}
-
-bool DirectoryExists(std::string_view name) {
-  return IsDirectory(HostPathFor(name, UpperCaseChar));
+bool DirectoryExists(std::string_view name, DirectoryListings* listings) {
+  return IsDirectory(HostPathFor(name, UpperCaseChar, listings));
 }
 
 std::uint64_t DirectoryListingsRead() {

@@ -13,6 +13,26 @@ namespace nivelo {
 /// fold to the same text.
 using NameFold = unsigned char (*)(unsigned char);
 
+/// The directory listings that the lookups given this object have read,
+/// kept so that looking up many names in one directory costs one listing
+/// rather than one each. For lookups between which nothing creates or
+/// renames files, made by one thread at a time; the listings go with the
+/// object. Lookups without one read each listing afresh.
+class DirectoryListings {
+ public:
+  DirectoryListings();
+  ~DirectoryListings();
+  DirectoryListings(const DirectoryListings&) = delete;
+  DirectoryListings& operator=(const DirectoryListings&) = delete;
+
+  /// The kept listings (what dos_names.cpp keeps in them).
+  struct Kept;
+
+ private:
+  friend struct ListingAccess;
+  Kept* kept_;  ///< By directory and fold.
+};
+
 /// The host path that a DOS name or host path means. "/" always separates
 /// directories. A name holding a "\" is first read as the host reads it,
 /// "\" and all: when that names an existing entry, it is the one meant.
@@ -22,8 +42,10 @@ using NameFold = unsigned char (*)(unsigned char);
 /// directory's entries with `fold` on both sides (bytes above 127 are
 /// compared as they are); of several matches the lowest name, byte by byte,
 /// is taken. A component that matches nothing is kept as written, so a new
-/// file gets the spelling it was given.
-std::string HostPathFor(std::string_view name, NameFold fold);
+/// file gets the spelling it was given. With `listings`, the directories are
+/// matched against the listings kept there, each read once.
+std::string HostPathFor(std::string_view name, NameFold fold,
+                        DirectoryListings* listings = nullptr);
 
 /// The host path of the entry `name` of the host directory `hostDirectory`
 /// ("" for the working directory, else ending in "/"): `name` is one
@@ -31,28 +53,16 @@ std::string HostPathFor(std::string_view name, NameFold fold);
 /// matches a component.
 std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold);
 
-/// While an object of this class lives, HostPathFor reads each directory's
-/// listing once and keeps it, so that looking up many names in one
-/// directory costs one listing rather than one each. For lookups between
-/// which nothing creates or renames files; the listings go with the last
-/// object.
-class CachedListings {
- public:
-  CachedListings();
-  ~CachedListings();
-  CachedListings(const CachedListings&) = delete;
-  CachedListings& operator=(const CachedListings&) = delete;
-};
-
 /// How FileExists tries to open the file.
 enum class OpenMode { ReadOnly, ReadWrite };
 
 /// True when `name` (a DOS name or a host path) is an existing regular file
 /// that can be opened in `mode`.
-bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite);
+bool FileExists(std::string_view name, OpenMode mode = OpenMode::ReadWrite,
+                DirectoryListings* listings = nullptr);
 
 /// True when `name` (a DOS name or a host path) is an existing directory.
-bool DirectoryExists(std::string_view name);
+bool DirectoryExists(std::string_view name, DirectoryListings* listings = nullptr);
 
 /// How many directory listings HostPathFor has read so far in this process.
 std::uint64_t DirectoryListingsRead();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -86,6 +87,26 @@ TEST(HostPathFor, RelativeAndRootedNames) {
   EXPECT_EQ(HostPathFor("NO-SUCH-FILE-HERE.ZAM", UpperCaseChar), "NO-SUCH-FILE-HERE.ZAM");
   EXPECT_EQ(HostPathFor("\\X", UpperCaseChar), "\\X") << "no directory before the backslash";
   EXPECT_EQ(HostPathFor("", UpperCaseChar), "");
+}
+
+// Listings kept by one caller answer that caller's lookups only: every
+// other lookup reads the directory as it is now.
+TEST(DirectoryListings, KeepTheirListingsForTheLookupsGivenThem) {
+  ScratchDir dir;
+  dir.Write("d/a.pas", "");
+  const std::string d = dir / "D";
+  DirectoryListings listings;
+  const std::uint64_t before = DirectoryListingsRead();
+  EXPECT_EQ(HostPathFor(d + "/A.PAS", UpperCaseChar, &listings), dir / "d/a.pas");
+  EXPECT_EQ(HostPathFor(d + "/A.PAS", UpperCaseChar, &listings), dir / "d/a.pas");
+  EXPECT_EQ(DirectoryListingsRead() - before, 2u) << "the scratch directory and d, once each";
+  dir.Write("d/b.pas", "");  // not in the listing kept of d
+  EXPECT_EQ(HostPathFor(d + "/B.PAS", UpperCaseChar), dir / "d/b.pas");
+  EXPECT_TRUE(FileExists(d + "/B.PAS"));
+  EXPECT_EQ(HostPathFor(d + "/B.PAS", UpperCaseChar, &listings), dir / "d/B.PAS")
+      << "the kept listing, as it was read";
+  DirectoryListings fresh;
+  EXPECT_EQ(HostPathFor(d + "/B.PAS", UpperCaseChar, &fresh), dir / "d/b.pas");
 }
 
 TEST(FileExists, OnlyRegularFilesCount) {
