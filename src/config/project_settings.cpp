@@ -124,7 +124,9 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
   ProjectSettings settings;
   settings.path = path;
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
+  // A UTF-8 mark that an editor put in front of the file is no word, as
+  // at the start of a source.
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
     // A line ends at CR LF, at a lone LF or at a lone CR, as a source line
     // does: a file saved with CR line ends is not one long comment.

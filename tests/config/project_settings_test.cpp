@@ -83,6 +83,37 @@ TEST(ParseProjectSettings, LinesEndAtCrLfLfOrCr) {
   }
 }
 
+TEST(ParseProjectSettings, AByteOrderMarkAtTheStartIsPassedOver) {
+  // Editors on Windows may save a file with the UTF-8 mark in front of it,
+  // as they do a source.
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string optionText;  // when it reads
+    std::string stop;        // when it does not
+  };
+  const Case cases[] = {
+      {mark + "/K:UC\r\n", "/K:UC", ""},
+      {mark + "# house style\r\n/K:UC /V:LC\r\n", "/K:UC/V:LC", ""},
+      {mark + "# old Mac\r/K:UC\r", "/K:UC", ""},
+      {mark + "--style=step=4 /K:LC", "/K:LC", ""},
+      {mark, "", ""},
+      // Only at the very start: anywhere else it is a word like any other.
+      {"/K:UC\n" + mark + "/V:LC\n", "",
+       "/p/.nivelo:2: \\xef\\xbb\\xbf/V:LC is no option; a settings file holds only options\n"},
+      {mark + mark + "/K:UC\n", "",
+       "/p/.nivelo:1: \\xef\\xbb\\xbf/K:UC is no option; a settings file holds only options\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ProjectSettings settings;
+    EXPECT_EQ(Read(c.text, settings), c.stop);
+    if (c.stop.empty()) {
+      EXPECT_EQ(settings.optionText, c.optionText);
+    }
+  }
+}
+
 TEST(ParseProjectSettings, StyleFlagsAreKeptForTheFlagReader) {
   ProjectSettings settings;
   ASSERT_EQ(Read("/K:LC --style=step=4\n--style=ctlblock=align\n", settings), "");
