@@ -37,11 +37,12 @@ struct Style {
   std::int64_t unitindent = 0;  ///< the INTERFACE and IMPLEMENTATION parts, right of the part word
   ElseIf elseif = ElseIf::Indent;  ///< an IF on the line after an ELSE
   CaseLayout caseLayout = CaseLayout::Indent;  ///< the labels and ELSE of a CASE statement
+  bool tabs = false;  ///< margins written with a tab for every 8 columns, the rest blanks
 
   bool operator==(const Style& other) const {
     return step == other.step && secstep == other.secstep && ctlblock == other.ctlblock &&
            bodyindent == other.bodyindent && unitindent == other.unitindent &&
-           elseif == other.elseif && caseLayout == other.caseLayout;
+           elseif == other.elseif && caseLayout == other.caseLayout && tabs == other.tabs;
   }
   bool operator!=(const Style& other) const { return !(*this == other); }
 };

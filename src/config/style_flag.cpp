@@ -25,6 +25,7 @@ const std::vector<Parameter>& Parameters() {
       {"unitindent", {"0", "2", "4"}},
       {"elseif", {"indent", "align"}},
       {"case", {"indent", "align", "elsealign"}},
+      {"tabs", {"0", "1"}},
   };
   return parameters;
 }
@@ -58,11 +59,12 @@ void SetParameter(Style& style, std::size_t index, std::string_view value) {
     case 3: style.bodyindent = number; break;
     case 4: style.unitindent = number; break;
     case 5: style.elseif = value == "align" ? ElseIf::Align : ElseIf::Indent; break;
-    default:
+    case 6:
       style.caseLayout = value == "align"       ? CaseLayout::Align
                          : value == "elsealign" ? CaseLayout::ElseAlign
                                                 : CaseLayout::Indent;
       break;
+    default: style.tabs = number == 1; break;
   }
 }
 
@@ -117,7 +119,8 @@ std::string StyleFlagText(const Style& style) {
          ",elseif=" + (style.elseif == ElseIf::Align ? "align" : "indent") + ",case=" +
          (style.caseLayout == CaseLayout::Align       ? "align"
           : style.caseLayout == CaseLayout::ElseAlign ? "elsealign"
-                                                      : "indent");
+                                                      : "indent") +
+         ",tabs=" + (style.tabs ? "1" : "0");
 }
 
 }  // namespace nivelo

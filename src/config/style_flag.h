@@ -1,6 +1,6 @@
 // The text form of a house style, as the --style flag takes it and
 // --show-style prints it: "step=2,secstep=2,ctlblock=indent,bodyindent=0,
-// unitindent=0,elseif=indent,case=indent", or "default". Each parameter takes only the values the
+// unitindent=0,elseif=indent,case=indent,tabs=0", or "default". Each parameter takes only the values the
 // style derivation knows, so that a style printed for one file can always be
 // pasted back for another.
 #pragma once

@@ -48,7 +48,14 @@ char* PutPlacedPrefix(const Run& run, std::int64_t place, std::size_t length, ch
   const Settings& settings = run.settings;
   if (!settings.numbersOn && !settings.marksOn && !settings.xrayOn) {
     if (length > 0 && place > 1) {
-      const std::int64_t blanks = place - 1 < kMaxMargin ? place - 1 : kMaxMargin;
+      std::int64_t blanks = place - 1 < kMaxMargin ? place - 1 : kMaxMargin;
+      if (settings.style.tabs) {
+        // A tab for every 8 columns, the rest blanks.
+        const std::int64_t tabs = blanks / 8;
+        std::memset(out, '\t', static_cast<std::size_t>(tabs));
+        out += tabs;
+        blanks -= tabs * 8;
+      }
       std::memset(out, ' ', static_cast<std::size_t>(blanks));
       out += blanks;
     }

@@ -299,6 +299,12 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     std::string_view text = line.substr(start);
+    if (width >= 8 && !text.empty()) {
+      if (line.substr(0, start).find('\t') != std::string_view::npos)
+        ++result.tabMargins;
+      else
+        ++result.blankMargins;
+    }
 
     bool sawCase = false;  // the word CASE on this line
     const bool startsInComment = scanner.InComment();

@@ -49,6 +49,10 @@ struct LineClassification {
   std::vector<std::int32_t> references;
   /// The lines that GroupDirective lines are placed from, in order.
   std::vector<std::int32_t> groupAnchors;
+  /// Of the lines with text whose margin is 8 columns or more: those with a
+  /// tab in it, and those made of blanks alone.
+  std::int64_t tabMargins = 0;
+  std::int64_t blankMargins = 0;
   /// Some code line that starts with IF follows a code line that ends with
   /// ELSE: only then can the place of an else-if chain's IF matter.
   bool elseThenIf = false;

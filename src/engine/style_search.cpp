@@ -262,7 +262,10 @@ void CandidateScorer::Emit(std::size_t i, std::int64_t place, bool copied) {
   if (nextAnchor_ < anchors.size() && anchors[nextAnchor_] == static_cast<std::int32_t>(i))
     anchorPlaces_[nextAnchor_++] = place;
   std::int64_t width = source_.widths[i];
-  if (!copied) width = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
+  if (!copied) {
+    width = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
+    if (source_.kinds[i] != LineKind::Blank) widest_ = std::max(widest_, width);
+  }
   tally_.AddLine(width);
 }
 
@@ -317,6 +320,10 @@ std::int64_t CandidateScorer::Finish() {
   held_.clear();
   if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
   return tally_.Finish();
+}
+
+bool MarginsOfTabs(const LineClassification& source) {
+  return source.tabMargins > source.blankMargins;
 }
 
 bool LooksUnindented(const LineClassification& source) {
@@ -475,13 +482,16 @@ namespace {
 //
 // With `kept` and one thread, the engine indentation of the run of the
 // first candidate scoring highest is left in `kept` (`haveKept` says
-// whether it was kept: not for a run abandoned).
+// whether it was kept: not for a run abandoned). `widest` gets the widest
+// margin of every run that ran to the end.
 std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
                                    const LineClassification& source,
                                    const CandidateRun& runCandidate, unsigned threads,
                                    std::int64_t mustBeat, std::int64_t nonBlank,
-                                   std::vector<std::int32_t>* kept, bool& haveKept) {
+                                   std::vector<std::int32_t>* kept, bool& haveKept,
+                                   std::vector<std::int64_t>& widest) {
   std::vector<std::int64_t> scores(candidates.size(), kNoScore);
+  widest.assign(candidates.size(), 0);
   std::atomic<std::int64_t> bestSoFar{kNoScore};
   CandidateCutoff cutoff;
   cutoff.atMost = mustBeat;
@@ -497,6 +507,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
     }
     const std::int64_t score = scorer.Finish();
     scores[k] = score;
+    widest[k] = scorer.WidestMargin();
     std::int64_t best = bestSoFar.load();
     while (score > best && !bestSoFar.compare_exchange_weak(best, score)) {
     }
@@ -570,23 +581,33 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
   const bool keep = keepIndentation && threads <= 1;
   std::vector<std::int32_t> batchKept;
   std::vector<Style> tried;
+  std::int64_t widest = 0;  // the widest margin of the style held's run
   std::int64_t nonBlank = 0;
   for (LineKind kind : source.kinds) nonBlank += kind != LineKind::Blank ? 1 : 0;
   // Runs a batch of candidates; returns the first of those scoring highest,
   // of those that score above `mustBeat`.
   auto runBatch = [&](const std::vector<Style>& batch, std::int64_t mustBeat, Style& best,
-                      std::int64_t& bestScore, bool& haveKept) {
-    std::vector<std::int64_t> scores = ScoreAll(batch, source, runCandidate, threads, mustBeat,
-                                                nonBlank, keep ? &batchKept : nullptr, haveKept);
+                      std::int64_t& bestScore, bool& haveKept, std::int64_t& bestWidest) {
+    std::vector<std::int64_t> widths;
+    std::vector<std::int64_t> scores =
+        ScoreAll(batch, source, runCandidate, threads, mustBeat, nonBlank,
+                 keep ? &batchKept : nullptr, haveKept, widths);
     held.runs += static_cast<int>(batch.size());
     tried.insert(tried.end(), batch.begin(), batch.end());
     for (std::size_t k = 0; k < batch.size(); ++k) {
       if (k == 0 || scores[k] > bestScore) {
         best = batch[k];
         bestScore = scores[k];
+        bestWidest = widths[k];
       }
     }
     return scores;
+  };
+  // The margins' tabs change no place, so no run tries them: they are read
+  // off the source, and written only by an output with a margin a tab wide.
+  auto finish = [&]() {
+    held.style.tabs = widest >= 8 && MarginsOfTabs(source);
+    return held;
   };
 
   // The default, and the seed beside it when the source shows a style: the
@@ -597,9 +618,9 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     Style seed = seedOf();
     if (seed != Style{}) first.push_back(seed);
   }
-  runBatch(first, kNoScore, held.style, held.score, held.haveIndentation);
+  runBatch(first, kNoScore, held.style, held.score, held.haveIndentation, widest);
   if (held.haveIndentation) held.indentation.swap(batchKept);
-  if (unindented) return held;
+  if (unindented) return finish();
 
   for (int round = 0; round < 3; ++round) {
     std::vector<Style> batch;
@@ -611,16 +632,18 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     Style best;
     std::int64_t bestScore = kNoScore;
     bool haveKept = false;
-    runBatch(batch, held.score, best, bestScore, haveKept);
+    std::int64_t bestWidest = 0;
+    runBatch(batch, held.score, best, bestScore, haveKept, bestWidest);
     if (bestScore <= held.score) break;
     held.style = best;
     held.score = bestScore;
+    widest = bestWidest;
     held.haveIndentation = haveKept;
     held.indentation.swap(batchKept);
   }
   std::vector<std::int32_t>().swap(batchKept);
   if (!held.haveIndentation) std::vector<std::int32_t>().swap(held.indentation);
-  return held;
+  return finish();
 }
 
 }  // namespace

@@ -94,6 +94,8 @@ class CandidateScorer {
   void AddLine(std::int64_t engineIndent, bool copied);
   /// The score of the whole run.
   std::int64_t Finish();
+  /// The widest margin the run wrote before a line with text.
+  std::int64_t WidestMargin() const { return widest_; }
   /// Keeps the indentation the engine gives every line from now on, as the
   /// first of the final output's two runs records it (0 for a copied line).
   void KeepIndentation() {
@@ -137,6 +139,7 @@ class CandidateScorer {
   bool overflow_ = false;           // more lines than the source has
   bool keep_ = false;               // the engine's indentation is kept, in kept_
   std::vector<std::int32_t> kept_;  // every line's, while each fits
+  std::int64_t widest_ = 0;         // the widest margin written before text
   std::vector<std::int64_t> anchorPlaces_;  // the places of the group anchors passed
   std::size_t nextAnchor_ = 0;      // the next group anchor to come
 };
@@ -144,6 +147,10 @@ class CandidateScorer {
 /// True when under a tenth of the source's code lines are indented at all:
 /// such a source shows no style of its own.
 bool LooksUnindented(const LineClassification& source);
+
+/// True when most of the source's margins of 8 columns or more hold a tab:
+/// an output with such margins then writes them with tabs too.
+bool MarginsOfTabs(const LineClassification& source);
 
 /// The style that the source's own steps vote for, read off its code lines.
 Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source);

@@ -16,22 +16,25 @@ TEST(ApplyStyleText, FixesTheNamedParameters) {
     const char* flag;  // the style afterwards, as printed
   };
   const Case cases[] = {
-      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent"},
-      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent"},
+      {"default", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent,tabs=0"},
+      {"step=4", "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent,tabs=0"},
       {"ctlblock=align,unitindent=4",
-       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4,elseif=indent,case=indent"},
+       "--style=step=2,secstep=2,ctlblock=align,bodyindent=0,unitindent=4,elseif=indent,case=indent,tabs=0"},
       {"step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2",
-       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2,elseif=indent,case=indent"},
+       "--style=step=1,secstep=8,ctlblock=flat,bodyindent=2,unitindent=2,elseif=indent,case=indent,tabs=0"},
       {"elseif=align,step=3",
-       "--style=step=3,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=align,case=indent"},
+       "--style=step=3,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=align,case=indent,tabs=0"},
       {"case=elsealign",
        "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,"
-       "case=elsealign"},
+       "case=elsealign,tabs=0"},
       {"case=align,step=8",
        "--style=step=8,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,"
-       "case=align"},
+       "case=align,tabs=0"},
+      {"tabs=1,step=8",
+       "--style=step=8,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,"
+       "case=indent,tabs=1"},
       // Later values win.
-      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent"},
+      {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent,tabs=0"},
   };
   for (const Case& c : cases) {
     Style style;
@@ -53,7 +56,8 @@ TEST(ApplyStyleText, EveryPrintedStyleReadsBack) {
       for (const char* caseLayout : {"indent", "align", "elsealign"}) {
         Style style;
         ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
-                           ",bodyindent=2,unitindent=4,elseif=align,case=" + caseLayout,
+                           ",bodyindent=2,unitindent=4,elseif=align,case=" + caseLayout +
+                           ",tabs=1",
                        style);
         Style again;
         ApplyStyleText(StyleFlagText(style).substr(8), again);
@@ -70,13 +74,13 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
   };
   const Case cases[] = {
       {"", "nivelo: --style needs NAME=VALUE,... or default "
-           "(names: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
+           "(names: step, secstep, ctlblock, bodyindent, unitindent, elseif, case, tabs)\n"},
       {"indent=2", "nivelo: unknown style parameter \"indent\" in --style "
-                   "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
+                   "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case, tabs)\n"},
       {"STEP=2", "nivelo: unknown style parameter \"STEP\" in --style "
-                 "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
+                 "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case, tabs)\n"},
       {"step=2,", "nivelo: unknown style parameter \"\" in --style "
-                  "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
+                  "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case, tabs)\n"},
       {"step=5", "nivelo: bad value \"5\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"step=", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
       {"step", "nivelo: bad value \"\" for step in --style (valid: 2, 3, 4, 1, 8)\n"},
@@ -84,6 +88,7 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
       {"ctlblock=Align",
        "nivelo: bad value \"Align\" for ctlblock in --style (valid: indent, align, flat)\n"},
       {"bodyindent=4", "nivelo: bad value \"4\" for bodyindent in --style (valid: 0, 2)\n"},
+      {"tabs=yes", "nivelo: bad value \"yes\" for tabs in --style (valid: 0, 1)\n"},
       {"case=label",
        "nivelo: bad value \"label\" for case in --style (valid: indent, align, elsealign)\n"},
       {"elseif=chain",
@@ -91,7 +96,7 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
       {"step=2,unitindent=1",
        "nivelo: bad value \"1\" for unitindent in --style (valid: 0, 2, 4)\n"},
       {"default,step=2", "nivelo: unknown style parameter \"default\" in --style "
-                         "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case)\n"},
+                         "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case, tabs)\n"},
   };
   for (const Case& c : cases) {
     Style style;

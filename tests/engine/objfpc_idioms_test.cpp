@@ -664,5 +664,101 @@ TEST(DirectiveGroups, AUnitInOneHouseStyleComesOutUnchanged) {
               {}});
 }
 
+class TabMargins : public ::testing::TestWithParam<IdiomCase> {};
+TEST_P(TabMargins, AreWrittenWhereTheAuthorUsesThem) { CheckIdiom(GetParam()); }
+
+const IdiomCase kTabCases[] = {
+    // Tab-stepped code keeps its tabs, a continuation its blanks after them.
+    {"TabSteppedFile", nullptr,
+     {"procedure P;",
+      "var",
+      "\ti: integer;",
+      "begin",
+      "\tfor i := 1 to 3 do",
+      "\t\tif i > 1 then",
+      "\t\t\tWrite(i,",
+      "\t\t\t      i)",
+      "\t\telse",
+      "\t\t\tWrite(0);",
+      "end;"},
+     {}},
+    // Margins of tabs and blanks mixed: the tabs are most of them.
+    {"MostMarginsHoldATab", nullptr,
+     {"procedure P;",
+      "begin",
+      "\tif a then",
+      "\t\tx;",
+      "\tif b then",
+      "                y;",
+      "end;"},
+     {"procedure P;",
+      "begin",
+      "\tif a then",
+      "\t\tx;",
+      "\tif b then",
+      "\t\ty;",
+      "end;"}},
+    // Too few margins of tabs: blanks.
+    {"MostMarginsAreBlanks", nullptr,
+     {"procedure P;",
+      "begin",
+      "    if a then",
+      "\tx;",
+      "    if b then",
+      "        y;",
+      "    if c then",
+      "        z;",
+      "end;"},
+     {"procedure P;",
+      "begin",
+      "    if a then",
+      "        x;",
+      "    if b then",
+      "        y;",
+      "    if c then",
+      "        z;",
+      "end;"}},
+    // A tab in a margin the output does not reach: nothing to write it in,
+    // and the output derives the style the source does.
+    {"NoMarginATabWide", nullptr,
+     {"procedure P;",
+      "begin",
+      "  if a then",
+      "\tx;",
+      "end;"},
+     {"procedure P;",
+      "begin",
+      "  if a then",
+      "    x;",
+      "end;"}},
+    // Pinned: blanks turn into tabs, a tab for every 8 columns.
+    {"PinnedOnABlankSource", "step=4,tabs=1",
+     {"procedure P;",
+      "begin",
+      "    if a then",
+      "        if b then",
+      "            x := 1;",
+      "end;"},
+     {"procedure P;",
+      "begin",
+      "    if a then",
+      "\tif b then",
+      "\t    x := 1;",
+      "end;"}},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TabMargins, ::testing::ValuesIn(kTabCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TabMargins, AreDerivedAndAListingKeepsItsBlanks) {
+  const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
+  const std::string source = Joined(kTabCases[0].source);
+  EXPECT_TRUE(DeriveTextStyle(source, keywords).style.tabs);
+  EXPECT_FALSE(DeriveTextStyle(Joined(kTabCases[3].source), keywords).style.tabs);
+  // With NUMBERS the output is a listing: its columns are blanks.
+  Settings settings = IdiomSettings(nullptr);
+  settings.numbersOn = true;
+  EXPECT_EQ(ReindentMemory(source, settings).output.find('\t'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace nivelo

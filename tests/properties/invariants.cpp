@@ -535,13 +535,22 @@ class OutputMatcher {
     const bool objfpc = settings_.dialect == Dialect::ObjFpc;
     if (objfpc && !settings_.noIndentation && !leftAlone && !settings_.numbersOn &&
         !settings_.marksOn && !settings_.xrayOn) {
-      // Free Pascal's plain margin: indentation - 1 blanks, at most 255,
-      // and nothing before an empty line. The columns are counted as a
+      // Free Pascal's plain margin: indentation - 1 columns, at most 255,
+      // and nothing before an empty line; blanks, or (with the house
+      // style's tabs) a tab for every 8 columns and fewer than 8 blanks
+      // after them; a pinned style says which. The columns are counted as a
       // listing counts them, so that the two compare.
       if (emptyText) return head.empty();
-      if (head.size() > static_cast<std::size_t>(kMaxIndentationColumns + 1)) return false;
-      if (head.find_first_not_of(' ') != std::string_view::npos) return false;
-      columns = std::min(kMaxIndentationColumns, static_cast<long long>(head.size()) + 1);
+      const std::size_t tabs = head.find_first_not_of('\t');
+      const std::string_view blanks = head.substr(tabs == std::string_view::npos ? head.size() : tabs);
+      if (blanks.find_first_not_of(' ') != std::string_view::npos) return false;
+      const std::size_t tabCount = head.size() - blanks.size();
+      if (tabCount > 0 && blanks.size() >= 8) return false;
+      if (settings_.styleGiven && (settings_.style.tabs ? blanks.size() >= 8 : tabCount > 0))
+        return false;
+      const std::size_t width = tabCount * 8 + blanks.size();
+      if (width > static_cast<std::size_t>(kMaxIndentationColumns + 1)) return false;
+      columns = std::min(kMaxIndentationColumns, static_cast<long long>(width) + 1);
       return true;
     }
     auto restIsValid = [&](std::string_view rest, std::optional<long long> indentation) {

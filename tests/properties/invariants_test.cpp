@@ -103,6 +103,14 @@ TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
     s.identifierCase = CaseMode::Lc;
   };
   auto own = [](Settings& s) { SetIndentMode(s, IndentMode::Own); };
+  // Free Pascal with its margins in tabs: "x;" stands in column 12.
+  auto tabbed = [](Settings& s) {
+    s.dialect = Dialect::ObjFpc;
+    s.style.step = 4;
+    s.style.tabs = true;
+    s.styleGiven = true;
+  };
+  const std::string tabbedSource = "begin\r\nif a then\r\nif b then\r\nx;\r\nend;\r\n";
   const BrokenCase cases[] = {
       {"a character lost", program, none, "x := 1;", "x := ;"},
       {"a character changed", program, none, "x := 1;", "x := 2;"},
@@ -127,6 +135,15 @@ TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
       {"own indentation lost", "\t  a\r\n", own, "\t  a", "a"},
       {"a line left alone re-indented", "BEGIN\r\n{nivelo: off}\r\n\t x;\r\n", none, "\t x;",
        "    x;"},
+      {"a blank before a tab in the margin", tabbedSource, tabbed, "\t    x;", "    \tx;"},
+      {"eight blanks after a tab", tabbedSource, tabbed, "\t    x;", "\t        x;"},
+      {"a tab in the margin without the style's tabs", tabbedSource,
+       [](Settings& s) {
+         s.dialect = Dialect::ObjFpc;
+         s.style.step = 4;
+         s.styleGiven = true;
+       },
+       "        if b", "\tif b"},
       {"a line left alone case-converted", "BEGIN\r\n{nivelo: off}\r\n\t begin\r\n", caseChange,
        "\t begin", "\t BEGIN"},
   };
