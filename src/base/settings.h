@@ -35,6 +35,9 @@ struct Settings {
   /// file included into one) stands right of where the engine alone puts
   /// it, read off each such file; 0 for a whole unit or program.
   std::int64_t fragmentBase = 0;
+  /// Free Pascal: the file is such a fragment with declarations alone, no
+  /// block anywhere, and is read as an interface part is.
+  bool declarationsOnly = false;
 };
 
 /// Sets `keepOwnIndent` and `noIndentation` as INDENT ON, OFF or OWN asks.

@@ -27,6 +27,9 @@ struct KeywordMachine {
   std::int64_t recordCount = 0;     ///< RECORD levels not yet closed by an END.
   bool inWithHeader = false;        ///< Between WITH and DO: colons are ignored.
   bool inAsm = false;               ///< Inside an ASM block (Free Pascal): only END counts.
+  /// Free Pascal: the CLASS before this heading word did the closing the
+  /// heading would do, as its line was written at the CLASS.
+  bool closedForHeading = false;
   char word[kKeyLength] = {};       ///< The word being handled, upper case, blank-padded.
   int keywordRow = 0;               ///< The row of the last keyword lookup.
 };

@@ -352,6 +352,7 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
       if (!result.wholeProgram) {
         if (afterEnd && t.IsChar('.')) result.wholeProgram = true;
         afterEnd = t.IsWord(LayoutWord::End);
+        if (t.IsWord(LayoutWord::Begin) || t.IsWord(LayoutWord::Asm)) result.anyBlock = true;
       }
     }
     tracker.Finish(tokens);
@@ -401,6 +402,13 @@ LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
   }
   // Comment lines after the last code line measure from that line.
   for (std::int32_t w : waiting) result.references[static_cast<std::size_t>(w)] = lastCode;
+  std::size_t code = 0, indented = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!IsCodeLine(result.kinds[i])) continue;
+    ++code;
+    if (result.widths[i] > 0) ++indented;
+  }
+  result.unindented = indented * 10 < code;
   groups.Finish(result);
   return result;
 }
@@ -429,11 +437,13 @@ void PlaceLinesInPlace(const LineClassification& lines, std::vector<std::int64_t
     std::int64_t ref = lines.references[i];
     if (ref < 0) continue;
     auto r = static_cast<std::size_t>(ref);
-    // Two flush-left lines: the source says nothing, the engine decides.
-    if (w[i] == 0 && w[r] == 0) continue;
+    // In a source with no layout of its own two flush-left lines say
+    // nothing, and the engine decides; nor does a continuation land on the
+    // outermost level by its offset there. An indented source is followed:
+    // a table its author wrote flush left stays so.
+    if (lines.unindented && w[i] == 0 && w[r] == 0) continue;
     std::int64_t f = relative(i, r);
-    // A continuation never lands on the outermost level by its offset.
-    if (kind == LineKind::Continuation && f == 1) continue;
+    if (lines.unindented && kind == LineKind::Continuation && f == 1) continue;
     placed[i] = f;
   }
   // Then comment lines from the code line they belong to, and comment bodies

@@ -64,6 +64,11 @@ struct LineClassification {
   /// INITIALIZATION, FINALIZATION), or an END is followed by a period.
   /// Otherwise it is a fragment of one, as an included file is.
   bool wholeProgram = false;
+  /// Some code line holds BEGIN or ASM: a block of statements.
+  bool anyBlock = false;
+  /// Under a tenth of the code lines are indented at all: the source shows
+  /// no layout of its own, so two flush-left lines say nothing.
+  bool unindented = false;
 };
 
 /// The widest source width kept: wider leading white space counts as this

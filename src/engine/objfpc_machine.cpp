@@ -175,6 +175,8 @@ void ActOnObjFpcKeyword(Run& run, int row) {
 
   // In an ASM block only its END counts.
   if (machine.inAsm && id != KeywordId::End) return;
+  const bool closedForHeading = machine.closedForHeading;
+  machine.closedForHeading = false;
   if (xray) TraceKeyword(run, found, machine.word);
   if (id == KeywordId::Do) {
     machine.inWithHeader = false;
@@ -229,10 +231,16 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       const bool inBody = InClassBody(stack);
       if (modifier && inBody && stack.Top().kind == SectionLevel) DropLevel(stack);
       // Outside a class body a "class procedure" is a heading like any
-      // other; the line is written at this word.
-      if (modifier && !inBody && machine.scanState != PublicPart &&
-          SiblingOfHeading(stack, reader))
-        DropLevel(stack);
+      // other, and the line is written at this word: it closes here what
+      // the heading word would.
+      if (modifier && !inBody && !next.Is("VAR") && !next.Is("THREADVAR")) {
+        const int top = stack.Top().kind;
+        if (machine.scanState == PublicPart ? top != BodyLevel && top != PartLevel
+                                            : SiblingOfHeading(stack, reader)) {
+          DropLevel(stack);
+          machine.closedForHeading = true;
+        }
+      }
       if (id == KeywordId::Class && (next.Is("VAR") || next.Is("THREADVAR"))) {
         cursor.scanPos = next.end;
         cursor.currentChar = Fold(reader.At(cursor.scanPos));
@@ -319,6 +327,8 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     if (own <= 0 || stack.entries[static_cast<std::size_t>(own)].kind != StatementLevel)
       own = stack.depth;
     while (stack.depth >= own) close();
+  } else if (closedForHeading && heading) {
+    // Its CLASS closed what was to close.
   } else if (bodiless) {
     if (inClassSection && !proceduralType) close();  // a member after a section
     // A property is no routine's: it ends a heading before it.

@@ -227,7 +227,13 @@ void DispatchChar(Run& run, unsigned char c) {
         // A variant of a record keeps its bracket's column.
         if (cursor.linePending && cursor.scanPos == 1 && stack.Top().kind != ClassLevel)
           WriteOutputLine(run);
-        PushIndent(stack, BlockLevel, cursor.scanPos, cursor.scanPos);
+        // A bracket that ends its line holds its contents one step in from
+        // the line, not under a bracket far to the right; a bracket alone on
+        // its line (a table of values) holds them in its own column.
+        std::int64_t column = cursor.scanPos;
+        if (OnlyCommentsFrom(run, cursor.scanPos + 1))
+          column = stack.anchorPos + (cursor.scanPos == 1 ? 0 : run.settings.style.step);
+        PushIndent(stack, BlockLevel, column, cursor.scanPos);
       }
       break;
     case ')':
@@ -343,6 +349,7 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
   // the end of a conditional opened before the heading ends the heading,
   // which that conditional cut off; the scan then acts on the directive.
   std::int64_t conditionals = 0;
+  std::int64_t linesEntered = 0;  // lines the skip has moved on to
   for (;;) {
     if (cursor.scanPos >= reader.lineLength) {
       // A heading that runs to the end of the text ends with it; only an
@@ -351,6 +358,7 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
       ReadNextLine(run);
       WriteOutputLine(run);
       cursor.scanPos = 0;
+      ++linesEntered;
     }
     // Passes at once over the bytes before the line's last that the skip
     // does not act on; the last is looked at as any other, so the skip
@@ -370,11 +378,13 @@ void SkipToInHeading(Run& run, unsigned char delimiter) {
       if (action == Conditional::Open) {
         ++conditionals;
       } else if (action == Conditional::Branch || action == Conditional::Close) {
-        if (conditionals == 0) {
+        // Only a directive that starts a later line cuts the heading off; one
+        // inside a heading's line picks a part of it.
+        if (conditionals == 0 && cursor.scanPos == 1 && linesEntered > 0) {
           cursor.currentChar = c;
           return;
         }
-        if (action == Conditional::Close) --conditionals;
+        if (action == Conditional::Close && conditionals > 0) --conditionals;
       }
     }
     if (c == '{') {

@@ -79,6 +79,7 @@ bool ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
   // or with less of the section the engine starts in, never left of the
   // outermost level.
   if (settings.dialect == Dialect::ObjFpc) {
+    if (settings.declarationsOnly) run->machine.scanState = PublicPart;
     const std::int64_t base = settings.fragmentBase;
     if (base < 0) run->stack.entries[1].step += base;
     run->stack.indentation += base;
@@ -95,6 +96,12 @@ bool ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
   return run->cursor.prematureEnd;
 }
 
+// A fragment with no block anywhere holds declarations alone, as an
+// interface part does: no routine heading in it has a body.
+bool DeclarationsOnly(const LineClassification& classes) {
+  return !classes.wholeProgram && !classes.anyBlock;
+}
+
 // The style of a text whose lines and their kinds are known, its candidates
 // run with the fragment base `base`.
 Derivation DeriveStyleOfLines(std::string_view text, const std::vector<CodeLineTokens>& codeTokens,
@@ -105,6 +112,7 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::vector<CodeLineT
   plain.dialect = Dialect::ObjFpc;
   plain.styleGiven = true;
   plain.fragmentBase = base;
+  plain.declarationsOnly = DeclarationsOnly(classes);
   CandidateRun runCandidate = [&](const Style& style, CandidateScorer& scorer) {
     Settings settings = plain;
     settings.style = style;
@@ -229,6 +237,7 @@ TextLayout WorkOutLayout(std::string_view text, std::vector<CodeLineTokens>& cod
     Settings run = settings;
     run.style = layout.style;
     run.fragmentBase = base;
+    run.declarationsOnly = DeclarationsOnly(classes);
     return RecordIndentation(text, run, keywords, classes.kinds.size());
   };
   // Derives the style with `base`. On one thread the derivation may keep
@@ -322,6 +331,7 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
   Settings final = settings;
   final.style = layout.style;
   final.fragmentBase = layout.base;
+  final.declarationsOnly = DeclarationsOnly(classes);
   std::vector<std::int64_t>& places = layout.places;
   // Lines the pass does not know keep the engine's place.
   if (places.size() == classes.kinds.size()) PlaceLinesInPlace(classes, places);

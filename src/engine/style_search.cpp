@@ -225,10 +225,12 @@ std::int64_t CandidateScorer::PlaceOf(std::size_t i, std::int64_t engine) const 
   switch (source_.kinds[i]) {
     case LineKind::Continuation:
     case LineKind::Asm: {
-      // The code line before is the last one placed.
-      if (w[i] == 0 && w[r] == 0) return engine;
+      // The code line before is the last one placed. The source's own
+      // layout decides, unless it has none (see PlaceLinesInPlace).
+      if (source_.unindented && w[i] == 0 && w[r] == 0) return engine;
       std::int64_t f = relative(lastCodePlace_);
-      if (source_.kinds[i] == LineKind::Continuation && f == 1) return engine;
+      if (source_.unindented && source_.kinds[i] == LineKind::Continuation && f == 1)
+        return engine;
       return f;
     }
     case LineKind::Comment:
@@ -326,15 +328,7 @@ bool MarginsOfTabs(const LineClassification& source) {
   return source.tabMargins > source.blankMargins;
 }
 
-bool LooksUnindented(const LineClassification& source) {
-  std::int64_t code = 0, indented = 0;
-  for (std::size_t i = 0; i < source.kinds.size(); ++i) {
-    if (!IsCodeLine(source.kinds[i])) continue;
-    ++code;
-    if (source.widths[i] > 0) ++indented;
-  }
-  return indented * 10 < code;
-}
+bool LooksUnindented(const LineClassification& source) { return source.unindented; }
 
 namespace {
 

@@ -572,6 +572,77 @@ const ObjFpcTextCase kObjFpcTextCases[] = {
      "  end;\n"
      "  TBar = integer;\n",
      nullptr},
+    {"ADeclarationsIncludeWithSectionsBetweenItsHeadings", false, {},
+     "  const\n"
+     "     bm_DDEACK_fAck = $8000;\n"
+     "     bp_DDEACK_fAck = 15;\n"
+     "  function fAck(var a : DDEACK) : word;\n"
+     "  procedure set_fAck(var a : DDEACK; __fAck : word);\n"
+     "\n"
+     "  type\n"
+     "     DDEADVISE = record\n"
+     "       flag0 : word;\n"
+     "     end;\n"
+     "     PDDEADVISE = ^DDEADVISE;\n"
+     "  const\n"
+     "     bm_DDEADVISE_reserved = $3FFF;\n"
+     "  function reserved(var a : DDEADVISE) : word;\n"
+     "  var\n"
+     "     Count : integer;\n"
+     "  function fDeferUpd(var a : DDEADVISE) : word;\n",
+     nullptr},
+    {"AnInlineConditionalPicksAPartOfAHeading", false, {},
+     "const\n"
+     "  A = 1;\n"
+     "\n"
+     "  {$IFDEF S}function{$ELSE}var{$ENDIF} f{$IFDEF D}: function{$ENDIF}(a: cint): cint;\n"
+     "  {$IFDEF S}function{$ELSE}var{$ENDIF} g{$IFDEF D}: function{$ENDIF}(p: array of const): cint;\n"
+     "\n"
+     "const\n"
+     "  B = 2;\n"
+     "\n"
+     "function h: cint;\n",
+     nullptr},
+    {"AFlushTableInAnIndentedFileStaysFlush", false, {},
+     "const\n"
+     "  Entries: array [0..2] of TEntry =(\n"
+     "($00,$01),\n"
+     "($02,$03),\n"
+     "($04,$05)\n"
+     "  );\n"
+     "  Names: array[0..1] of string = (\n"
+     "'a',\n"
+     "'b');\n"
+     "\n"
+     "procedure P;\n"
+     "begin\n"
+     "  if x then\n"
+     "    y;\n"
+     "end;\n",
+     nullptr},
+    {"ABracketEndingItsLineHoldsItsContentsOneStepIn", true, {},
+     "const\n"
+     "Entries: array [0..2] of TEntry = (\n"
+     "($00,$01),\n"
+     "($02,$03));\n"
+     "Table: array[0..1] of integer =\n"
+     "(\n"
+     "1,\n"
+     "2\n"
+     ");\n"
+     "Pairs: array[0..1] of TPair = ((a: 1;\n"
+     "b: 2), (a: 3; b: 4));\n",
+     "const\n"
+     "  Entries: array [0..2] of TEntry = (\n"
+     "    ($00,$01),\n"
+     "    ($02,$03));\n"
+     "  Table: array[0..1] of integer =\n"
+     "  (\n"
+     "  1,\n"
+     "  2\n"
+     "  );\n"
+     "  Pairs: array[0..1] of TPair = ((a: 1;\n"
+     "                                  b: 2), (a: 3; b: 4));\n"},
     {"APartWordAndTheFinalEndCloseWhatIsLeftOpen", true, {},
      "unit u;\n"
      "interface\n"
