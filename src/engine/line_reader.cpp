@@ -167,20 +167,27 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
 
 }  // namespace
 
-std::int32_t SourceWidth(const LineReader& reader) {
-  // Kept far below overflow.
+namespace {
+
+// The width of the blanks and tabs a line begins with: a blank counts 1, a
+// tab moves to the next multiple of 8. Kept far below overflow.
+std::int32_t LeadingWidth(const char* text, std::size_t size) {
   constexpr std::int32_t kWidest = 1 << 30;
   std::int32_t width = 0;
-  for (std::size_t i = 0; i < reader.rawSize && width < kWidest; ++i) {
-    if (reader.rawText[i] == ' ')
+  for (std::size_t i = 0; i < size && width < kWidest; ++i) {
+    if (text[i] == ' ')
       ++width;
-    else if (reader.rawText[i] == '\t')
+    else if (text[i] == '\t')
       width = (width / 8 + 1) * 8;
     else
       break;
   }
   return width;
 }
+
+}  // namespace
+
+std::int32_t SourceWidth(const LineReader& reader) { return reader.sourceWidth; }
 
 void ReadNextLine(Run& run) {
   LineReader& reader = run.reader;
@@ -250,8 +257,7 @@ void ReadNextLine(Run& run) {
   std::size_t start = 0;
   if (!run.settings.keepOwnIndent)
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
-  reader.rawText = text;
-  reader.rawSize = size;
+  if (run.settings.dialect == Dialect::ObjFpc) reader.sourceWidth = LeadingWidth(text, size);
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
   if (reader.lineLeftAlone) {

@@ -49,10 +49,10 @@ struct LineReader {
 
   LineBuffer line;              ///< The current line, at positions 1..lineLength.
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
-  /// The current line as read, leading blanks and tabs included; valid
-  /// until the next line is read.
-  const char* rawText = nullptr;
-  std::size_t rawSize = 0;  ///< Its length, without its line end.
+  /// The width of the blanks and tabs the current line began with in the
+  /// source (a tab to the next multiple of 8); measured as the line is read,
+  /// since the bytes it was read from may be gone by the time a heading asks.
+  std::int32_t sourceWidth = 0;
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
 
