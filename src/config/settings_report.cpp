@@ -20,19 +20,6 @@ namespace nivelo {
 
 namespace {
 
-// Rows of the option table, in table order.
-enum OptionRow : std::size_t {
-  kNumbers,
-  kMark,
-  kList,
-  kIndent,
-  kKeywords,
-  kVariable,
-  kPascal,
-  kXray,
-  kRowCount
-};
-
 // The rows that every report lists: the options a settings file may set.
 constexpr OptionRow kLayoutRows[] = {kIndent, kKeywords, kVariable, kPascal};
 
@@ -186,7 +173,7 @@ std::string SettingsReport(const std::vector<std::string>& words,
   Settings settings = SettingsFromOptions(table);
 
   // Where each came from: the last word that set it.
-  std::vector<std::string> origins(kRowCount);
+  std::vector<std::string> origins(kOptionRowCount);
   StyleOrigins style;
   std::string rootOrigin;
   struct Exclude {

@@ -14,18 +14,6 @@ namespace nivelo {
 
 namespace {
 
-// Rows of the option table, in table order.
-enum OptionRow : std::size_t {
-  kNumbers,
-  kMark,
-  kList,
-  kIndent,
-  kKeywords,
-  kVariable,
-  kPascal,
-  kXray
-};
-
 // Rows of the parameter table.
 enum ParameterRow : std::size_t { kInput, kOutput };
 

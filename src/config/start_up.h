@@ -6,6 +6,7 @@
 // and the banner is left out.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,19 @@ class ConsoleChannel : public ByteSink {
 /// The positional parameters: the input file I (default extension ".ZAM")
 /// and the output file O.
 OptionTable ProgramParameters();
+
+/// The rows of ProgramOptions(), in table order.
+enum OptionRow : std::size_t {
+  kNumbers,
+  kMark,
+  kList,
+  kIndent,
+  kKeywords,
+  kVariable,
+  kPascal,
+  kXray,
+  kOptionRowCount
+};
 
 /// The named options NUMBERS, MARK, LIST, INDENT, KEYWORDS, VARIABLE, PASCAL
 /// and XRAY, in this order, with their defaults.
