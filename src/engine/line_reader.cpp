@@ -165,6 +165,51 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
   return true;
 }
 
+// In a source read where it lies, takes the next line where it lies too
+// when TakeLineInBlock cannot: one that runs past the block into the last
+// bytes of the text, which follow it in memory, or one with a form feed.
+// Such a line is never copied whole but into the line buffer, however long
+// it is. False, with nothing consumed, when the block is not the source's.
+bool TakeLineWhereItLies(LineReader& reader, const char*& text, std::size_t& size) {
+  if (!reader.direct || reader.textEnded || reader.blockPos >= reader.blockEnd ||
+      reader.blockData == reader.block.data() ||
+      reader.blockData + reader.blockEnd != reader.unread.data())
+    return false;
+  const char* begin = reader.blockData + reader.blockPos;
+  const char* end = reader.unread.data() + reader.unread.size();
+  const char* stop = FindLineEnd(begin, end);
+  std::size_t used = static_cast<std::size_t>(stop - begin);
+  reader.rawLineEnd = {};  // the text ends the line, or a Ctrl-Z
+  if (stop < end) {
+    if (*stop == kCtrlZ) {
+      reader.textEnded = true;
+    } else {
+      const char lineEnd = *stop;
+      ++used;
+      reader.rawLineEnd = lineEnd == '\n' ? "\n" : "\r";
+      if (lineEnd == '\r' && stop + 1 < end && stop[1] == '\n') {
+        ++used;
+        reader.rawLineEnd = "\r\n";
+      }
+      if (!reader.lineEndSeen) {
+        reader.lineEndSeen = true;
+        reader.lfMode = lineEnd == '\n';
+      }
+    }
+  }
+  text = begin;
+  size = static_cast<std::size_t>(stop - begin);
+  // What lies beyond the block comes off the bytes not taken yet.
+  const std::size_t inBlock = reader.blockEnd - reader.blockPos;
+  if (used <= inBlock) {
+    reader.blockPos += used;
+  } else {
+    reader.blockPos = reader.blockEnd;
+    reader.unread.remove_prefix(used - inBlock);
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace {
@@ -211,11 +256,13 @@ void ReadNextLine(Run& run) {
     // not followed yet is followed first, and the line's own bytes are read
     // with the line, not as the block goes.
     if (reader.regionsAt != kRegionsEager) CatchUpRegions(reader, reader.blockPos);
-    reader.regionsAt = kRegionsEager;
-    ReadRawLine(reader, reader.raw);
+    if (!TakeLineWhereItLies(reader, text, size)) {
+      reader.regionsAt = kRegionsEager;
+      ReadRawLine(reader, reader.raw);
+      text = reader.raw.data();
+      size = reader.raw.size();
+    }
     reader.regionsAt = reader.blockPos;
-    text = reader.raw.data();
-    size = reader.raw.size();
   }
 
   // A form feed cuts the line; the text after the run of form feeds is the

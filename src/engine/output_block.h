@@ -35,6 +35,17 @@ class OutputBlock {
   /// Hands the collected output to the sink.
   void Flush();
 
+  /// Appends `size` bytes at `data` by handing them to the sink at once,
+  /// after what was collected: for a text too long to be worth a copy.
+  void WriteThrough(const char* data, std::size_t size) {
+    Flush();
+    sink_->Write(data, size);
+  }
+
+  /// The most bytes that are worth collecting for one piece of a line: a
+  /// longer text goes through WriteThrough, so that no line grows the block.
+  static constexpr std::size_t kLongText = std::size_t{1} << 16;
+
  private:
   /// Hands the block to the sink and grows it to hold at least `size` bytes
   /// more.

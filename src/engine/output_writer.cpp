@@ -92,6 +92,32 @@ void AppendNumber(OutputWriter& writer, std::int64_t value, int width) {
 
 namespace {
 
+// Appends `length` bytes of text at `text`, then the end of the output line,
+// to what `begin` (reserved from the block) holds up to `out`, and commits
+// it all. A text too long for the block is handed to the sink as it lies.
+// `text` has room after it for the copy in chunks.
+inline void FinishOutputLine(Run& run, char* begin, char* out, const char* text,
+                             std::size_t length) {
+  OutputBlock& block = run.writer.block;
+  if (length > OutputBlock::kLongText) {
+    block.Commit(static_cast<std::size_t>(out - begin));
+    block.WriteThrough(text, length);
+    char* end = block.Reserve(2);
+    block.Commit(static_cast<std::size_t>(EndOutputLine(run, end) - end));
+    return;
+  }
+  CopyInChunks(out, text, length);
+  out += length;
+  out = EndOutputLine(run, out);
+  block.Commit(static_cast<std::size_t>(out - begin));
+}
+
+// The room to reserve for the prefix and a text of `length` bytes: the
+// text itself only when it goes into the block.
+std::size_t RoomFor(std::size_t prefix, std::size_t length) {
+  return prefix + (length > OutputBlock::kLongText ? 0 : length) + 2;
+}
+
 // Appends `lineNumber` right-aligned in 5 columns and counts it up; the
 // digits are counted up in text, as an odometer does.
 void AppendLineNumber(OutputWriter& writer) {
@@ -143,14 +169,17 @@ void WriteLineLeftAlone(Run& run) {
   const LineReader& reader = run.reader;
   const std::size_t length = static_cast<std::size_t>(reader.lineLength);
   if (run.held.active && !PlaceLineAsItIs(run)) return;
-  char* out = writer.block.Reserve(reader.ownIndent.size() + length + 2);
+  if (reader.ownIndent.size() > OutputBlock::kLongText) {
+    writer.block.WriteThrough(reader.ownIndent.data(), reader.ownIndent.size());
+    char* out = writer.block.Reserve(RoomFor(0, length));
+    FinishOutputLine(run, out, out, reader.line.data() + 1, length);
+    return;
+  }
+  char* out = writer.block.Reserve(RoomFor(reader.ownIndent.size(), length));
   char* const begin = out;
   std::memcpy(out, reader.ownIndent.data(), reader.ownIndent.size());
   out += reader.ownIndent.size();
-  CopyInChunks(out, reader.line.data() + 1, length);
-  out += length;
-  out = EndOutputLine(run, out);
-  writer.block.Commit(static_cast<std::size_t>(out - begin));
+  FinishOutputLine(run, begin, out, reader.line.data() + 1, length);
 }
 
 }  // namespace
@@ -179,13 +208,10 @@ void WriteOutputLine(Run& run) {
     // Free Pascal: the line goes at the place the layout pass gave it.
     std::int64_t place = 0;
     if (!PlaceCurrentLine(run, place)) return;
-    char* out = writer.block.Reserve(PlacedPrefixRoom() + static_cast<std::size_t>(length + 2));
+    char* out = writer.block.Reserve(RoomFor(PlacedPrefixRoom(), static_cast<std::size_t>(length)));
     char* const begin = out;
     out = PutPlacedPrefix(run, place, static_cast<std::size_t>(length), out);
-    CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
-    out += length;
-    out = EndOutputLine(run, out);
-    writer.block.Commit(static_cast<std::size_t>(out - begin));
+    FinishOutputLine(run, begin, out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
     return;
   }
   // Margin, indentation and text go in one piece; a mark takes the place
@@ -193,17 +219,15 @@ void WriteOutputLine(Run& run) {
   const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
   const std::int64_t indentation =
       indented && run.stack.indentation > 0 ? WrittenIndentation(run.stack.indentation) : 0;
-  char* out = writer.block.Reserve(static_cast<std::size_t>(1 + indentation + length + 2));
+  char* out = writer.block.Reserve(
+      RoomFor(static_cast<std::size_t>(1 + indentation), static_cast<std::size_t>(length)));
   char* const begin = out;
   if (!settings.noIndentation) {
     *out++ = ' ';
     if (indented) out = PutIndentation(run, indentation, out);
   }
   // The LineBuffer has room after the text for the copy in chunks.
-  CopyInChunks(out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
-  out += length;
-  out = EndOutputLine(run, out);
-  writer.block.Commit(static_cast<std::size_t>(out - begin));
+  FinishOutputLine(run, begin, out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
 }
 
 }  // namespace nivelo
