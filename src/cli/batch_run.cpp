@@ -390,7 +390,15 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
       // pins, or the one read off the file.
       Style style = settings.style;
       std::string_view text;
-      if (!settings.styleGiven || !pinned) text = ReadWholeFile(source, work.buffer);
+      if (!settings.styleGiven || !pinned) {
+        // Room for the whole file at once, so that it is not held twice over
+        // while the buffer grows.
+        if (pinned && pinned->State().size > 0) {
+          const auto size = static_cast<std::size_t>(pinned->State().size) + (std::size_t{1} << 16) + 1;
+          if (work.buffer.size() < size) work.buffer.resize(size);
+        }
+        text = ReadWholeFile(source, work.buffer);
+      }
       if (!settings.styleGiven) style = DeriveTextStyle(text, keywords).style;
       result.listed = shown + ": " + StyleFlagText(style) + "\n";
       // The style of all the files reads each of them again; standard

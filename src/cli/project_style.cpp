@@ -26,33 +26,115 @@ constexpr std::size_t kFirstCandidates = 8;
 
 }  // namespace
 
-std::int64_t LinesKept(std::string_view source, std::string_view output) {
-  SourceLineCursor from(source), to(output);
-  std::int64_t kept = 0;
-  std::string_view a, b;
-  while (from.Next(a) && to.Next(b)) {
-    const bool blank = a.find_first_not_of(" \t") == std::string_view::npos;
-    if (!blank && SourceWidth(a) == SourceWidth(b)) ++kept;
+namespace {
+
+// Counts the lines an output keeps as its bytes come, against the lines of
+// its source: the output's lines are split as SourceLineCursor splits a
+// text, and of each only the width of its leading blanks and tabs is kept.
+class KeptLinesCounter : public ByteSink {
+ public:
+  explicit KeptLinesCounter(std::string_view source) : source_(source) {}
+
+  void Write(const char* data, std::size_t size) override {
+    for (std::size_t i = 0; i < size && !ended_; ++i) Take(data[i]);
   }
-  return kept;
+
+  // The count, once the output is all there.
+  std::int64_t Finish() {
+    if (!ended_ && (lineBytes_ > 0 || afterFormFeed_)) EndLine();
+    ended_ = true;
+    return kept_;
+  }
+
+ private:
+  void Take(char c) {
+    if (afterCr_) {
+      afterCr_ = false;
+      if (c == '\n') return;  // the rest of a CR LF
+    }
+    if (inFormFeeds_) {
+      if (c == '\f') return;
+      inFormFeeds_ = false;
+    }
+    switch (c) {
+      case '\n':
+      case '\r':
+        EndLine();
+        afterCr_ = c == '\r';
+        afterFormFeed_ = false;
+        return;
+      case '\f':
+        EndLine();
+        inFormFeeds_ = true;
+        afterFormFeed_ = true;
+        return;
+      case '\x1a':
+        // The text ends here; a line begun, or one after form feeds, counts.
+        Finish();
+        return;
+      default:
+        break;
+    }
+    afterFormFeed_ = false;
+    ++lineBytes_;
+    if (!inMargin_) return;
+    if (c == ' ') {
+      ++width_;
+    } else if (c == '\t') {
+      width_ = (width_ / 8 + 1) * 8;
+    } else {
+      inMargin_ = false;
+    }
+  }
+
+  // One output line has come: it keeps its source line's place when that
+  // line has text and both start in the same column.
+  void EndLine() {
+    std::string_view line;
+    if (source_.Next(line)) {
+      const bool blank = line.find_first_not_of(" \t") == std::string_view::npos;
+      if (!blank && SourceWidth(line) == width_) ++kept_;
+    }
+    lineBytes_ = 0;
+    width_ = 0;
+    inMargin_ = true;
+  }
+
+  SourceLineCursor source_;
+  std::int64_t kept_ = 0;
+  std::size_t lineBytes_ = 0;   // bytes of the output line under way
+  std::int64_t width_ = 0;      // the width of its margin so far
+  bool inMargin_ = true;        // no byte but blanks and tabs yet
+  bool afterCr_ = false;        // the byte before ended a line with CR
+  bool inFormFeeds_ = false;    // within a run of form feeds
+  bool afterFormFeed_ = false;  // a run of form feeds ended the last line
+  bool ended_ = false;          // a Ctrl-Z ended the text
+};
+
+}  // namespace
+
+std::int64_t LinesKept(std::string_view source, std::string_view output) {
+  KeptLinesCounter counter(source);
+  counter.Write(output.data(), output.size());
+  return counter.Finish();
 }
 
 std::vector<std::int64_t> LinesKeptByStyles(std::string_view text, const KeywordTable& keywords,
-                                            const std::vector<Style>& styles,
-                                            MemorySink& scratch) {
+                                            const std::vector<Style>& styles) {
   std::vector<std::int64_t> kept;
   kept.reserve(styles.size());
   for (const Style& style : styles) {
-    // The run a file gets with the style pinned, and nothing else asked for.
+    // The run a file gets with the style pinned, and nothing else asked for;
+    // its output is counted as it comes, never held.
     Settings settings;
     settings.dialect = Dialect::ObjFpc;
     settings.style = style;
     settings.styleGiven = true;
     MemorySource in(text);
     MemorySink console;
-    scratch.bytes.clear();
-    RunReindent(settings, keywords, in, scratch, console);
-    kept.push_back(LinesKept(text, scratch.bytes));
+    KeptLinesCounter counter(text);
+    RunReindent(settings, keywords, in, counter, console);
+    kept.push_back(counter.Finish());
   }
   return kept;
 }
@@ -117,6 +199,9 @@ namespace {
 void ReadScoredFile(const ScoredFile& file, std::string& buffer) {
   PinnedFile in(file.hostPath, file.trustedLength, file.displayName);
   buffer.clear();
+  // Room for the size it has now, so that the text is not held twice over
+  // while it grows.
+  if (in.State().size > 0) buffer.reserve(static_cast<std::size_t>(in.State().size));
   char block[1 << 16];
   for (;;) {
     std::size_t n = in.Read(block, sizeof block);
@@ -135,7 +220,6 @@ std::vector<std::int64_t> ScoreOverFiles(const std::vector<ScoredFile>& files,
   // Each worker sums into its own row; the rows are added up at the end.
   auto work = [&](std::vector<std::int64_t>& sums) {
     std::string text;
-    MemorySink scratch;
     for (;;) {
       const std::size_t k = next.fetch_add(1);
       if (k >= files.size()) return;
@@ -146,13 +230,12 @@ std::vector<std::int64_t> ScoreOverFiles(const std::vector<ScoredFile>& files,
           ReadScoredFile(file, text);
           source = text;
         }
-        std::vector<std::int64_t> kept = LinesKeptByStyles(source, keywords, styles, scratch);
+        std::vector<std::int64_t> kept = LinesKeptByStyles(source, keywords, styles);
         for (std::size_t s = 0; s < sums.size(); ++s) sums[s] += kept[s];
       } catch (...) {
         // A file gone or failing now counts for none; the listing above
         // has told of it already when it failed then.
       }
-      if (scratch.bytes.capacity() > (std::size_t{1} << 20)) std::string().swap(scratch.bytes);
       if (text.capacity() > (std::size_t{1} << 20)) std::string().swap(text);
     }
   };

@@ -26,10 +26,10 @@ std::int64_t LinesKept(std::string_view source, std::string_view output);
 
 /// For each of `styles`, the lines of the Free Pascal source `text` that
 /// its output with that style pinned keeps in their columns (LinesKept).
-/// `keywords` is the dialect's finished table; `scratch` holds each output.
+/// `keywords` is the dialect's finished table. The outputs are counted as
+/// they come, never held.
 std::vector<std::int64_t> LinesKeptByStyles(std::string_view text, const KeywordTable& keywords,
-                                            const std::vector<Style>& styles,
-                                            MemorySink& scratch);
+                                            const std::vector<Style>& styles);
 
 /// Gives, for each style of a list, the lines it keeps over all the files.
 using ProjectScorer = std::function<std::vector<std::int64_t>(const std::vector<Style>&)>;

@@ -9,6 +9,7 @@
 #include <map>
 #include <tuple>
 
+#include "engine/layout_pass.h"
 #include "keywords/dialects.h"
 #include "support/scratch_dir.h"
 
@@ -36,10 +37,33 @@ TEST(LinesKept, NonBlankLinesInTheirColumn) {
       // Lines beyond the shorter text count for nothing.
       {"a\nb\nc\n", "a\n", 1},
       {"", "a\n", 0},
+      // A run of form feeds ends one line; a Ctrl-Z ends the text.
+      {"a\f\f  b\n", "a\f  b\n", 2},
+      {"x\n  y\n", "x\x1a  y\n", 1},
+      {"a\r\fb\n", "a\r\fb\n", 2},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LinesKept(c.source, c.output), c.kept)
         << ::testing::PrintToString(c.source) << " -> " << ::testing::PrintToString(c.output);
+}
+
+TEST(LinesKept, SplitsTheOutputAsTheSourceIsSplit) {
+  // Any text kept as it is keeps every line with text, however its lines
+  // end: the output's lines are split as the source's.
+  const char* pieces[] = {"a", "  b", "\tc", "", "  ", "\n", "\r", "\r\n", "\f", "\f\f", "\x1a"};
+  std::uint32_t seed = 7;
+  for (int trial = 0; trial < 500; ++trial) {
+    std::string text;
+    for (int k = 0; k < 12; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 8) % (sizeof pieces / sizeof *pieces)];
+    }
+    std::int64_t withText = 0;
+    SourceLineCursor lines(text);
+    for (std::string_view line; lines.Next(line);)
+      withText += line.find_first_not_of(" \t") != std::string_view::npos;
+    EXPECT_EQ(LinesKept(text, text), withText) << ::testing::PrintToString(text);
+  }
 }
 
 // A style by its step alone, the others default.
@@ -167,10 +191,9 @@ TEST(ScoreOverFiles, SumsEachStyleOverFilesAndStandardInput) {
   };
   const std::vector<Style> styles = {Step(2), Step(4)};
   const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
-  MemorySink scratchOut;
   std::vector<std::int64_t> expected(2, 0);
   for (const std::string* text : {&two, &four, &four}) {
-    std::vector<std::int64_t> kept = LinesKeptByStyles(*text, keywords, styles, scratchOut);
+    std::vector<std::int64_t> kept = LinesKeptByStyles(*text, keywords, styles);
     for (std::size_t s = 0; s < 2; ++s) expected[s] += kept[s];
   }
   // Step 2 keeps all of a.pas, step 4 all of b.pas (here twice).
