@@ -6,7 +6,8 @@
 # /usr/bin/time. A batch compares and writes as it goes, walks a tree as it
 # goes and keeps only a bounded window of results that wait to be reported,
 # so its peak should not depend on the size of a file or of the tree; the
-# script fails when a peak reaches the bound.
+# script fails when a peak reaches the bound. Last, bench/objfpc_memory.py
+# --only hostile: the Free Pascal dialect on its hostile shapes.
 #
 #   bench/batch_memory.sh [path/to/nivelo]      (default: build/nivelo)
 #
@@ -77,4 +78,7 @@ peak "--check $small small files" --check small
 peak "--diff $small small files" --diff small
 peak "--check 100 MB file" --check big
 peak "--in-place 100 MB file" --in-place big
+# One file at a time in the Free Pascal dialect, which holds its text: the
+# hostile shapes, each within three times its size plus 8 MB.
+python3 bench/objfpc_memory.py --nivelo "$nivelo" --only hostile || status=1
 exit $status

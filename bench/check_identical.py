@@ -4,10 +4,14 @@ driver of each (nivelo_engine_run) re-indents the benchmark corpus and every
 Pascal source file of Free Pascal, each on its own, under a range of option
 sets, and the digests of output and standard output must agree.
 
-    bench/check_identical.py REFERENCE_DRIVER NEW_DRIVER [--no-files]
+    bench/check_identical.py REFERENCE_DRIVER NEW_DRIVER [--no-files] [--objfpc]
 
 The reference digests are kept in a cache file beside the reference driver,
 so that checking a series of changes runs the reference only once.
+
+With --objfpc the Free Pascal dialect is checked too, with the house style
+derived and pinned, plainly and with a listing, X-ray or INDENT OWN (its
+rules change often, so a reference build must be of the same rules).
 """
 
 import argparse
@@ -30,6 +34,18 @@ OPTION_SETS = [
     ["-i", "off", "-m", "-d", "4"],
     ["-d", "3", "-k", "lc", "-v", "lc"],
     ["-x", "-m", "-d", "5", "-v", "uc"],
+]
+
+# The Free Pascal dialect: the style derived (on one thread the derivation
+# keeps what the final output needs) and pinned, and the options that make
+# the final output run twice after a derivation.
+OBJFPC_SETS = [
+    ["-d", "6"],
+    ["-d", "6", "-s", "2,2,indent,0,0"],
+    ["-d", "6", "-s", "4,4,align,2,2"],
+    ["-d", "6", "-n", "-m", "-k", "uc"],
+    ["-d", "6", "-x"],
+    ["-d", "6", "-i", "own"],
 ]
 
 
@@ -65,6 +81,7 @@ def main():
     parser.add_argument("--corpus", default=os.path.join(HERE, "corpus"))
     parser.add_argument("--source", default="/usr/share/fpcsrc/3.2.2")
     parser.add_argument("--no-files", action="store_true", help="only the corpus files")
+    parser.add_argument("--objfpc", action="store_true", help="the Free Pascal dialect too")
     args = parser.parse_args()
     with open(args.reference, "rb") as f:
         ref_id = hashlib.sha256(f.read()).hexdigest()[:16]
@@ -87,8 +104,9 @@ def main():
         return len(files), differ
 
     failed = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=len(OPTION_SETS)) as pool:
-        for flags, (count, differ) in zip(OPTION_SETS, pool.map(check, OPTION_SETS)):
+    sets = OPTION_SETS + (OBJFPC_SETS if args.objfpc else [])
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        for flags, (count, differ) in zip(sets, pool.map(check, sets)):
             status = "same" if not differ else f"{len(differ)} DIFFER"
             print(f"{' '.join(flags) or '(default)':40} {count} files: {status}")
             for a, b in differ[:5]:

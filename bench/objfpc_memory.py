@@ -3,12 +3,29 @@
 it must stay under three times the file's size plus 8 MB.
 
     bench/objfpc_memory.py [--nivelo build/nivelo] [--corpus bench/corpus]
+                           [--only corpus|hostile]
 
 Re-indents the benchmark corpus files (bench/make_corpus.py) with
 /PASCAL:OBJFPC, the house style derived and pinned, from a file and from
-standard input (a pipe, whose size is not known in advance), and prints the
-peak resident set size of each run (/usr/bin/time -v) beside its limit.
-Exits 1 when a run goes over its limit or fails.
+standard input (a pipe, whose size is not known in advance), and then the
+hostile shapes below, made in a scratch directory, from a file. Prints the
+peak resident set size of each run (/usr/bin/time -v) beside its limit, and
+the instructions per byte are left to callgrind (see README). Exits 1 when
+a run goes over its limit or fails.
+
+The hostile shapes: the records of each line and what the candidate styles
+hold must cost what the line's text costs, not more, and a comment that
+never closes is held once, not by every candidate.
+
+  open-comment     10 MB that open a comment and never close it, in lines
+                   of one letter
+  open-comment-code  the same opened in the first byte, with lines of code
+  empty-lines      10 MB of empty lines
+  empty-crlf       10 MB of empty lines ended by CR LF
+  comment-lines    a comment of a million one-letter lines (2 MB)
+  one-word-lines   a million lines of one word each
+  tab-lines        a million one-word lines each indented by a tab
+  one-long-line    one line of 50 MB
 """
 
 import argparse
@@ -19,6 +36,19 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MB = 1 << 20
+
+
+def hostile_shapes():
+    """Each shape's name and bytes."""
+    million = 1_000_000
+    yield "open-comment", b"program p;\nbegin\n{\n" + b"x\n" * (5 * MB)
+    yield "open-comment-code", b"{" + b"  x := 1;\n" * MB
+    yield "empty-lines", b"\n" * (10 * MB)
+    yield "empty-crlf", b"\r\n" * (5 * MB)
+    yield "comment-lines", b"program p;\nbegin\n{\n" + b"x\n" * million + b"}\nend.\n"
+    yield "one-word-lines", b"program p;\nbegin\n" + b"x;\n" * million + b"end.\n"
+    yield "tab-lines", b"program p;\nbegin\n" + b"\tx;\n" * million + b"end.\n"
+    yield "one-long-line", b"program p; begin " + b"x := 1; " * (50 * MB // 8) + b"end.\n"
 
 
 def peak_kb(argv, stdin_path=None):
@@ -41,27 +71,47 @@ def peak_kb(argv, stdin_path=None):
     sys.exit("no peak memory reported")
 
 
+def measure(nivelo, name, path, sources):
+    """Runs one input in both styles from each source; True when all stay
+    within the limit."""
+    size = os.path.getsize(path)
+    limit = 3 * size + 8 * MB
+    within = True
+    for style, words in [("derived", []), ("pinned", ["--style=default"])]:
+        for source in sources:
+            argv = [nivelo, path if source == "file" else "-", "-", "/PASCAL:OBJFPC", *words]
+            peak = peak_kb(argv, path if source == "pipe" else None) * 1024
+            within &= peak <= limit
+            mark = "" if peak <= limit else " OVER"
+            print(f"| {name} | {style} | {source} | {size / MB:.1f} | {peak / MB:.1f} | "
+                  f"{limit / MB:.1f}{mark} |", flush=True)
+    return within
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--nivelo", default=os.path.join(HERE, "..", "build", "nivelo"))
     parser.add_argument("--corpus", default=os.path.join(HERE, "corpus"))
+    parser.add_argument("--only", choices=["corpus", "hostile"],
+                        help="only the corpus files, or only the hostile shapes")
     args = parser.parse_args()
     failed = False
-    print("| input | style | from | peak MB | limit MB |")
-    print("|---|---|---|---:|---:|")
-    for name in ["corpus-10mb.pas", "corpus-lf.pas"]:
-        path = os.path.join(args.corpus, name)
-        if not os.path.exists(path):
-            sys.exit(f"{path} missing: run bench/make_corpus.py first")
-        size = os.path.getsize(path)
-        limit = 3 * size + 8 * MB
-        for style, words in [("derived", []), ("pinned", ["--style=default"])]:
-            for source in ["file", "pipe"]:
-                argv = [args.nivelo, path if source == "file" else "-", "-", "/PASCAL:OBJFPC",
-                        *words]
-                peak = peak_kb(argv, path if source == "pipe" else None) * 1024
-                failed |= peak > limit
-                print(f"| {name} | {style} | {source} | {peak / MB:.1f} | {limit / MB:.1f} |")
+    print("| input | style | from | size MB | peak MB | limit MB |")
+    print("|---|---|---|---:|---:|---:|")
+    if args.only != "hostile":
+        for name in ["corpus-10mb.pas", "corpus-lf.pas"]:
+            path = os.path.join(args.corpus, name)
+            if not os.path.exists(path):
+                sys.exit(f"{path} missing: run bench/make_corpus.py first (or --only hostile)")
+            failed |= not measure(args.nivelo, name, path, ["file", "pipe"])
+    if args.only != "corpus":
+        with tempfile.TemporaryDirectory(prefix="nivelo-hostile-") as scratch:
+            for name, data in hostile_shapes():
+                path = os.path.join(scratch, name + ".pas")
+                with open(path, "wb") as out:
+                    out.write(data)
+                failed |= not measure(args.nivelo, name, path, ["file"])
+                os.remove(path)
     return 1 if failed else 0
 
 
