@@ -49,6 +49,34 @@ inline const char* FindLineEndOrFormFeed(const char* begin, const char* end) {
   return FindLineEndOf<true>(begin, end);
 }
 
+/// How many bytes in [begin, end) are LF, vertical tab, form feed or CR
+/// (codes 10 to 13): at least as many as the text has lines, less one.
+inline std::size_t CountLineEndBytes(const char* begin, const char* end) {
+  std::size_t count = 0;
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8('\n');
+  const __m128i span = _mm_set1_epi8('\r' - '\n');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    // Up to 255 blocks counted in each byte lane, then summed.
+    __m128i lanes = zero;
+    for (int n = 0; n < 255 && end - p >= 16; ++n, p += 16) {
+      // A byte from LF to CR, less LF, is at most CR - LF.
+      __m128i offset =
+          _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), first);
+      __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(offset, span), offset);
+      lanes = _mm_sub_epi8(lanes, hit);  // a hit is -1
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; p < end; ++p) count += *p >= '\n' && *p <= '\r';
+  return count;
+}
+
 /// The first byte in [begin, end) that is neither a blank nor a tab, or
 /// `end` when there is none.
 inline const char* SkipBlanksAndTabs(const char* begin, const char* end) {

@@ -3,29 +3,37 @@
 
 #include <cstring>
 
+#include "engine/layout_pass.h"
 #include "engine/run.h"
 #include "engine/style_search.h"
 
 namespace nivelo {
 
-bool PlaceCurrentLine(Run& run, std::int64_t& place) {
+namespace {
+
+// PlaceCurrentLine for a run that does not score its lines; apart, so that
+// a candidate run's lines pass through no more than a test and a call.
+[[gnu::noinline]] bool PlaceUnscoredLine(Run& run, std::int64_t& place) {
   HeldOutput& held = run.held;
   const std::int64_t indentation = run.stack.indentation;
-  if (held.scorer != nullptr) {
-    held.scorer->AddLine(indentation, false);
-    return false;
-  }
   if (held.recorded != nullptr) {
-    held.recorded->push_back(indentation);
+    held.recorded->Add(indentation);
     return false;
   }
-  if (held.placed != nullptr && held.nextLine < held.placed->size()) {
-    place = (*held.placed)[held.nextLine++];
-    return true;
-  }
-  ++held.nextLine;
-  place = indentation;
+  place = held.placed != nullptr ? held.placed->Next(indentation) : indentation;
   return true;
+}
+
+}  // namespace
+
+bool PlaceCurrentLine(Run& run, std::int64_t& place) {
+  // Candidate runs are the most, and go straight to their scorer.
+  HeldOutput& held = run.held;
+  if (held.scorer != nullptr) {
+    held.scorer->AddLine(run.stack.indentation, false);
+    return false;
+  }
+  return PlaceUnscoredLine(run, place);
 }
 
 bool PlaceLineAsItIs(Run& run) {
@@ -35,10 +43,10 @@ bool PlaceLineAsItIs(Run& run) {
     return false;
   }
   if (held.recorded != nullptr) {
-    held.recorded->push_back(0);
+    held.recorded->Add(0);
     return false;
   }
-  ++held.nextLine;
+  if (held.placed != nullptr) held.placed->Next(0);
   return true;
 }
 

@@ -1,21 +1,21 @@
 // Where the lines of a Free Pascal run go when the layout pass places them.
-// The pass needs every line's indentation before it can place any line, and
-// the held source lets the engine run over it more than once, so the lines
-// are never held themselves: a first run records the indentation the engine
-// gives each line, the layout pass turns those into the lines' places, and
-// a second run writes every line at its place as it comes. A candidate run
-// of the style search hands each line to its scorer instead.
+// A comment line is placed from the code line after it, so the held source
+// is run over twice and the lines are never held themselves: a first run
+// keeps the engine indentation of the code lines that comment lines wait
+// for, and a second run places every line from it and from what it has
+// seen itself, and writes it as it comes. A candidate run of the style
+// search hands each line to its scorer instead.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 namespace nivelo {
 
 struct Run;
 class CandidateScorer;
+class ComingCodeIndents;
+class StreamPlacer;
 
 /// What a Free Pascal run does with its lines.
 struct HeldOutput {
@@ -23,13 +23,12 @@ struct HeldOutput {
   /// A candidate run of the style search: each line goes to the scorer, and
   /// nothing is written.
   CandidateScorer* scorer = nullptr;
-  /// A first run: each line's indentation is recorded here (0 for a line
-  /// that keeps its own indentation), and nothing is written.
-  std::vector<std::int64_t>* recorded = nullptr;
-  /// A second run: the place of each line, in order; each line is written
-  /// with it as it comes. A line beyond them keeps the engine's place.
-  const std::vector<std::int64_t>* placed = nullptr;
-  std::size_t nextLine = 0;  ///< The next line's index into `placed`.
+  /// A first run: each line's indentation goes here (0 for a line that
+  /// keeps its own indentation), and nothing is written.
+  ComingCodeIndents* recorded = nullptr;
+  /// A second run: places each line, which is then written at that place
+  /// as it comes. Without it a line keeps the engine's place.
+  StreamPlacer* placed = nullptr;
 
   /// True when the run writes nothing: it scores or records its lines.
   bool Silent() const { return scorer != nullptr || recorded != nullptr; }

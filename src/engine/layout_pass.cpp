@@ -31,33 +31,27 @@ std::int64_t SourceWidth(std::string_view line) {
 }
 
 bool SourceLineCursor::Next(std::string_view& line) {
-  if (!havePending_) {
-    const std::size_t size = text_.size();
-    if (pos_ >= size || text_[pos_] == '\x1a') return false;
-    // One line as read, up to its line end or a Ctrl-Z.
-    const std::size_t end = static_cast<std::size_t>(
-        FindLineEnd(text_.data() + pos_, text_.data() + size) - text_.data());
-    pending_ = text_.substr(pos_, end - pos_);
-    havePending_ = true;
-    if (end < size && text_[end] != '\x1a') {
-      pos_ = end + 1;
-      if (text_[end] == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
-    } else {
-      pos_ = size;
-    }
-  }
-  // A form feed cuts the line; what follows the run of form feeds is a
-  // line of its own, even when it is empty.
-  const std::size_t ff = pending_.find('\f');
-  if (ff == std::string_view::npos) {
-    line = pending_;
-    havePending_ = false;
+  const std::size_t size = text_.size();
+  // After a run of form feeds the rest of the line is a line of its own,
+  // even when it is empty; otherwise the text ends at its end or a Ctrl-Z.
+  if (!afterFormFeed_ && (pos_ >= size || text_[pos_] == '\x1a')) return false;
+  const char* begin = text_.data() + pos_;
+  const char* end = text_.data() + size;
+  const char* stop = FindLineEndOrFormFeed(begin, end);
+  line = std::string_view(begin, static_cast<std::size_t>(stop - begin));
+  if (stop < end && *stop == '\f') {
+    while (stop < end && *stop == '\f') ++stop;
+    pos_ = static_cast<std::size_t>(stop - text_.data());
+    afterFormFeed_ = true;
     return true;
   }
-  line = pending_.substr(0, ff);
-  std::size_t rest = ff;
-  while (rest < pending_.size() && pending_[rest] == '\f') ++rest;
-  pending_ = pending_.substr(rest);
+  afterFormFeed_ = false;
+  if (stop == end || *stop == '\x1a') {
+    pos_ = size;
+  } else {
+    pos_ = static_cast<std::size_t>(stop - text_.data()) + 1;
+    if (*stop == '\r' && pos_ < size && text_[pos_] == '\n') ++pos_;
+  }
   return true;
 }
 
@@ -189,6 +183,10 @@ bool LineEnds(const LineTokens& t) {
   return t.bodyOpens || t.helper;
 }
 
+}  // namespace
+
+namespace {
+
 // The conditional directive groups of a text, as they open and close, for
 // placing their lines: a group whose every $IF, $ELSE and $ENDIF starts a
 // directive line, and whose lines all stand in one column, keeps them in
@@ -197,9 +195,11 @@ bool LineEnds(const LineTokens& t) {
 class DirectiveGroups {
  public:
   // A conditional met on line `line` of source width `width`; `leading`
-  // when it starts a directive line.
+  // when it starts a directive line. The lines of `result` that a group
+  // places are given their kind and reference when its outermost group
+  // closes: what the groups hold is then let go of.
   void Add(layout_words::Conditional conditional, std::int32_t line, std::int32_t width,
-           bool leading) {
+           bool leading, LineClassification& result) {
     using layout_words::Conditional;
     if (conditional == Conditional::Open) {
       Group g;
@@ -220,38 +220,76 @@ class DirectiveGroups {
     Group& g = groups_[static_cast<std::size_t>(open_.back())];
     g.allLead = g.allLead && leading;
     if (leading) {
-      g.lines.push_back(line);
+      // Its lines are chained in one list for all the groups.
+      const auto at = static_cast<std::int32_t>(lines_.size());
+      lines_.push_back({line, -1});
+      if (g.lastLine >= 0)
+        lines_[static_cast<std::size_t>(g.lastLine)].next = at;
+      else
+        g.firstLine = at;
+      g.lastLine = at;
       g.uniform = g.uniform && width == g.width;
       g.latest = line;
     }
     if (conditional == Conditional::Close) {
       g.closed = true;
       open_.pop_back();
+      if (open_.empty()) Place(result);
     }
   }
 
-  // Gives the lines of the groups their kind and reference line.
-  void Finish(LineClassification& result) const {
+  // Gives the lines of the groups still held, and the lines of those before,
+  // their kind and reference line, in order.
+  void Finish(LineClassification& result) {
+    Place(result);
     std::vector<std::int32_t>& anchors = result.groupAnchors;
+    std::sort(anchors.begin(), anchors.end());
+    anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
+    // A line placed from two lines keeps the one given last, as it would
+    // overwrite a reference.
+    auto& refs = result.groupReferences;
+    std::stable_sort(refs.begin(), refs.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<std::pair<std::int32_t, std::int32_t>> last;
+    for (const auto& r : refs) {
+      if (!last.empty() && last.back().first == r.first)
+        last.back() = r;
+      else
+        last.push_back(r);
+    }
+    refs.swap(last);
+    // The last line each anchor places.
+    result.groupAnchorLastUse.assign(anchors.size(), -1);
+    for (const auto& [line, from] : refs) {
+      const auto at = std::lower_bound(anchors.begin(), anchors.end(), from) - anchors.begin();
+      auto& lastUse = result.groupAnchorLastUse[static_cast<std::size_t>(at)];
+      lastUse = std::max(lastUse, line);
+    }
+  }
+
+ private:
+  // Gives the lines of the groups held their kind and reference line, and
+  // lets go of the groups.
+  void Place(LineClassification& result) {
     auto placeFrom = [&](std::int32_t line, std::int32_t from) {
       result.kinds[static_cast<std::size_t>(line)] = LineKind::GroupDirective;
-      result.references[static_cast<std::size_t>(line)] = from;
-      anchors.push_back(from);
+      result.groupReferences.emplace_back(line, from);
+      result.groupAnchors.push_back(from);
     };
     for (const Group& g : groups_) {
       if (!g.closed) continue;
       if (g.allLead && g.uniform)
-        for (std::int32_t line : g.lines) placeFrom(line, g.open);
+        for (std::int32_t k = g.firstLine; k >= 0; k = lines_[static_cast<std::size_t>(k)].next)
+          placeFrom(lines_[static_cast<std::size_t>(k)].line, g.open);
       if (g.openLeads && g.parent >= 0 && g.parentLine >= 0) {
         const Group& outer = groups_[static_cast<std::size_t>(g.parent)];
         if (outer.closed && outer.allLead) placeFrom(g.open, g.parentLine);
       }
     }
-    std::sort(anchors.begin(), anchors.end());
-    anchors.erase(std::unique(anchors.begin(), anchors.end()), anchors.end());
+    std::vector<Group>().swap(groups_);
+    std::vector<Line>().swap(lines_);
   }
 
- private:
   struct Group {
     std::int32_t open = -1;        // its first line
     std::int32_t width = 0;        // that line's source width
@@ -262,155 +300,347 @@ class DirectiveGroups {
     std::int32_t parent = -1;      // the group around it
     std::int32_t parentLine = -1;  // that group's line it stands after
     std::int32_t latest = -1;      // its last line that starts a directive line
-    std::vector<std::int32_t> lines;  // its $ELSE and $ENDIF lines
+    std::int32_t firstLine = -1;   // its $ELSE and $ENDIF lines: the first in lines_,
+    std::int32_t lastLine = -1;    // and the last
+  };
+  // A line of a group, and the next of the same group in lines_ (-1: none).
+  struct Line {
+    std::int32_t line;
+    std::int32_t next;
   };
   std::vector<Group> groups_;
+  std::vector<Line> lines_;
   std::vector<std::int32_t> open_;  // the groups still open, innermost last
 };
+
+// Sorts lines into kinds one after another, carrying what stays open from
+// one line to the next.
+class Classifier {
+ public:
+  explicit Classifier(CodeTokenList* codeTokens) : codeTokens_(codeTokens) {}
+
+  // Makes room for `lines` lines.
+  void Reserve(std::size_t lines) {
+    result_.kinds.reserve(lines);
+    result_.widths.Reserve(lines);
+    result_.openers.reserve(lines / 64 + 1);
+    // At most one entry per line: taken at once, the list never moves while
+    // it grows, which would hold it twice over for a moment.
+    if (codeTokens_ != nullptr) codeTokens_->reserve(codeTokens_->size() + lines);
+  }
+
+  void Add(std::string_view line);
+
+  LineClassification Finish() {
+    if (waiting_ > result_.waitingAtMost) result_.waitingAtMost = waiting_;
+    result_.anyCode = lastCode_ >= 0;
+    result_.unindented = indentedCode_ * 10 < codeLines_;
+    groups_.Finish(result_);
+    return std::move(result_);
+  }
+
+ private:
+  CodeTokenList* codeTokens_;
+  LineClassification result_;
+  TokenScanner scanner_;
+  std::size_t next_ = 0;              // the next line
+  std::int64_t lastCode_ = -1;        // the last code line so far
+  bool lastCodeEnds_ = true;          // whether it ends
+  bool lastCodeEndsInElse_ = false;   // whether its last token is ELSE
+  std::size_t waiting_ = 0;           // comment lines since the last code line
+  std::size_t codeLines_ = 0;         // the code lines so far
+  std::size_t indentedCode_ = 0;      // those of them indented at all
+  DirectiveGroups groups_;
+  // The conditionals of the current line: what each does, and whether it
+  // comes first on the line.
+  std::vector<std::pair<layout_words::Conditional, bool>> conditionals_;
+};
+
+void Classifier::Add(std::string_view line) {
+  const std::size_t index = next_++;
+  if (line.size() > result_.longestLine) result_.longestLine = line.size();
+  // The width of the leading blanks and tabs, as SourceWidth reads it, and
+  // where the text after them starts.
+  std::int64_t width = 0;
+  std::size_t start = 0;
+  for (; start < line.size(); ++start) {
+    if (line[start] == ' ') {
+      ++width;
+    } else if (line[start] == '\t') {
+      width = (width / 8 + 1) * 8;
+    } else {
+      break;
+    }
+  }
+  std::string_view text = line.substr(start);
+  if (width >= 8 && !text.empty()) {
+    if (line.substr(0, start).find('\t') != std::string_view::npos)
+      ++result_.tabMargins;
+    else
+      ++result_.blankMargins;
+  }
+
+  bool sawCase = false;  // the word CASE on this line
+  const bool startsInComment = scanner_.InComment();
+  const bool startsInAsm = scanner_.InAsm();
+  const bool startsNested = scanner_.Depth() > 0;
+
+  LineTokens tokens;
+  int tokenCount = 0;
+  bool colon = false, colonBracket = false;
+  bool afterColon = false;  // the token before was a ":"
+  bool afterEnd = false;  // the token before was END
+  EndTracker tracker;
+  bool anyComment = false;
+  bool opensComment = false;
+  bool firstCommentIsDirective = false;
+  scanner_.StartLine(text);
+  for (;;) {
+    layout_words::Piece piece = scanner_.Next();
+    if (piece.kind == layout_words::Piece::End) break;
+    if (piece.kind == layout_words::Piece::CommentOpen) {
+      if (piece.conditional != layout_words::Conditional::None)
+        conditionals_.emplace_back(piece.conditional, !anyComment && !tokens.any);
+      if (!anyComment && !tokens.any) firstCommentIsDirective = piece.directive;
+      anyComment = true;
+      opensComment = true;
+      continue;
+    }
+    if (piece.kind == layout_words::Piece::CommentRest) {
+      anyComment = true;
+      continue;
+    }
+    const Token& t = piece.token;
+    if (!tokens.any) {
+      tokens.any = true;
+      tokens.first = t;
+    }
+    tokens.last = t;
+    ++tokenCount;
+    tracker.Add(t, tokens);
+    if (afterColon && t.IsChar('(')) colonBracket = true;
+    afterColon = t.IsChar(':');
+    colon = colon || afterColon;
+    if (t.IsWord(LayoutWord::Case)) sawCase = true;
+    if (!result_.wholeProgram) {
+      if (afterEnd && t.IsChar('.')) result_.wholeProgram = true;
+      afterEnd = t.IsWord(LayoutWord::End);
+      if (t.IsWord(LayoutWord::Begin) || t.IsWord(LayoutWord::Asm)) result_.anyBlock = true;
+    }
+  }
+  tracker.Finish(tokens);
+
+  LineKind kind;
+  if (text.empty()) {
+    kind = LineKind::Blank;
+  } else if (startsInComment) {
+    kind = LineKind::CommentBody;
+  } else if (!tokens.any) {
+    // Nothing but comments (a line of blanks alone was taken above).
+    kind = firstCommentIsDirective ? LineKind::Directive : LineKind::Comment;
+    if (!anyComment) kind = LineKind::Blank;
+  } else if (startsInAsm && !tokens.first.IsWord(LayoutWord::End)) {
+    kind = LineKind::Asm;
+  } else if (lastCode_ >= 0 &&
+             (startsNested ||
+              (!lastCodeEnds_ &&
+               !(tokens.first.type == Token::Word && StartsOwnLine(tokens.first.word))))) {
+    kind = LineKind::Continuation;
+  } else {
+    kind = LineKind::Code;
+  }
+  result_.kinds.push_back(kind);
+  const auto shownWidth = static_cast<std::int32_t>(width < kWidestSource ? width : kWidestSource);
+  result_.widths.Add(kind == LineKind::Blank, shownWidth);
+  for (const auto& [conditional, first] : conditionals_)
+    groups_.Add(conditional, static_cast<std::int32_t>(index), shownWidth,
+                first && kind == LineKind::Directive, result_);
+  conditionals_.clear();
+  if (!result_.wholeProgram && kind == LineKind::Code && tokens.first.type == Token::Word &&
+      NamesAWhole(tokens.first.word))
+    result_.wholeProgram = true;
+  if ((index & 63) == 0) result_.openers.push_back(0);
+  if (opensComment) result_.openers.back() |= std::uint64_t{1} << (index & 63);
+  if (codeTokens_ != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
+    codeTokens_->push_back({tokens.first, tokens.last, tokenCount == 1, colon, colonBracket});
+
+  if (kind == LineKind::Comment || kind == LineKind::Directive) {
+    ++waiting_;
+  } else if (IsCodeLine(kind)) {
+    ++codeLines_;
+    if (width > 0) ++indentedCode_;
+    if (waiting_ > result_.waitingAtMost) result_.waitingAtMost = waiting_;
+    waiting_ = 0;
+    lastCode_ = static_cast<std::int64_t>(index);
+    lastCodeEnds_ = LineEnds(tokens);
+    if (lastCodeEndsInElse_ && tokens.first.IsWord(LayoutWord::If)) result_.elseThenIf = true;
+    lastCodeEndsInElse_ = tokens.last.IsWord(LayoutWord::Else);
+    if (sawCase) result_.anyCase = true;
+  }
+}
 
 }  // namespace
 
 LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
-                                 std::vector<CodeLineTokens>* codeTokens) {
-  LineClassification result;
-  const std::size_t count = lines.size();
-  result.kinds.resize(count);
-  result.widths.resize(count);
-  result.references.assign(count, -1);
-  // At most one entry per line: taken at once, the list never moves while it
-  // grows, which would hold it twice over for a moment.
-  if (codeTokens != nullptr) codeTokens->reserve(codeTokens->size() + count);
+                                 CodeTokenList* codeTokens) {
+  Classifier classifier(codeTokens);
+  for (std::string_view line : lines) classifier.Add(line);
+  return classifier.Finish();
+}
 
-  TokenScanner scanner;
-  std::int32_t lastCode = -1;        // the last code line so far
-  bool lastCodeEnds = true;          // whether it ends
-  bool lastCodeEndsInElse = false;   // whether its last token is ELSE
-  std::int32_t commentStart = -1;    // the line the open comment began on
-  std::vector<std::int32_t> waiting;  // comment lines still looking for a next code line
-  DirectiveGroups groups;
-  // The conditionals of the current line: what each does, and whether it
-  // comes first on the line.
-  std::vector<std::pair<layout_words::Conditional, bool>> conditionals;
+LineClassification ClassifyText(std::string_view text, CodeTokenList* codeTokens) {
+  // Room for as many lines as the text can hold, made once: a record grown
+  // line by line would need up to twice its room while it grows.
+  const std::size_t lines = CountLineEndBytes(text.data(), text.data() + text.size()) + 1;
+  Classifier classifier(codeTokens);
+  classifier.Reserve(lines);
+  SourceLineCursor cursor(text);
+  for (std::string_view line; cursor.Next(line);) classifier.Add(line);
+  return classifier.Finish();
+}
 
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string_view line = lines[i];
-    const std::int64_t width = SourceWidth(line);
-    result.widths[i] = static_cast<std::int32_t>(width < kWidestSource ? width : kWidestSource);
-    std::size_t start = 0;
-    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
-    std::string_view text = line.substr(start);
-    if (width >= 8 && !text.empty()) {
-      if (line.substr(0, start).find('\t') != std::string_view::npos)
-        ++result.tabMargins;
-      else
-        ++result.blankMargins;
-    }
-
-    bool sawCase = false;  // the word CASE on this line
-    const bool startsInComment = scanner.InComment();
-    const bool startsInAsm = scanner.InAsm();
-    const bool startsNested = scanner.Depth() > 0;
-    const std::int32_t openedOn = commentStart;
-    const auto index = static_cast<std::int32_t>(i);
-
-    LineTokens tokens;
-    int tokenCount = 0;
-    bool colon = false, colonBracket = false;
-    bool afterColon = false;  // the token before was a ":"
-    bool afterEnd = false;  // the token before was END
-    EndTracker tracker;
-    bool anyComment = false;
-    bool firstCommentIsDirective = false;
-    scanner.StartLine(text);
-    for (;;) {
-      layout_words::Piece piece = scanner.Next();
-      if (piece.kind == layout_words::Piece::End) break;
-      if (piece.kind == layout_words::Piece::CommentOpen) {
-        if (piece.conditional != layout_words::Conditional::None)
-          conditionals.emplace_back(piece.conditional, !anyComment && !tokens.any);
-        if (!anyComment && !tokens.any) firstCommentIsDirective = piece.directive;
-        anyComment = true;
-        commentStart = index;
-        continue;
-      }
-      if (piece.kind == layout_words::Piece::CommentRest) {
-        anyComment = true;
-        continue;
-      }
-      const Token& t = piece.token;
-      if (!tokens.any) {
-        tokens.any = true;
-        tokens.first = t;
-      }
-      tokens.last = t;
-      ++tokenCount;
-      tracker.Add(t, tokens);
-      if (afterColon && t.IsChar('(')) colonBracket = true;
-      afterColon = t.IsChar(':');
-      colon = colon || afterColon;
-      if (t.IsWord(LayoutWord::Case)) sawCase = true;
-      if (!result.wholeProgram) {
-        if (afterEnd && t.IsChar('.')) result.wholeProgram = true;
-        afterEnd = t.IsWord(LayoutWord::End);
-        if (t.IsWord(LayoutWord::Begin) || t.IsWord(LayoutWord::Asm)) result.anyBlock = true;
-      }
-    }
-    tracker.Finish(tokens);
-
-    LineKind kind;
-    if (text.empty()) {
-      kind = LineKind::Blank;
-    } else if (startsInComment) {
-      kind = LineKind::CommentBody;
-      result.references[i] = openedOn;
-    } else if (!tokens.any) {
-      // Nothing but comments (a line of blanks alone was taken above).
-      kind = firstCommentIsDirective ? LineKind::Directive : LineKind::Comment;
-      if (!anyComment) kind = LineKind::Blank;
-    } else if (startsInAsm && !tokens.first.IsWord(LayoutWord::End)) {
-      kind = LineKind::Asm;
-    } else if (lastCode >= 0 &&
-               (startsNested ||
-                (!lastCodeEnds &&
-                 !(tokens.first.type == Token::Word && StartsOwnLine(tokens.first.word))))) {
-      kind = LineKind::Continuation;
-    } else {
-      kind = LineKind::Code;
-    }
-    result.kinds[i] = kind;
-    for (const auto& [conditional, first] : conditionals)
-      groups.Add(conditional, index, result.widths[i], first && kind == LineKind::Directive);
-    conditionals.clear();
-    if (!result.wholeProgram && kind == LineKind::Code && tokens.first.type == Token::Word &&
-        NamesAWhole(tokens.first.word))
-      result.wholeProgram = true;
-    if (codeTokens != nullptr && (kind == LineKind::Code || kind == LineKind::Asm))
-      codeTokens->push_back({tokens.first, tokens.last, tokenCount == 1, colon, colonBracket});
-
-    if (kind == LineKind::Comment || kind == LineKind::Directive) {
-      waiting.push_back(index);
-    } else if (IsCodeLine(kind)) {
-      if (kind != LineKind::Code) result.references[i] = lastCode;
-      for (std::int32_t w : waiting) result.references[static_cast<std::size_t>(w)] = index;
-      waiting.clear();
-      lastCode = index;
-      lastCodeEnds = LineEnds(tokens);
-      if (lastCodeEndsInElse && tokens.first.IsWord(LayoutWord::If)) result.elseThenIf = true;
-      lastCodeEndsInElse = tokens.last.IsWord(LayoutWord::Else);
-      if (sawCase) result.anyCase = true;
-    }
+std::int64_t LineClassification::ReferenceOf(std::size_t line) const {
+  const std::size_t count = kinds.size();
+  // The last code line before `line`, or -1.
+  auto codeBefore = [&]() -> std::int64_t {
+    for (std::size_t j = line; j-- > 0;)
+      if (IsCodeLine(kinds[j])) return static_cast<std::int64_t>(j);
+    return -1;
+  };
+  switch (kinds[line]) {
+    case LineKind::Asm:
+    case LineKind::Continuation:
+      return codeBefore();
+    case LineKind::Comment:
+    case LineKind::Directive:
+      for (std::size_t j = line + 1; j < count; ++j)
+        if (IsCodeLine(kinds[j])) return static_cast<std::int64_t>(j);
+      return codeBefore();
+    case LineKind::CommentBody:
+      for (std::size_t j = line; j-- > 0;)
+        if (OpensComment(j)) return static_cast<std::int64_t>(j);
+      return -1;
+    case LineKind::GroupDirective:
+      return GroupReferenceOf(line);
+    default:
+      return -1;
   }
-  // Comment lines after the last code line measure from that line.
-  for (std::int32_t w : waiting) result.references[static_cast<std::size_t>(w)] = lastCode;
-  std::size_t code = 0, indented = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!IsCodeLine(result.kinds[i])) continue;
-    ++code;
-    if (result.widths[i] > 0) ++indented;
+}
+
+std::int64_t LineClassification::GroupReferenceOf(std::size_t line) const {
+  const auto at = std::lower_bound(
+      groupReferences.begin(), groupReferences.end(), static_cast<std::int32_t>(line),
+      [](const std::pair<std::int32_t, std::int32_t>& r, std::int32_t l) { return r.first < l; });
+  return at != groupReferences.end() && at->first == static_cast<std::int32_t>(line) ? at->second
+                                                                                      : -1;
+}
+
+StreamPlacer::StreamPlacer(const LineClassification& lines, const ComingCodeIndents& coming)
+    : lines_(lines), coming_(coming), placing_(coming.Lines() == lines.kinds.size()) {}
+
+std::int64_t StreamPlacer::CodePlace(LineKind kind, std::int64_t width,
+                                     std::int64_t engine) const {
+  const Placed& r = lastCode_;
+  if (r.line < 0) return engine;
+  // In a source with no layout of its own two flush-left lines say
+  // nothing, and the engine decides; nor does a continuation land on the
+  // outermost level by its offset there. An indented source is followed:
+  // a table its author wrote flush left stays so.
+  if (lines_.unindented && width == 0 && r.width == 0) return engine;
+  const std::int64_t f = std::max<std::int64_t>(1, r.place + width - r.width);
+  if (lines_.unindented && kind == LineKind::Continuation && f == 1) return engine;
+  return f;
+}
+
+void StreamPlacer::FindNextCode(std::size_t from) {
+  const std::size_t count = lines_.kinds.size();
+  std::size_t text = nextText_;  // the number of line `from` + 1 among the lines with text
+  for (std::size_t j = from + 1; j < count; ++j) {
+    const LineKind kind = lines_.kinds[j];
+    if (IsCodeLine(kind)) {
+      const std::int64_t width = lines_.widths.OfText(text);
+      // What the first run noted of it; a code line that ends a run of
+      // comment lines is always among them.
+      const std::int64_t engine = nextComing_ < coming_.Count() ? coming_[nextComing_] : 0;
+      ++nextComing_;
+      nextCode_ = {static_cast<std::int64_t>(j), width,
+                   kind == LineKind::Code ? engine : CodePlace(kind, width, engine)};
+      return;
+    }
+    if (kind != LineKind::Blank) ++text;
   }
-  result.unindented = indented * 10 < code;
-  groups.Finish(result);
-  return result;
+  // None comes: the comment lines from here on measure from the last one.
+  noMoreCode_ = true;
+}
+
+std::int64_t StreamPlacer::NextOther(std::int64_t engine) {
+  const std::size_t i = next_++;
+  if (!placing_ || i >= lines_.kinds.size()) return engine;
+  const LineKind kind = lines_.kinds[i];
+  const std::int64_t width = kind == LineKind::Blank ? 0 : lines_.widths.OfText(nextText_++);
+  // Line i at its source offset from a line placed at `from` with width
+  // `fromWidth`, never left of the outermost level.
+  auto relative = [&](const Placed& r) {
+    return std::max<std::int64_t>(1, r.place + width - r.width);
+  };
+  std::int64_t place = engine;
+  switch (kind) {
+    case LineKind::Continuation:
+    case LineKind::Asm:
+      place = CodePlace(kind, width, engine);
+      break;
+    case LineKind::Comment:
+    case LineKind::Directive: {
+      if (!noMoreCode_ && nextCode_.line < static_cast<std::int64_t>(i)) FindNextCode(i);
+      const Placed& r = noMoreCode_ ? lastCode_ : nextCode_;
+      if (r.line < 0) break;
+      if (kind == LineKind::Directive && width == 0 && r.width == 0) break;
+      place = relative(r);
+      break;
+    }
+    case LineKind::CommentBody:
+      if (opener_.line >= 0) place = relative(opener_);
+      break;
+    case LineKind::GroupDirective: {
+      // From a line of its group, or of the group around it, passed before.
+      const auto& refs = lines_.groupReferences;
+      while (nextGroupLine_ < refs.size() &&
+             refs[nextGroupLine_].first < static_cast<std::int32_t>(i))
+        ++nextGroupLine_;
+      if (nextGroupLine_ == refs.size()) break;
+      const std::int64_t from = refs[nextGroupLine_].second;
+      for (auto a = anchors_.rbegin(); a != anchors_.rend(); ++a) {
+        if (a->at.line != from) continue;
+        place = relative(a->at);
+        break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  if (IsCodeLine(kind)) lastCode_ = {static_cast<std::int64_t>(i), width, place};
+  if (lines_.OpensComment(i)) opener_ = {static_cast<std::int64_t>(i), width, place};
+  PassAnchor(i, width, place);
+  return place;
+}
+
+void StreamPlacer::PassAnchor(std::size_t i, std::int64_t width, std::int64_t place) {
+  const auto& anchors = lines_.groupAnchors;
+  if (nextAnchor_ < anchors.size() && anchors[nextAnchor_] == static_cast<std::int32_t>(i)) {
+    anchors_.push_back(
+        {{static_cast<std::int64_t>(i), width, place}, lines_.groupAnchorLastUse[nextAnchor_]});
+    ++nextAnchor_;
+  }
+  // The anchors no line to come is placed from go, now and then, so that a
+  // text of many groups holds only those under way.
+  if (anchors_.size() > 2 * anchorsKept_ + 8) {
+    const auto now = static_cast<std::int64_t>(i);
+    anchors_.erase(std::remove_if(anchors_.begin(), anchors_.end(),
+                                  [&](const Anchor& a) { return a.lastUse < now; }),
+                   anchors_.end());
+    anchorsKept_ = anchors_.size();
+  }
 }
 
 std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
@@ -423,44 +653,10 @@ std::vector<std::int64_t> PlaceLines(const LineClassification& lines,
 void PlaceLinesInPlace(const LineClassification& lines, std::vector<std::int64_t>& placed) {
   const std::size_t count = lines.kinds.size();
   placed.resize(count, 1);
-  const auto& w = lines.widths;
-  // Line i at its source offset from line r, never left of the outermost level.
-  auto relative = [&](std::size_t i, std::size_t r) {
-    return std::max<std::int64_t>(1, placed[r] + std::int64_t{w[i]} - w[r]);
-  };
-
-  // Code lines first, in order: a continuation or ASM line follows the code
-  // line before it, which has its place by then.
-  for (std::size_t i = 0; i < count; ++i) {
-    LineKind kind = lines.kinds[i];
-    if (kind != LineKind::Continuation && kind != LineKind::Asm) continue;
-    std::int64_t ref = lines.references[i];
-    if (ref < 0) continue;
-    auto r = static_cast<std::size_t>(ref);
-    // In a source with no layout of its own two flush-left lines say
-    // nothing, and the engine decides; nor does a continuation land on the
-    // outermost level by its offset there. An indented source is followed:
-    // a table its author wrote flush left stays so.
-    if (lines.unindented && w[i] == 0 && w[r] == 0) continue;
-    std::int64_t f = relative(i, r);
-    if (lines.unindented && kind == LineKind::Continuation && f == 1) continue;
-    placed[i] = f;
-  }
-  // Then comment lines from the code line they belong to, and comment bodies
-  // from the line their comment began on, which comes earlier.
-  for (std::size_t i = 0; i < count; ++i) {
-    LineKind kind = lines.kinds[i];
-    std::int64_t ref = lines.references[i];
-    if (ref < 0) continue;
-    auto r = static_cast<std::size_t>(ref);
-    if (kind == LineKind::Comment) {
-      placed[i] = relative(i, r);
-    } else if (kind == LineKind::Directive) {
-      if (!(w[i] == 0 && w[r] == 0)) placed[i] = relative(i, r);
-    } else if (kind == LineKind::CommentBody || kind == LineKind::GroupDirective) {
-      placed[i] = relative(i, r);
-    }
-  }
+  ComingCodeIndents coming(lines);
+  for (std::int64_t e : placed) coming.Add(e);
+  StreamPlacer placer(lines, coming);
+  for (std::int64_t& e : placed) e = placer.Next(e);
 }
 
 }  // namespace nivelo

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/layout_words.h"
+#include "engine/packed_values.h"
 
 namespace nivelo {
 
@@ -35,20 +37,70 @@ inline bool IsCodeLine(LineKind kind) {
   return kind == LineKind::Asm || kind == LineKind::Continuation || kind == LineKind::Code;
 }
 
-/// The kinds of a text's lines, their source widths, and for each line the
-/// line its placement is measured from.
+/// The source widths of a text's lines: a bit for each line says whether it
+/// has text, and each line with text has its width in a byte when it is
+/// narrower than 255 columns, so that a blank line costs a bit and a count,
+/// and a line of text little more than a byte.
+class LineWidths {
+ public:
+  /// Appends the next line: blank, or with text at `width`.
+  void Add(bool blank, std::int32_t width) {
+    const std::size_t line = lines_++;
+    if ((line & 63) == 0) {
+      textBits_.push_back(0);
+      textBefore_.push_back(static_cast<std::uint32_t>(widths_.size()));
+    }
+    if (blank) return;
+    textBits_.back() |= std::uint64_t{1} << (line & 63);
+    widths_.push_back(width);
+  }
+  /// The width of line `line`; 0 for a blank line.
+  std::int32_t operator[](std::size_t line) const {
+    if ((textBits_[line >> 6] >> (line & 63) & 1) == 0) return 0;
+    return OfText(TextLinesBefore(line));
+  }
+  /// How many lines there are.
+  std::size_t size() const { return lines_; }
+  /// How many of the lines before `line` have text: the number of a line
+  /// with text among them.
+  std::size_t TextLinesBefore(std::size_t line) const {
+    const std::uint64_t below = (std::uint64_t{1} << (line & 63)) - 1;
+    return textBefore_[line >> 6] +
+           static_cast<std::size_t>(__builtin_popcountll(textBits_[line >> 6] & below));
+  }
+  /// The width of the line with text numbered `number` (from 0).
+  std::int32_t OfText(std::size_t number) const {
+    return static_cast<std::int32_t>(widths_[number]);
+  }
+  /// Makes room for `lines` lines.
+  void Reserve(std::size_t lines) {
+    textBits_.reserve(lines / 64 + 1);
+    textBefore_.reserve(lines / 64 + 1);
+  }
+
+ private:
+  std::size_t lines_ = 0;
+  std::vector<std::uint64_t> textBits_;    // a bit a line: it has text
+  std::vector<std::uint32_t> textBefore_;  // for each 64 lines: the lines with text before
+  PackedInts<0> widths_;                   // the widths of the lines with text
+};
+
+/// The kinds of a text's lines, their source widths, and which lines open
+/// a comment; from these follows, for each line, the line its placement is
+/// measured from (ReferenceOf), without its being held.
 struct LineClassification {
   std::vector<LineKind> kinds;         ///< One kind per line.
-  /// The source width W of each line (at most kWidestSource).
-  std::vector<std::int32_t> widths;
-  /// The reference line of each line: the code line before (Asm,
-  /// Continuation), the next code line or else the last one (Comment,
-  /// Directive), the line its comment began on (CommentBody), the group's
-  /// line it is placed from (GroupDirective); -1 when the line has none or
-  /// needs none.
-  std::vector<std::int32_t> references;
-  /// The lines that GroupDirective lines are placed from, in order.
+  /// The source width W of each line (at most kWidestSource; 0 when blank).
+  LineWidths widths;
+  /// A bit a line: the line opens a comment (any "{", "(*" or "//" on it).
+  /// A comment body measures from the last such line before it.
+  std::vector<std::uint64_t> openers;
+  /// Each GroupDirective line with the line it is placed from, in order.
+  std::vector<std::pair<std::int32_t, std::int32_t>> groupReferences;
+  /// The lines that GroupDirective lines are placed from, in order, and for
+  /// each the last GroupDirective line placed from it.
   std::vector<std::int32_t> groupAnchors;
+  std::vector<std::int32_t> groupAnchorLastUse;
   /// Of the lines with text whose margin is 8 columns or more: those with a
   /// tab in it, and those made of blanks alone.
   std::int64_t tabMargins = 0;
@@ -69,6 +121,27 @@ struct LineClassification {
   /// Under a tenth of the code lines are indented at all: the source shows
   /// no layout of its own, so two flush-left lines say nothing.
   bool unindented = false;
+  /// Some line is a code line (Asm, Continuation or Code).
+  bool anyCode = false;
+  /// The length of the longest line, in bytes.
+  std::size_t longestLine = 0;
+  /// The most comment and directive lines between two code lines (or before
+  /// the first, or after the last): the most lines a run holds back, each
+  /// waiting for the code line it is placed from.
+  std::size_t waitingAtMost = 0;
+
+  /// True when line `line` opens a comment.
+  bool OpensComment(std::size_t line) const { return (openers[line >> 6] >> (line & 63) & 1) != 0; }
+  /// The reference line of line `line`: the code line before (Asm,
+  /// Continuation), the next code line or else the last one (Comment,
+  /// Directive), the last line before that opens a comment (CommentBody),
+  /// the group's line it is placed from (GroupDirective); -1 when the line
+  /// has none or needs none. Looked for from `line` on, so it takes as long
+  /// as the lines between: the runs follow the references as the lines come
+  /// instead.
+  std::int64_t ReferenceOf(std::size_t line) const;
+  /// The line a GroupDirective line is placed from.
+  std::int64_t GroupReferenceOf(std::size_t line) const;
 };
 
 /// The widest source width kept: wider leading white space counts as this
@@ -92,9 +165,8 @@ class SourceLineCursor {
 
  private:
   std::string_view text_;
-  std::size_t pos_ = 0;       // the start of the next line end's line
-  std::string_view pending_;  // what follows a form feed in the line read last
-  bool havePending_ = false;  // `pending_` is still to be split
+  std::size_t pos_ = 0;          // where the next line starts
+  bool afterFormFeed_ = false;   // the line read last ended at a run of form feeds
 };
 
 /// Splits a text into its lines, as SourceLineCursor reads them.
@@ -110,12 +182,186 @@ struct CodeLineTokens {
   bool colonBracket = false;  ///< A ":" right before a "(": a variant of a record.
 };
 
+/// The tokens of many code lines, in four bytes each: a token in eleven
+/// bits (its type, and its word or character), then the three flags.
+class CodeTokenList {
+ public:
+  /// Appends the tokens of the next line.
+  void push_back(const CodeLineTokens& tokens) {
+    packed_.push_back(Pack(tokens.first) | Pack(tokens.last) << 11 |
+                      std::uint32_t{tokens.lone} << 22 | std::uint32_t{tokens.colon} << 23 |
+                      std::uint32_t{tokens.colonBracket} << 24);
+  }
+  /// The tokens of line `k` of the list.
+  CodeLineTokens operator[](std::size_t k) const {
+    const std::uint32_t bits = packed_[k];
+    CodeLineTokens tokens;
+    tokens.first = Unpack(bits & 2047);
+    tokens.last = Unpack(bits >> 11 & 2047);
+    tokens.lone = (bits >> 22 & 1) != 0;
+    tokens.colon = (bits >> 23 & 1) != 0;
+    tokens.colonBracket = (bits >> 24 & 1) != 0;
+    return tokens;
+  }
+  /// How many lines there are.
+  std::size_t size() const { return packed_.size(); }
+  /// Makes room for `n` lines.
+  void reserve(std::size_t n) { packed_.reserve(n); }
+  /// Removes every line and lets go of their room.
+  void Release() { std::vector<std::uint32_t>().swap(packed_); }
+
+ private:
+  using Token = layout_words::Token;
+  static std::uint32_t Pack(const Token& t) {
+    const std::uint32_t payload = t.type == Token::Word   ? static_cast<std::uint32_t>(t.word)
+                                  : t.type == Token::Char ? static_cast<unsigned char>(t.ch)
+                                                          : 0u;
+    return static_cast<std::uint32_t>(t.type) << 8 | payload;
+  }
+  static Token Unpack(std::uint32_t bits) {
+    Token t;
+    t.type = static_cast<Token::Type>(bits >> 8 & 7);
+    if (t.type == Token::Word) t.word = static_cast<layout_words::LayoutWord>(bits & 255);
+    if (t.type == Token::Char) t.ch = static_cast<char>(bits & 255);
+    return t;
+  }
+
+  std::vector<std::uint32_t> packed_;
+};
+
 /// Classifies the lines of a source, in order. With `codeTokens`, the
 /// tokens of every Code and Asm line are kept there too, in order: they are
 /// the same a scan of the line on its own finds, as such a line never
 /// starts inside a comment.
 LineClassification ClassifyLines(const std::vector<std::string_view>& lines,
-                                 std::vector<CodeLineTokens>* codeTokens = nullptr);
+                                 CodeTokenList* codeTokens = nullptr);
+
+/// The same for the lines of a text, as SourceLineCursor reads them; the
+/// lines themselves are never held.
+LineClassification ClassifyText(std::string_view text, CodeTokenList* codeTokens = nullptr);
+
+/// What the run that writes a text needs of a run before it with the same
+/// settings, which wrote nothing: the engine indentation of each code line
+/// that comment or directive lines before it are placed from (one for each
+/// run of such lines), and how many lines there were. Those comment lines
+/// come before their code line, so the writing run cannot know its place
+/// when it writes them; every other line it places from what it has seen.
+class ComingCodeIndents {
+ public:
+  ComingCodeIndents() = default;
+  /// Follows the lines of `lines`, which must outlive it.
+  explicit ComingCodeIndents(const LineClassification& lines) : lines_(&lines) {}
+  /// The next line was written with engine indentation `engine` (0 for a
+  /// line that keeps its own indentation).
+  void Add(std::int64_t engine) {
+    const std::size_t i = next_++;
+    if (i >= lines_->kinds.size()) return;
+    const LineKind kind = lines_->kinds[i];
+    if (kind == LineKind::Comment || kind == LineKind::Directive) {
+      waiting_ = true;
+    } else if (IsCodeLine(kind)) {
+      if (waiting_) values_.push_back(engine);
+      waiting_ = false;
+      if (keepCode_ && kind == LineKind::Code) code_.push_back(engine);
+    }
+  }
+  /// Keeps the engine indentation of every Code line too, in order (what a
+  /// fragment's base is read from).
+  void KeepCodeLines() { keepCode_ = true; }
+  /// True when it keeps them.
+  bool KeepsCodeLines() const { return keepCode_; }
+  /// How many Code lines were kept.
+  std::size_t CodeCount() const { return code_.size(); }
+  /// The engine indentation of the `k`-th Code line.
+  std::int64_t Code(std::size_t k) const { return code_[k]; }
+  /// For one who follows the lines itself instead of passing each to Add:
+  /// the code line after a run of comment lines came with `engine`, ...
+  void AddComing(std::int64_t engine) { values_.push_back(engine); }
+  /// ... a Code line came with `engine` (kept when KeepsCodeLines), ...
+  void AddCode(std::int64_t engine) { code_.push_back(engine); }
+  /// ... and `lines` lines came in all.
+  void SetLines(std::size_t lines) { next_ = lines; }
+  /// How many lines came.
+  std::size_t Lines() const { return next_; }
+  /// How many indentations are kept.
+  std::size_t Count() const { return values_.size(); }
+  /// The indentation kept `k`-th.
+  std::int64_t operator[](std::size_t k) const { return values_[k]; }
+
+ private:
+  const LineClassification* lines_ = nullptr;
+  std::size_t next_ = 0;    // the next line
+  bool waiting_ = false;    // a comment or directive line since the last code line
+  PackedInts<-1> values_;   // the indentations kept
+  bool keepCode_ = false;   // every Code line's is kept too, in code_
+  PackedInts<-1> code_;
+};
+
+/// Places the lines of a writing run as they come, where PlaceLines would
+/// place them: from the engine indentation E of each line, what the run has
+/// placed so far, and what `coming` noted of the code lines after comment
+/// lines. When `coming` counted other lines than `lines` holds, every line
+/// keeps the engine's place. Both must outlive it.
+class StreamPlacer {
+ public:
+  StreamPlacer(const LineClassification& lines, const ComingCodeIndents& coming);
+  /// The indentation F of the next line, which the engine wrote with E =
+  /// `engine` (0 for a line that keeps its own indentation).
+  std::int64_t Next(std::int64_t engine) {
+    const std::size_t i = next_;
+    if (placing_ && i < lines_.kinds.size()) {
+      // Most lines are code or blank lines that open no comment: they
+      // stand where the engine puts them.
+      const LineKind kind = lines_.kinds[i];
+      if ((kind == LineKind::Code || kind == LineKind::Blank) && !lines_.OpensComment(i)) {
+        ++next_;
+        if (kind == LineKind::Code)
+          lastCode_ = {static_cast<std::int64_t>(i), lines_.widths.OfText(nextText_++), engine};
+        return engine;
+      }
+    }
+    return NextOther(engine);
+  }
+
+ private:
+  // Next for any line.
+  std::int64_t NextOther(std::int64_t engine);
+  // A line placed: its index (-1 for none), source width and place.
+  struct Placed {
+    std::int64_t line = -1;
+    std::int64_t width = 0;
+    std::int64_t place = 0;
+  };
+  // The place of a continuation or ASM line of `width`, from the last code line.
+  std::int64_t CodePlace(LineKind kind, std::int64_t width, std::int64_t engine) const;
+  // Finds the code line after line `from` and works out its place.
+  void FindNextCode(std::size_t from);
+
+  // Takes note of line i, placed at `place`, when group directives are
+  // placed from it.
+  void PassAnchor(std::size_t i, std::int64_t width, std::int64_t place);
+
+  const LineClassification& lines_;
+  const ComingCodeIndents& coming_;
+  bool placing_;                // the counts agree
+  std::size_t next_ = 0;        // the next line
+  std::size_t nextText_ = 0;    // its number among the lines with text
+  std::size_t nextComing_ = 0;  // the next indentation of `coming_`
+  Placed lastCode_;             // the last code line
+  Placed opener_;               // the last line that opened a comment
+  Placed nextCode_;             // the code line the comment lines under way measure from
+  bool noMoreCode_ = false;     // no code line follows the comment lines under way
+  // The group directives' anchors passed that lines to come are placed
+  // from, in order, with their last such line.
+  struct Anchor {
+    Placed at;
+    std::int64_t lastUse;
+  };
+  std::vector<Anchor> anchors_;
+  std::size_t nextAnchor_ = 0;     // the next anchor to pass
+  std::size_t anchorsKept_ = 0;    // how many anchors_ held when last thinned
+  std::size_t nextGroupLine_ = 0;  // the next GroupDirective line's reference
+};
 
 /// Turns the indentation E the engine wrote every line with into the
 /// indentation F the line gets (both count the outermost level as 1).

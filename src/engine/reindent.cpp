@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -102,9 +104,28 @@ bool DeclarationsOnly(const LineClassification& classes) {
   return !classes.wholeProgram && !classes.anyBlock;
 }
 
+// How many candidate styles may run side by side over a text. Each run
+// holds the text's longest line and the lines that wait for their code
+// line, besides buffers of its own, and for a fragment what it keeps of
+// every Code line; together they may hold as much as the text, or a few MB
+// for a small one, so that a text of one huge line runs its candidates one
+// at a time.
+unsigned CandidateThreads(unsigned threads, std::size_t textSize,
+                          const LineClassification& classes) {
+  constexpr std::size_t kRunBuffers = std::size_t{160} << 10;  // input and output blocks and the rest
+  constexpr std::size_t kHeldRun = 64;  // a scorer's record of held lines, at most, with room
+  std::size_t perRun =
+      kRunBuffers + classes.longestLine + kHeldRun * (2 * classes.waitingAtMost + 1);
+  if (!classes.wholeProgram) perRun += classes.kinds.size();
+  const std::size_t room = std::max<std::size_t>(textSize, std::size_t{4} << 20);
+  return static_cast<unsigned>(
+      std::max<std::size_t>(1, std::min<std::size_t>(threads, room / perRun)));
+}
+
 // The style of a text whose lines and their kinds are known, its candidates
-// run with the fragment base `base`.
-Derivation DeriveStyleOfLines(std::string_view text, const std::vector<CodeLineTokens>& codeTokens,
+// run with the fragment base `base`; `seed` gives the seed when one is asked
+// for.
+Derivation DeriveStyleOfLines(std::string_view text, const std::function<Style()>& seed,
                               const LineClassification& classes, const KeywordTable& keywords,
                               unsigned threads, std::int64_t base, bool keepIndentation) {
   // Candidates run plainly: INDENT ON, no listing, every word as written.
@@ -122,7 +143,8 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::vector<CodeLineT
     held.scorer = &scorer;
     ScanOnce(settings, keywords, in, out, console, held);
   };
-  return DeriveStyle(codeTokens, classes, runCandidate, threads, keepIndentation);
+  return DeriveStyle(seed, classes, runCandidate, CandidateThreads(threads, text.size(), classes),
+                     keepIndentation);
 }
 
 // True when a final run with `settings` places every line where a plain
@@ -186,16 +208,23 @@ class ShiftCounts {
 // right, that is the base (or, with none, when most of those in the first
 // section do); otherwise, when most of those in the first section need one
 // to the left, that (at most kLeftmostBase); else 0.
-std::int64_t FragmentBaseOf(const LineClassification& classes,
-                            const std::vector<std::int64_t>& plain,
-                            const std::vector<std::int64_t>& leftmost) {
+std::int64_t FragmentBaseOf(const LineClassification& classes, const ComingCodeIndents& plain,
+                            const ComingCodeIndents& leftmost) {
   const std::size_t count = classes.kinds.size();
-  if (plain.size() != count || leftmost.size() != count) return 0;
+  if (plain.Lines() != count || leftmost.Lines() != count) return 0;
   ShiftCounts first, rest;
+  std::size_t text = 0, code = 0;  // the next line's number among those with text, and Code lines
   for (std::size_t i = 0; i < count; ++i) {
-    if (classes.kinds[i] != LineKind::Code || plain[i] == 0) continue;  // 0: copied
-    const std::int64_t shift = classes.widths[i] - std::max<std::int64_t>(plain[i] - 1, 0);
-    (plain[i] != leftmost[i] ? first : rest).Add(shift);
+    const LineKind kind = classes.kinds[i];
+    if (kind == LineKind::Blank) continue;
+    const std::int64_t width = classes.widths.OfText(text++);
+    if (kind != LineKind::Code) continue;
+    if (code >= plain.CodeCount() || code >= leftmost.CodeCount()) return 0;
+    const std::int64_t e = plain.Code(code), left = leftmost.Code(code);
+    ++code;
+    if (e == 0) continue;  // copied
+    const std::int64_t shift = width - std::max<std::int64_t>(e - 1, 0);
+    (e != left ? first : rest).Add(shift);
   }
   const std::int64_t right = rest.Empty() ? first.Mode() : rest.Mode();
   if (right > 0) return right;
@@ -203,69 +232,79 @@ std::int64_t FragmentBaseOf(const LineClassification& classes,
   return left < 0 ? std::max(left, kLeftmostBase) : 0;
 }
 
-// The engine indentation of every line of a run with `settings`.
-std::vector<std::int64_t> RecordIndentation(std::string_view text, const Settings& settings,
-                                            const KeywordTable& keywords, std::size_t lines) {
-  std::vector<std::int64_t> places;
-  places.reserve(lines);
+// What the final output needs of a run with `settings` (ComingCodeIndents),
+// for a fragment with every Code line's engine indentation too.
+ComingCodeIndents RecordIndentation(std::string_view text, const Settings& settings,
+                                    const KeywordTable& keywords,
+                                    const LineClassification& classes) {
+  ComingCodeIndents kept(classes);
+  if (!classes.wholeProgram) kept.KeepCodeLines();
   MemorySource source(text);
   DiscardSink nowhere, quiet;
   HeldOutput held;
-  held.recorded = &places;
+  held.recorded = &kept;
   ScanOnce(settings, keywords, source, nowhere, quiet, held);
-  return places;
+  return kept;
 }
 
 // What a Free Pascal run with INDENT ON works out before it writes: the
 // style (derived unless `settings` pin it), the fragment base, and, with
-// `wantPlaces`, the engine indentation of every line with both.
+// `wantPlaces`, what the final output needs of a run with both.
 struct TextLayout {
   Style style;
   std::int64_t base = 0;
-  std::vector<std::int64_t> places;
+  ComingCodeIndents places;
   std::int64_t score = 0;  // the last derivation's score of the style
   int runs = 0;            // the candidates of every derivation
 };
 
-TextLayout WorkOutLayout(std::string_view text, std::vector<CodeLineTokens>& codeTokens,
+TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
                          const LineClassification& classes, const Settings& settings,
                          const KeywordTable& keywords, unsigned threads, bool wantPlaces) {
   TextLayout layout;
   layout.style = settings.style;
-  // The engine indentation of every line with the style held and `base`.
+  // What the final output needs of a run with the style held and `base`.
   auto engineWith = [&](std::int64_t base) {
     Settings run = settings;
     run.style = layout.style;
     run.fragmentBase = base;
     run.declarationsOnly = DeclarationsOnly(classes);
-    return RecordIndentation(text, run, keywords, classes.kinds.size());
+    return RecordIndentation(text, run, keywords, classes);
   };
-  // Derives the style with `base`. On one thread the derivation may keep
-  // the engine indentation of the run of the style it chose: what the
-  // final output's first run would record with that base.
-  std::vector<std::int64_t> kept;
+  // The seed, read once: the tokens it is read from go as soon as it is.
+  std::optional<Style> seed;
+  std::function<Style()> seedOf = [&] {
+    if (!seed) {
+      seed = SeedStyle(codeTokens, classes);
+      codeTokens.Release();
+    }
+    return *seed;
+  };
+  // Derives the style with `base`. The derivation may keep what the final
+  // output's first run would keep of the run of the style it chose, with
+  // that base.
+  ComingCodeIndents kept;
+  bool haveKept = false;
   auto derive = [&](std::int64_t base) {
-    Derivation derived = DeriveStyleOfLines(text, codeTokens, classes, keywords, threads, base,
+    Derivation derived = DeriveStyleOfLines(text, seedOf, classes, keywords, threads, base,
                                             RunsAsCandidate(settings));
     layout.style = derived.style;
     layout.score = derived.score;
     layout.runs += derived.runs;
-    // A whole program derives once: what only the derivation reads goes
-    // before the indentation is taken over.
-    if (classes.wholeProgram) std::vector<CodeLineTokens>().swap(codeTokens);
-    kept.assign(derived.indentation.begin(), derived.indentation.end());
-    if (!derived.haveIndentation) kept.clear();
+    haveKept = derived.haveIndentation;
+    kept = std::move(derived.indentation);
   };
   if (!settings.styleGiven) derive(0);
+  codeTokens.Release();  // a text that shows no style asks for no seed
   if (classes.wholeProgram) {
-    if (wantPlaces) layout.places = !kept.empty() ? std::move(kept) : engineWith(0);
+    if (wantPlaces) layout.places = haveKept ? std::move(kept) : engineWith(0);
     return layout;
   }
   // A fragment gets the base its style asks for, and the style is derived
   // anew with that base, as candidates can score otherwise once lines move;
   // when the style changes, its own base is read again, until the two agree.
-  std::vector<std::int64_t> plain = !kept.empty() ? std::move(kept) : engineWith(0);
-  kept.clear();
+  ComingCodeIndents plain = haveKept ? std::move(kept) : engineWith(0);
+  haveKept = false;
   for (int round = 0; round < kBaseRounds; ++round) {
     const std::int64_t base = FragmentBaseOf(classes, plain, engineWith(kLeftmostBase));
     if (base == layout.base) break;
@@ -280,7 +319,7 @@ TextLayout WorkOutLayout(std::string_view text, std::vector<CodeLineTokens>& cod
     if (layout.base == 0)
       layout.places = std::move(plain);
     else
-      layout.places = !kept.empty() ? std::move(kept) : engineWith(layout.base);
+      layout.places = haveKept ? std::move(kept) : engineWith(layout.base);
   }
   return layout;
 }
@@ -316,28 +355,25 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
     read = ReadWholeText(in);
     text = read;
   }
-  // The lines are read once: the classification keeps what the derivation's
-  // seed needs of them.
-  std::vector<CodeLineTokens> codeTokens;
-  LineClassification classes;
-  {
-    const std::vector<std::string_view> lines = SplitSourceLines(text);
-    classes = ClassifyLines(lines, settings.styleGiven ? nullptr : &codeTokens);
-  }
-  // The final output in two runs: the first records where the engine puts
-  // each line, the layout pass places them, and the second writes them.
+  // The lines are read once, where they lie in the text: the classification
+  // keeps what the derivation's seed needs of them.
+  CodeTokenList codeTokens;
+  const LineClassification classes =
+      ClassifyText(text, settings.styleGiven ? nullptr : &codeTokens);
+  // The final output in two runs: the first keeps the engine indentation of
+  // the code lines that comment lines are placed from (the derivation may
+  // have kept it: the run of the style it chose was that same run), and the
+  // second places every line from it and writes it.
   TextLayout layout = WorkOutLayout(text, codeTokens, classes, settings, keywords, threads, true);
-  std::vector<CodeLineTokens>().swap(codeTokens);  // only the derivation reads them
   Settings final = settings;
   final.style = layout.style;
   final.fragmentBase = layout.base;
   final.declarationsOnly = DeclarationsOnly(classes);
-  std::vector<std::int64_t>& places = layout.places;
   // Lines the pass does not know keep the engine's place.
-  if (places.size() == classes.kinds.size()) PlaceLinesInPlace(classes, places);
+  StreamPlacer placer(classes, layout.places);
   MemorySource source(text);
   HeldOutput held;
-  held.placed = &places;
+  held.placed = &placer;
   return ScanOnce(final, keywords, source, out, console, held);
 }
 
@@ -375,8 +411,8 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
                            unsigned threads) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text.remove_prefix(kByteOrderMark.size());
-  std::vector<CodeLineTokens> codeTokens;
-  LineClassification classes = ClassifyLines(SplitSourceLines(text), &codeTokens);
+  CodeTokenList codeTokens;
+  const LineClassification classes = ClassifyText(text, &codeTokens);
   Settings plain;
   plain.dialect = Dialect::ObjFpc;
   TextLayout layout = WorkOutLayout(text, codeTokens, classes, plain, keywords, threads, false);

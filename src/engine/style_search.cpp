@@ -166,41 +166,45 @@ void ForEachStyleNeighbour(const Style& held, const std::function<void(const Sty
 }
 
 void AgreementTally::AddLine(std::int64_t width) {
-  const std::size_t i = next_++;
+  const std::size_t i = next_;
   if (i >= source_.kinds.size()) {
+    ++next_;
     overflow_ = true;
     return;
   }
   const LineKind kind = source_.kinds[i];
-  if (kind == LineKind::Blank) return;
-  ++nonBlankSeen_;
-  const std::int64_t w = source_.widths[i];
-  if (havePrevious_ && w - previousSource_ == width - previousOutput_) ++score_;
-  havePrevious_ = true;
-  previousSource_ = w;
-  previousOutput_ = width;
-  const std::int64_t shift = width - w;
-  if (haveReference_) {
-    if (shift == reference_) ++score_;
-  } else if (IsCodeLine(kind)) {
+  AddKnownLine(kind, kind == LineKind::Blank ? 0 : source_.widths.OfText(nextText_), width);
+}
+
+void AgreementTally::CountEarly(LineKind kind, std::int64_t shift) {
+  if (IsCodeLine(kind)) {
     haveReference_ = true;
     reference_ = shift;
-    for (std::int64_t e : early_) score_ += e == shift ? 1 : 0;
+    auto same = earlyIndex_.find(shift);
+    if (same != earlyIndex_.end()) score_ += early_[same->second].second;
     early_.clear();
+    earlyIndex_.clear();
+    earlyLines_ = 0;
     ++score_;
   } else {
-    early_.push_back(shift);
+    auto [at, isNew] = earlyIndex_.emplace(shift, early_.size());
+    if (isNew) early_.emplace_back(shift, 0);
+    ++early_[at->second].second;
+    ++earlyLines_;
   }
 }
 
 std::int64_t AgreementTally::Finish() {
   if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
   if (!haveReference_ && !early_.empty()) {
-    Votes shifts;
-    for (std::int64_t e : early_) shifts.Add(e);
-    std::int64_t common = shifts.MostVoted();
-    for (std::int64_t e : early_) score_ += e == common ? 1 : 0;
+    // The shift most lines have, the first seen among equals.
+    auto common = early_.begin();
+    for (auto it = early_.begin(); it != early_.end(); ++it)
+      if (it->second > common->second) common = it;
+    score_ += common->second;
     early_.clear();
+    earlyIndex_.clear();
+    earlyLines_ = 0;
   }
   return score_;
 }
@@ -212,63 +216,96 @@ std::int64_t AgreementScore(const LineClassification& source,
   return tally.Finish();
 }
 
-std::int64_t CandidateScorer::PlaceOf(std::size_t i, std::int64_t engine) const {
-  const std::int64_t ref = source_.references[i];
-  if (ref < 0) return engine;
-  const auto r = static_cast<std::size_t>(ref);
-  const auto& w = source_.widths;
-  // Line i at its source offset from line r placed at `from`, never left of
-  // the outermost level.
-  auto relative = [&](std::int64_t from) {
-    return std::max<std::int64_t>(1, from + w[i] - w[r]);
+std::int64_t CandidateScorer::PlaceOf(std::size_t i, LineKind kind, std::int64_t width,
+                                     std::int64_t engine) const {
+  // Line i at its source offset from a line of width `fromWidth` placed at
+  // `from`, never left of the outermost level.
+  auto relative = [&](std::int64_t from, std::int64_t fromWidth) {
+    return std::max<std::int64_t>(1, from + width - fromWidth);
   };
-  switch (source_.kinds[i]) {
+  switch (kind) {
     case LineKind::Continuation:
     case LineKind::Asm: {
       // The code line before is the last one placed. The source's own
       // layout decides, unless it has none (see PlaceLinesInPlace).
-      if (source_.unindented && w[i] == 0 && w[r] == 0) return engine;
-      std::int64_t f = relative(lastCodePlace_);
-      if (source_.unindented && source_.kinds[i] == LineKind::Continuation && f == 1)
-        return engine;
+      if (!anyCodeYet_) return engine;
+      if (source_.unindented && width == 0 && lastCodeWidth_ == 0) return engine;
+      std::int64_t f = relative(lastCodePlace_, lastCodeWidth_);
+      if (source_.unindented && kind == LineKind::Continuation && f == 1) return engine;
       return f;
     }
     case LineKind::Comment:
       // Placed once its code line is: the last one placed by then.
-      return relative(lastCodePlace_);
+      if (!source_.anyCode) return engine;
+      return relative(lastCodePlace_, lastCodeWidth_);
     case LineKind::Directive:
-      if (w[i] == 0 && w[r] == 0) return engine;
-      return relative(lastCodePlace_);
+      if (!source_.anyCode) return engine;
+      if (width == 0 && lastCodeWidth_ == 0) return engine;
+      return relative(lastCodePlace_, lastCodeWidth_);
     case LineKind::CommentBody:
       // The comment began on the line just placed, or on the line the body
       // lines before this one measured from.
-      return relative(ref == lastIndex_ ? lastPlace_ : bodyStartPlace_);
+      return relative(i > 0 && source_.OpensComment(i - 1) ? lastPlace_ : bodyStartPlace_,
+                      openerWidth_);
     case LineKind::GroupDirective: {
       // From a line of its group, or of the group around it, passed before.
-      const auto& anchors = source_.groupAnchors;
-      const auto at = std::lower_bound(anchors.begin(), anchors.end(), ref) - anchors.begin();
-      return relative(anchorPlaces_[static_cast<std::size_t>(at)]);
+      const std::int64_t ref = GroupReference(i);
+      for (auto a = anchors_.rbegin(); a != anchors_.rend(); ++a)
+        if (a->line == ref) return relative(a->place, a->width);
+      return relative(1, 0);
     }
     default:
       return engine;
   }
 }
 
-void CandidateScorer::Emit(std::size_t i, std::int64_t place, bool copied) {
-  if (source_.kinds[i] == LineKind::CommentBody && source_.references[i] == lastIndex_) {
+std::int64_t CandidateScorer::GroupReference(std::size_t i) const {
+  const auto& refs = source_.groupReferences;
+  while (nextGroupLine_ < refs.size() && refs[nextGroupLine_].first < static_cast<std::int32_t>(i))
+    ++nextGroupLine_;
+  return refs[nextGroupLine_].second;
+}
+
+void CandidateScorer::Emit(std::size_t i, LineKind kind, std::int64_t width, std::int64_t place,
+                           bool copied) {
+  if (kind == LineKind::CommentBody && i > 0 && source_.OpensComment(i - 1)) {
     bodyStartPlace_ = lastPlace_;
   }
-  lastIndex_ = static_cast<std::int64_t>(i);
   lastPlace_ = place;
+  if (source_.OpensComment(i)) openerWidth_ = width;
   const auto& anchors = source_.groupAnchors;
-  if (nextAnchor_ < anchors.size() && anchors[nextAnchor_] == static_cast<std::int32_t>(i))
-    anchorPlaces_[nextAnchor_++] = place;
-  std::int64_t width = source_.widths[i];
-  if (!copied) {
-    width = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
-    if (source_.kinds[i] != LineKind::Blank) widest_ = std::max(widest_, width);
+  if (nextAnchor_ < anchors.size() && anchors[nextAnchor_] == static_cast<std::int32_t>(i)) {
+    anchors_.push_back({static_cast<std::int64_t>(i), source_.groupAnchorLastUse[nextAnchor_],
+                        place, width});
+    ++nextAnchor_;
+    // The anchors no line to come is placed from go, now and then, so that
+    // a text of many groups holds only those under way.
+    if (anchors_.size() > 2 * anchorsKept_ + 8) {
+      const auto now = static_cast<std::int64_t>(i);
+      anchors_.erase(std::remove_if(anchors_.begin(), anchors_.end(),
+                                    [&](const Anchor& a) { return a.lastUse < now; }),
+                     anchors_.end());
+      anchorsKept_ = anchors_.size();
+    }
   }
-  tally_.AddLine(width);
+  std::int64_t written = width;
+  if (!copied) {
+    written = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
+    if (kind != LineKind::Blank) widest_ = std::max(widest_, written);
+  }
+  tally_.AddKnownLine(kind, width, written);
+}
+
+void CandidateScorer::EmitHeld() {
+  for (const Held& h : held_) {
+    std::size_t text = h.text;
+    for (std::size_t line = h.line; line < h.line + h.count; ++line) {
+      const LineKind kind = source_.kinds[line];
+      const std::int64_t width = kind == LineKind::Blank ? 0 : source_.widths.OfText(text++);
+      Emit(line, kind, width, PlaceOf(line, kind, width, h.engine), h.copied);
+    }
+  }
+  held_.clear();
 }
 
 void CandidateScorer::CheckCutoff() const {
@@ -279,15 +316,6 @@ void CandidateScorer::CheckCutoff() const {
 }
 
 void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
-  if (keep_) {
-    if (engineIndent < std::numeric_limits<std::int32_t>::min() ||
-        engineIndent > std::numeric_limits<std::int32_t>::max()) {
-      keep_ = false;
-      std::vector<std::int32_t>().swap(kept_);
-    } else {
-      kept_.push_back(static_cast<std::int32_t>(engineIndent));
-    }
-  }
   const std::size_t i = next_++;
   if (i >= source_.kinds.size()) {
     overflow_ = true;
@@ -297,29 +325,51 @@ void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
   // only falls as lines come.
   if (cutoff_ != nullptr && (i & 255) == 255) CheckCutoff();
   const LineKind kind = source_.kinds[i];
+  const std::size_t text = nextText_;
+  const std::int64_t width = kind == LineKind::Blank ? 0 : source_.widths.OfText(nextText_++);
   if (!IsCodeLine(kind)) {
     // A comment line waits for its next code line, and so does every line
     // after it until then.
     if (!held_.empty() || kind == LineKind::Comment || kind == LineKind::Directive) {
-      held_.push_back({i, engineIndent, copied});
+      // The engine's indentation places only a directive that starts in
+      // column 0, and a comment line of a text without code: for the
+      // others any value does, and a run of held lines stays one.
+      const bool engineCounts =
+          (kind == LineKind::Comment && !source_.anyCode) ||
+          (kind == LineKind::Directive && (!source_.anyCode || width == 0));
+      const std::int64_t engine =
+          engineCounts ? engineIndent : held_.empty() ? 0 : held_.back().engine;
+      if (!held_.empty()) {
+        Held& last = held_.back();
+        if (last.line + last.count == i && last.engine == engine && last.copied == copied) {
+          ++last.count;
+          return;
+        }
+      }
+      held_.push_back({i, text, 1, engine, copied});
     } else {
-      Emit(i, PlaceOf(i, engineIndent), copied);
+      Emit(i, kind, width, PlaceOf(i, kind, width, engineIndent), copied);
     }
     return;
   }
+  if (keep_ && kind == LineKind::Code && kept_.KeepsCodeLines()) kept_.AddCode(engineIndent);
   // The code line's place needs only the code line before it; the held
   // comment lines then measure from it, and come out before it.
-  const std::int64_t place = PlaceOf(i, engineIndent);
+  const std::int64_t place = PlaceOf(i, kind, width, engineIndent);
   lastCodePlace_ = place;
-  for (const Held& h : held_) Emit(h.line, PlaceOf(h.line, h.engine), h.copied);
-  held_.clear();
-  Emit(i, place, copied);
+  lastCodeWidth_ = width;
+  anyCodeYet_ = true;
+  if (!held_.empty()) {
+    // The comment lines held are the first run's to keep too.
+    if (keep_) kept_.AddComing(engineIndent);
+    EmitHeld();
+  }
+  Emit(i, kind, width, place, copied);
 }
 
 std::int64_t CandidateScorer::Finish() {
   // Comment lines after the last code line measure from that line.
-  for (const Held& h : held_) Emit(h.line, PlaceOf(h.line, h.engine), h.copied);
-  held_.clear();
+  EmitHeld();
   if (overflow_ || next_ != source_.kinds.size()) return kNoScore;
   return tally_.Finish();
 }
@@ -378,8 +428,66 @@ class CaseVotes {
   Votes elses_;   // 1: ELSE in the CASE's column, labels one step in
 };
 
-// The seed from the code and ASM lines of a source, in order.
-Style SeedOf(const std::vector<SeedLine>& seq) {
+// The seed lines of the code and ASM lines of a source, read one after
+// another from the tokens the classification kept, without a list of them:
+// line k is made when it is asked for, and the last few stay at hand, so
+// that a pass that reads lines k, k + 1 and k + 2 reads each line once.
+class KeptSeedLines {
+ public:
+  KeptSeedLines(const CodeTokenList& tokens, const LineClassification& source)
+      : tokens_(tokens), source_(source) {
+    // Lines beyond the source's code lines have no width to go with them.
+    std::size_t code = 0;
+    for (LineKind kind : source.kinds) code += kind == LineKind::Code || kind == LineKind::Asm;
+    size_ = std::min(code, tokens.size());
+  }
+  std::size_t size() const { return size_; }
+  const SeedLine& operator[](std::size_t k) const {
+    Slot& slot = slots_[k % kSlots];
+    if (slot.k == k) return slot.line;
+    // Back to the first line when asked for one before the last read.
+    if (k < nextCode_) {
+      nextLine_ = 0;
+      nextText_ = 0;
+      nextCode_ = 0;
+    }
+    for (;;) {
+      const LineKind kind = source_.kinds[nextLine_++];
+      if (kind == LineKind::Blank) continue;
+      const std::int32_t width = source_.widths.OfText(nextText_++);
+      if (kind != LineKind::Code && kind != LineKind::Asm) continue;
+      if (nextCode_++ != k) continue;
+      const CodeLineTokens t = tokens_[k];
+      slot.k = k;
+      slot.line.width = width;
+      slot.line.first = t.first;
+      slot.line.last = t.last;
+      slot.line.lone = t.lone;
+      slot.line.colon = t.colon;
+      slot.line.colonBracket = t.colonBracket;
+      return slot.line;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4;
+  struct Slot {
+    std::size_t k = SIZE_MAX;
+    SeedLine line;
+  };
+  const CodeTokenList& tokens_;
+  const LineClassification& source_;
+  std::size_t size_ = 0;
+  mutable Slot slots_[kSlots];
+  mutable std::size_t nextLine_ = 0;  // the next line to read
+  mutable std::size_t nextText_ = 0;  // its number among the lines with text
+  mutable std::size_t nextCode_ = 0;  // the number of the next code line among them
+};
+
+// The seed from the code and ASM lines of a source, in order: `seq[k]` is
+// the k-th of them (a vector, or KeptSeedLines).
+template <typename SeedLines>
+Style SeedOf(const SeedLines& seq) {
   Votes step, secstep, ctlblock, bodyindent, unitindent, elseif;
   CaseVotes cases;
   for (std::size_t k = 0; k < seq.size(); ++k)
@@ -444,24 +552,8 @@ Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassifica
   return SeedOf(seq);
 }
 
-Style SeedStyle(const std::vector<CodeLineTokens>& codeTokens, const LineClassification& source) {
-  std::vector<SeedLine> seq;
-  seq.reserve(codeTokens.size());
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < source.kinds.size() && next < codeTokens.size(); ++i) {
-    LineKind kind = source.kinds[i];
-    if (kind != LineKind::Code && kind != LineKind::Asm) continue;
-    const CodeLineTokens& t = codeTokens[next++];
-    SeedLine s;
-    s.width = source.widths[i];
-    s.first = t.first;
-    s.last = t.last;
-    s.lone = t.lone;
-    s.colon = t.colon;
-    s.colonBracket = t.colonBracket;
-    seq.push_back(s);
-  }
-  return SeedOf(seq);
+Style SeedStyle(const CodeTokenList& codeTokens, const LineClassification& source) {
+  return SeedOf(KeptSeedLines(codeTokens, source));
 }
 
 
@@ -474,18 +566,21 @@ namespace {
 // kNoScore: it can reach neither `mustBeat` nor the best score another
 // candidate has already made.
 //
-// With `kept` and one thread, the engine indentation of the run of the
-// first candidate scoring highest is left in `kept` (`haveKept` says
-// whether it was kept: not for a run abandoned). `widest` gets the widest
-// margin of every run that ran to the end.
+// With `kept`, what the final output needs of the run of the first
+// candidate scoring highest is left in `kept` (`haveKept` says whether it
+// was kept: not for a run abandoned). It is little: one indentation for
+// each run of comment lines, and for a fragment (which reads its base off
+// them) one for each Code line. `widest` gets the widest margin of every
+// run that ran to the end.
 std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
                                    const LineClassification& source,
                                    const CandidateRun& runCandidate, unsigned threads,
                                    std::int64_t mustBeat, std::int64_t nonBlank,
-                                   std::vector<std::int32_t>* kept, bool& haveKept,
+                                   ComingCodeIndents* kept, bool& haveKept,
                                    std::vector<std::int64_t>& widest) {
   std::vector<std::int64_t> scores(candidates.size(), kNoScore);
   widest.assign(candidates.size(), 0);
+  const bool keepCode = !source.wholeProgram;
   std::atomic<std::int64_t> bestSoFar{kNoScore};
   CandidateCutoff cutoff;
   cutoff.atMost = mustBeat;
@@ -513,7 +608,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
     std::size_t chosen = 0;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
       CandidateScorer scorer(source, &cutoff);
-      if (kept != nullptr) scorer.KeepIndentation();
+      if (kept != nullptr) scorer.KeepIndentation(keepCode);
       if (!runOne(k, scorer)) continue;
       if (kept != nullptr && (k == 0 || scores[k] > scores[chosen])) {
         haveKept = scorer.TakeIndentation(*kept);
@@ -522,9 +617,19 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
     }
     return scores;
   }
+  // What the first of the candidates scoring highest so far kept.
+  std::mutex keptLock;
+  std::size_t keptFrom = candidates.size();
   auto runAny = [&](std::size_t k) {
     CandidateScorer scorer(source, &cutoff);
-    runOne(k, scorer);
+    if (kept != nullptr) scorer.KeepIndentation(keepCode);
+    if (!runOne(k, scorer) || kept == nullptr) return;
+    std::lock_guard<std::mutex> guard(keptLock);
+    if (keptFrom == candidates.size() || scores[k] > scores[keptFrom] ||
+        (scores[k] == scores[keptFrom] && k < keptFrom)) {
+      scorer.TakeIndentation(*kept);
+      keptFrom = k;
+    }
   };
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
@@ -557,6 +662,12 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
   work();
   for (std::thread& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
+  // Kept only when it is the run of the candidate a batch keeps: the first
+  // scoring highest.
+  std::size_t chosen = 0;
+  for (std::size_t k = 1; k < candidates.size(); ++k)
+    if (scores[k] > scores[chosen]) chosen = k;
+  haveKept = kept != nullptr && keptFrom == chosen;
   return scores;
 }
 
@@ -569,11 +680,8 @@ template <typename ReadSeed>
 Derivation Derive(const LineClassification& source, ReadSeed seedOf,
                   const CandidateRun& runCandidate, unsigned threads, bool keepIndentation) {
   Derivation held;
-  // The indentation is kept only when the candidates run one at a time, so
-  // that no more than three runs' worth is held at once: the style held's,
-  // the best of the batch so far and the run under way.
-  const bool keep = keepIndentation && threads <= 1;
-  std::vector<std::int32_t> batchKept;
+  const bool keep = keepIndentation;
+  ComingCodeIndents batchKept;
   std::vector<Style> tried;
   std::int64_t widest = 0;  // the widest margin of the style held's run
   std::int64_t nonBlank = 0;
@@ -600,6 +708,7 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
   // The margins' tabs change no place, so no run tries them: they are read
   // off the source, and written only by an output with a margin a tab wide.
   auto finish = [&]() {
+    if (!held.haveIndentation) held.indentation = ComingCodeIndents();
     held.style.tabs = widest >= 8 && MarginsOfTabs(source);
     return held;
   };
@@ -613,7 +722,7 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     if (seed != Style{}) first.push_back(seed);
   }
   runBatch(first, kNoScore, held.style, held.score, held.haveIndentation, widest);
-  if (held.haveIndentation) held.indentation.swap(batchKept);
+  if (held.haveIndentation) std::swap(held.indentation, batchKept);
   if (unindented) return finish();
 
   for (int round = 0; round < 3; ++round) {
@@ -633,10 +742,8 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     held.score = bestScore;
     widest = bestWidest;
     held.haveIndentation = haveKept;
-    held.indentation.swap(batchKept);
+    std::swap(held.indentation, batchKept);
   }
-  std::vector<std::int32_t>().swap(batchKept);
-  if (!held.haveIndentation) std::vector<std::int32_t>().swap(held.indentation);
   return finish();
 }
 
@@ -649,11 +756,16 @@ Derivation DeriveStyle(const std::vector<std::string_view>& lines,
                 keepIndentation);
 }
 
-Derivation DeriveStyle(const std::vector<CodeLineTokens>& codeTokens,
+Derivation DeriveStyle(const CodeTokenList& codeTokens,
                        const LineClassification& source, const CandidateRun& runCandidate,
                        unsigned threads, bool keepIndentation) {
   return Derive(source, [&] { return SeedStyle(codeTokens, source); }, runCandidate, threads,
                 keepIndentation);
+}
+
+Derivation DeriveStyle(const std::function<Style()>& seed, const LineClassification& source,
+                       const CandidateRun& runCandidate, unsigned threads, bool keepIndentation) {
+  return Derive(source, seed, runCandidate, threads, keepIndentation);
 }
 
 }  // namespace nivelo

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/style.h"
@@ -34,20 +36,42 @@ class AgreementTally {
   explicit AgreementTally(const LineClassification& source) : source_(source) {}
   /// The next output line starts at column `width`.
   void AddLine(std::int64_t width);
+  /// The same, for a line of the source that the caller has read already:
+  /// the next one, of `kind` and source width `sourceWidth`.
+  void AddKnownLine(LineKind kind, std::int64_t sourceWidth, std::int64_t width) {
+    ++next_;
+    if (kind == LineKind::Blank) return;
+    ++nextText_;
+    ++nonBlankSeen_;
+    if (havePrevious_ && sourceWidth - previousSource_ == width - previousOutput_) ++score_;
+    havePrevious_ = true;
+    previousSource_ = sourceWidth;
+    previousOutput_ = width;
+    const std::int64_t shift = width - sourceWidth;
+    if (haveReference_) {
+      if (shift == reference_) ++score_;
+    } else {
+      CountEarly(kind, shift);
+    }
+  }
   /// The score; kNoScore when the line count was not the source's.
   std::int64_t Finish();
   /// The most the score can still come to when `unseen` of the source's
   /// non-blank lines have yet to come: each adds at most a kept change and
   /// a shift, and each line waiting for the first code line at most a shift.
   std::int64_t Reach(std::int64_t unseen) const {
-    return score_ + static_cast<std::int64_t>(early_.size()) + 2 * unseen;
+    return score_ + earlyLines_ + 2 * unseen;
   }
   /// How many of the source's non-blank lines have come.
   std::int64_t NonBlankSeen() const { return nonBlankSeen_; }
 
  private:
+  // Counts a line that comes before the first code line, or is that line.
+  void CountEarly(LineKind kind, std::int64_t shift);
+
   const LineClassification& source_;
   std::size_t next_ = 0;             // the next line
+  std::size_t nextText_ = 0;         // its number among the lines with text
   std::int64_t score_ = 0;           // changes kept, and shifts counted so far
   std::int64_t nonBlankSeen_ = 0;    // non-blank source lines counted
   bool havePrevious_ = false;        // a non-blank line was seen
@@ -55,7 +79,11 @@ class AgreementTally {
   std::int64_t previousOutput_ = 0;  // its output width
   bool haveReference_ = false;       // the first code line was seen
   std::int64_t reference_ = 0;       // its shift
-  std::vector<std::int64_t> early_;  // shifts of the lines before it
+  // The shifts of the lines before it, each value once in the order first
+  // seen, with how many lines have it.
+  std::vector<std::pair<std::int64_t, std::int64_t>> early_;
+  std::unordered_map<std::int64_t, std::size_t> earlyIndex_;  // where each stands in early_
+  std::int64_t earlyLines_ = 0;      // the lines before it
   bool overflow_ = false;            // more lines than the source has
 };
 
@@ -79,16 +107,16 @@ struct CandidateCutoff {
 
 /// Places the lines of one plain run as they come, from the indentation the
 /// engine gave each, and scores the output they make. A comment line waits
-/// for its next code line, so the lines from it to that line are held; a
-/// run keeps nothing else of the text. With a cutoff, a run that can no
-/// longer win is abandoned: AddLine throws CandidateAbandoned.
+/// for its next code line, so the lines from it to that line are held, as
+/// runs of lines that share what their places need of the engine; a run
+/// keeps nothing else of the text. With a cutoff, a run that can no longer
+/// win is abandoned: AddLine throws CandidateAbandoned.
 class CandidateScorer {
  public:
   /// Scores a run over `source`, which must outlive the scorer.
   explicit CandidateScorer(const LineClassification& source,
                            const CandidateCutoff* cutoff = nullptr)
-      : source_(source), tally_(source), cutoff_(cutoff),
-        anchorPlaces_(source.groupAnchors.size(), 1) {}
+      : source_(source), tally_(source), cutoff_(cutoff) {}
   /// The engine wrote the next line with indentation `engineIndent`, or
   /// copied it as it stands (`copied`).
   void AddLine(std::int64_t engineIndent, bool copied);
@@ -96,18 +124,20 @@ class CandidateScorer {
   std::int64_t Finish();
   /// The widest margin the run wrote before a line with text.
   std::int64_t WidestMargin() const { return widest_; }
-  /// Keeps the indentation the engine gives every line from now on, as the
-  /// first of the final output's two runs records it (0 for a copied line).
-  void KeepIndentation() {
+  /// Keeps, from now on, what the first of the final output's two runs
+  /// would keep of this run (ComingCodeIndents), with `codeLines` every Code
+  /// line's indentation too.
+  void KeepIndentation(bool codeLines = false) {
     keep_ = true;
-    kept_.reserve(source_.kinds.size());
+    kept_ = ComingCodeIndents(source_);
+    if (codeLines) kept_.KeepCodeLines();
   }
-  /// The indentation kept, every line's; false when none was kept, or a
-  /// value did not fit.
-  bool TakeIndentation(std::vector<std::int32_t>& out) {
+  /// Hands over what was kept; false when nothing was.
+  bool TakeIndentation(ComingCodeIndents& out) {
     if (!keep_) return false;
-    out.swap(kept_);
-    std::vector<std::int32_t>().swap(kept_);
+    kept_.SetLines(next_);
+    out = std::move(kept_);
+    kept_ = ComingCodeIndents();
     return true;
   }
 
@@ -115,33 +145,52 @@ class CandidateScorer {
   // Throws CandidateAbandoned when the run can no longer win.
   void CheckCutoff() const;
 
-  // The place of line i, from its engine indentation and the lines placed
-  // before it.
-  std::int64_t PlaceOf(std::size_t i, std::int64_t engine) const;
+  // The place of line i, of `kind` and source width `width`, from its
+  // engine indentation and the lines placed before it.
+  std::int64_t PlaceOf(std::size_t i, LineKind kind, std::int64_t width,
+                       std::int64_t engine) const;
   // Passes line i, placed at `place`, to the tally.
-  void Emit(std::size_t i, std::int64_t place, bool copied);
+  void Emit(std::size_t i, LineKind kind, std::int64_t width, std::int64_t place, bool copied);
+  // Places and passes on the lines held.
+  void EmitHeld();
+  // The line GroupDirective line i is placed from; asked for in line order.
+  std::int64_t GroupReference(std::size_t i) const;
 
-  // A line held until its next code line has come.
+  // Lines held until their next code line has come: `count` lines from
+  // `line` on (`text` its number among the lines with text), all with the
+  // same engine indentation as far as their places go, all copied or none.
   struct Held {
-    std::size_t line;     // its index
-    std::int64_t engine;  // the engine's indentation
-    bool copied;          // copied as it stands
+    std::size_t line;
+    std::size_t text;
+    std::size_t count;
+    std::int64_t engine;
+    bool copied;
   };
   const LineClassification& source_;
   AgreementTally tally_;
   const CandidateCutoff* cutoff_;   // when to give up, if ever
   std::size_t next_ = 0;            // the next line to come
+  std::size_t nextText_ = 0;        // its number among the lines with text
   std::vector<Held> held_;          // lines waiting for the next code line
   std::int64_t lastCodePlace_ = 1;  // the place of the last code line
-  std::int64_t lastIndex_ = -1;     // the last line passed to the tally
-  std::int64_t lastPlace_ = 1;      // its place
+  std::int64_t lastCodeWidth_ = 0;  // its source width
+  bool anyCodeYet_ = false;         // a code line has come
+  std::int64_t lastPlace_ = 1;      // the place of the last line passed to the tally
+  std::int64_t openerWidth_ = 0;    // the source width of the last line that opened a comment
   std::int64_t bodyStartPlace_ = 1;  // the place of the line the current comment began on
   bool overflow_ = false;           // more lines than the source has
-  bool keep_ = false;               // the engine's indentation is kept, in kept_
-  std::vector<std::int32_t> kept_;  // every line's, while each fits
+  bool keep_ = false;               // what the final output needs is kept, in kept_
+  ComingCodeIndents kept_;
   std::int64_t widest_ = 0;         // the widest margin written before text
-  std::vector<std::int64_t> anchorPlaces_;  // the places of the group anchors passed
+  // The group anchors passed that lines to come are placed from, in order:
+  // line, last line placed from it, place and source width.
+  struct Anchor {
+    std::int64_t line, lastUse, place, width;
+  };
+  std::vector<Anchor> anchors_;
   std::size_t nextAnchor_ = 0;      // the next group anchor to come
+  std::size_t anchorsKept_ = 0;     // how many anchors_ held when last thinned
+  mutable std::size_t nextGroupLine_ = 0;  // the next GroupDirective line's reference
 };
 
 /// True when under a tenth of the source's code lines are indented at all:
@@ -156,7 +205,7 @@ bool MarginsOfTabs(const LineClassification& source);
 Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source);
 
 /// The same seed from the tokens the classification kept of the code lines.
-Style SeedStyle(const std::vector<CodeLineTokens>& codeTokens, const LineClassification& source);
+Style SeedStyle(const CodeTokenList& codeTokens, const LineClassification& source);
 
 /// Runs the engine plainly with the given style over the source, passing
 /// every line it writes to the scorer in order.
@@ -167,28 +216,34 @@ struct Derivation {
   Style style;              ///< The style kept.
   std::int64_t score = 0;   ///< Its agreement score.
   int runs = 0;             ///< How many candidates were run, the default's included.
-  /// With `keepIndentation`, and the candidates run one at a time: the
-  /// indentation the engine gave every line in the run of the style kept.
+  /// With `keepIndentation`: what the first of the final output's two runs
+  /// would keep (ComingCodeIndents), from the run of the style kept.
   bool haveIndentation = false;
-  std::vector<std::int32_t> indentation;  ///< See haveIndentation.
+  ComingCodeIndents indentation;  ///< See haveIndentation.
 };
 
 /// Derives the style of a source: the default, then the seed, then up to
 /// three rounds of steepest ascent over the styles one parameter away. A
 /// candidate replaces the style held only when it scores strictly higher.
 /// The candidates of one round are run on up to `threads` threads at once;
-/// the result does not depend on how many. With `keepIndentation` and one
-/// thread, the engine indentation of the run of the style kept is kept too
-/// (for the runs of a text a final run records the same).
+/// the result does not depend on how many. With `keepIndentation`, what the
+/// first run of the final output would keep is kept from the run of the
+/// style kept (for the runs of a text a final run records the same).
 Derivation DeriveStyle(const std::vector<std::string_view>& lines,
                        const LineClassification& source, const CandidateRun& runCandidate,
                        unsigned threads = 1, bool keepIndentation = false);
 
 /// The same derivation, the seed read from the tokens the classification
 /// kept of the code lines instead of from the lines themselves.
-Derivation DeriveStyle(const std::vector<CodeLineTokens>& codeTokens,
+Derivation DeriveStyle(const CodeTokenList& codeTokens,
                        const LineClassification& source, const CandidateRun& runCandidate,
                        unsigned threads = 1, bool keepIndentation = false);
+
+/// The same derivation, the seed from `seed`, which is asked for once at
+/// most, and only when the source shows a style of its own.
+Derivation DeriveStyle(const std::function<Style()>& seed, const LineClassification& source,
+                       const CandidateRun& runCandidate, unsigned threads = 1,
+                       bool keepIndentation = false);
 
 /// Calls `visit` with each style one parameter away from `held`, in the
 /// order the derivation tries them, every parameter taken (the derivation

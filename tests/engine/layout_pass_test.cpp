@@ -47,6 +47,12 @@ TEST(SplitSourceLines, LineEndsFormFeedsAndCtrlZ) {
       // Ctrl-Z ends the text, also in mid-line.
       {"a\nb\x1a" "c\nd\n", {"a", "b"}},
       {"a\n\x1a\nb", {"a"}},
+      // A run of form feeds at the end, or before a Ctrl-Z, still leaves an
+      // empty line after it.
+      {"a\f", {"a", ""}},
+      {"\f\f", {"", ""}},
+      {"a\f\x1a" "b", {"a", ""}},
+      {"\r\n\r", {"", ""}},
   };
   for (const Case& c : cases) {
     std::vector<std::string_view> got = SplitSourceLines(c.text);
@@ -287,6 +293,211 @@ TEST(PlaceLines, ReferencesAreSharedByEveryRun) {
   LineClassification c = ClassifyLines(Views(lines));
   EXPECT_EQ(PlaceLines(c, {3, 5, 5, 3, 3}), (std::vector<std::int64_t>{3, 6, 8, 3, 3}));
   EXPECT_EQ(PlaceLines(c, {5, 9, 9, 5, 5}), (std::vector<std::int64_t>{5, 8, 10, 5, 5}));
+}
+
+// The reference line of every line, as ReferenceOf gives it.
+std::vector<std::int64_t> ReferencesOf(const LineClassification& c) {
+  std::vector<std::int64_t> refs;
+  for (std::size_t i = 0; i < c.kinds.size(); ++i) refs.push_back(c.ReferenceOf(i));
+  return refs;
+}
+
+TEST(LineClassification, ReferencesFollowFromTheKindsAndTheCommentOpeners) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<std::int64_t> refs;
+  };
+  const Case cases[] = {
+      // Comment lines measure from the next code line, or after the last
+      // one from it; with no code at all from none.
+      {{"// a", "", "{$i x}", "x;", "// b", "  y;", "// c"}, {3, -1, 3, -1, 5, -1, 5}},
+      {{"// a", "{ b }"}, {-1, -1}},
+      // Continuation and ASM lines measure from the code line before; an
+      // ASM line of a text that starts in ASM from none.
+      {{"x := f(1,", "// n", "", "2);"}, {-1, 3, -1, 0}},
+      {{"asm", "  nop", "end;"}, {-1, 0, -1}},
+      // A comment body measures from the line its comment opened on, past
+      // blank lines and the bodies before it.
+      {{"x := 1; { open", "", "  body", "  body }", "y;"}, {-1, -1, 0, 0, -1}},
+      // A body that opens the next comment is where the bodies after it
+      // measure from.
+      {{"(* a", "b *) (* c", "d *)", "e;"}, {3, 0, 1, -1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReferencesOf(ClassifyLines(Views(c.lines))), c.refs)
+        << ::testing::PrintToString(c.lines);
+  }
+}
+
+// Texts that reach every kind of line, every line end and the cuts.
+std::vector<std::string> VariedTexts() {
+  std::vector<std::string> texts;
+  const char* ends[] = {"\n", "\r\n", "\r", "\f", "\f\f\n"};
+  std::size_t k = 0;
+  for (const KindCase& c : kKindCases) {
+    std::string text;
+    for (const std::string& line : c.lines) text += line + ends[k++ % 5];
+    texts.push_back(text);
+    texts.push_back(text + "tail with no line end");
+    texts.push_back(text + "\x1a" "after the end\n");
+  }
+  texts.push_back("");
+  texts.push_back(std::string(300, ' ') + "x;\n" + std::string(70, '\n') + "\t\t  y;");
+  return texts;
+}
+
+TEST(ClassifyText, TheSameAsTheLinesSplitFirst) {
+  for (const std::string& text : VariedTexts()) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    const std::vector<std::string_view> lines = SplitSourceLines(text);
+    CodeTokenList fromText, fromLines;
+    const LineClassification a = ClassifyText(text, &fromText);
+    const LineClassification b = ClassifyLines(lines, &fromLines);
+    ASSERT_EQ(a.kinds, b.kinds);
+    ASSERT_EQ(a.kinds.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(a.widths[i], a.kinds[i] == LineKind::Blank ? 0 : SourceWidth(lines[i])) << i;
+      EXPECT_EQ(a.widths[i], b.widths[i]) << i;
+      EXPECT_EQ(a.ReferenceOf(i), b.ReferenceOf(i)) << i;
+      EXPECT_EQ(a.OpensComment(i), b.OpensComment(i)) << i;
+    }
+    EXPECT_EQ(a.elseThenIf, b.elseThenIf);
+    EXPECT_EQ(a.anyCase, b.anyCase);
+    EXPECT_EQ(a.anyCode, b.anyCode);
+    EXPECT_EQ(a.waitingAtMost, b.waitingAtMost);
+    EXPECT_EQ(a.longestLine, b.longestLine);
+    ASSERT_EQ(fromText.size(), fromLines.size());
+  }
+}
+
+TEST(LineWidths, EachLineWithTextHasItsWidthBlankLinesNone) {
+  LineWidths widths;
+  std::vector<std::int32_t> expected;
+  // Blank lines and lines with text across several words of the bits, and
+  // widths beyond what a byte holds.
+  for (std::int32_t i = 0; i < 300; ++i) {
+    const bool blank = i % 3 == 1;
+    const std::int32_t width = i % 7 == 0 ? 250 + i * 1000 : i;
+    widths.Add(blank, width);
+    expected.push_back(blank ? 0 : width);
+  }
+  ASSERT_EQ(widths.size(), expected.size());
+  std::size_t text = 0;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(widths[i], expected[i]) << i;
+    if (i % 3 == 1) continue;
+    EXPECT_EQ(widths.TextLinesBefore(i), text) << i;
+    EXPECT_EQ(widths.OfText(text++), expected[i]) << i;
+  }
+}
+
+TEST(CodeTokenList, GivesBackEveryTokenAsItCame) {
+  using layout_words::LayoutWord;
+  using layout_words::Token;
+  auto word = [](LayoutWord w) { Token t; t.type = Token::Word; t.word = w; return t; };
+  auto chr = [](char c) { Token t; t.type = Token::Char; t.ch = c; return t; };
+  auto of = [](Token::Type type) { Token t; t.type = type; return t; };
+  const std::vector<CodeLineTokens> lines = {
+      {word(LayoutWord::With), chr(';'), false, true, false},
+      {chr('\xff'), word(LayoutWord::Other), true, false, true},
+      {of(Token::Number), of(Token::String), true, true, true},
+      {of(Token::None), chr('('), false, false, false},
+  };
+  CodeTokenList list;
+  for (const CodeLineTokens& t : lines) list.push_back(t);
+  ASSERT_EQ(list.size(), lines.size());
+  auto same = [](const Token& a, const Token& b) {
+    return a.type == b.type && a.word == b.word && a.ch == b.ch;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const CodeLineTokens got = list[k];
+    EXPECT_TRUE(same(got.first, lines[k].first)) << k;
+    EXPECT_TRUE(same(got.last, lines[k].last)) << k;
+    EXPECT_EQ(got.lone, lines[k].lone) << k;
+    EXPECT_EQ(got.colon, lines[k].colon) << k;
+    EXPECT_EQ(got.colonBracket, lines[k].colonBracket) << k;
+  }
+}
+
+// The rules of the layout pass, written out over the whole text at once
+// from each line's reference: the placement a run makes as it goes must
+// agree with it.
+std::vector<std::int64_t> PlacedByTheRules(const LineClassification& c,
+                                           std::vector<std::int64_t> placed) {
+  const auto& w = c.widths;
+  auto relative = [&](std::size_t i, std::size_t r) {
+    return std::max<std::int64_t>(1, placed[r] + std::int64_t{w[i]} - w[r]);
+  };
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const LineKind kind = c.kinds[i];
+    if (kind != LineKind::Continuation && kind != LineKind::Asm) continue;
+    const std::int64_t ref = c.ReferenceOf(i);
+    if (ref < 0) continue;
+    const auto r = static_cast<std::size_t>(ref);
+    if (c.unindented && w[i] == 0 && w[r] == 0) continue;
+    const std::int64_t f = relative(i, r);
+    if (c.unindented && kind == LineKind::Continuation && f == 1) continue;
+    placed[i] = f;
+  }
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const LineKind kind = c.kinds[i];
+    const std::int64_t ref = c.ReferenceOf(i);
+    if (ref < 0) continue;
+    const auto r = static_cast<std::size_t>(ref);
+    if (kind == LineKind::Comment || kind == LineKind::CommentBody ||
+        (kind == LineKind::Directive && !(w[i] == 0 && w[r] == 0)))
+      placed[i] = relative(i, r);
+  }
+  return placed;
+}
+
+TEST(PlaceLines, AsTheRulesPlaceEveryLineOfRandomTexts) {
+  const char* pieces[] = {"x := 1;", "f(a,", "b)", "begin", "end;", "if a then", "{ c }",
+                          "{ open", "close }", "(* p", "q *) r;", "// s", "{$ifdef t}", "asm",
+                          "mov eax, 1", "", "y :=", "z;", "{ a } x; (* b"};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<std::string> lines;
+    const std::size_t count = 1 + next() % 40;
+    // A third of the texts flush left: a source with no layout of its own.
+    const bool flat = trial % 3 == 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string margin(flat || next() % 4 == 0 ? 0 : next() % 12, ' ');
+      if (!flat && next() % 9 == 0) margin += '\t';
+      lines.push_back(margin + pieces[next() % (sizeof pieces / sizeof *pieces)]);
+    }
+    const LineClassification c = ClassifyLines(Views(lines));
+    std::vector<std::int64_t> engine;
+    // Copied lines (0), surplus closers (below 0) and deep levels too.
+    for (std::size_t i = 0; i < count; ++i)
+      engine.push_back(next() % 7 == 0 ? 0 : static_cast<std::int64_t>(next() % 300) - 3);
+    EXPECT_EQ(PlaceLines(c, engine), PlacedByTheRules(c, engine))
+        << "trial " << trial << " " << ::testing::PrintToString(lines);
+  }
+}
+
+TEST(StreamPlacer, KeepsTheEnginesPlacesWhenTheFirstRunCountedOtherLines) {
+  const std::vector<std::string> lines = {"  // about y", "  y := f(1,", "         2);"};
+  const LineClassification c = ClassifyLines(Views(lines));
+  for (std::size_t counted : {2u, 4u}) {
+    ComingCodeIndents coming(c);
+    for (std::size_t i = 0; i < counted; ++i) coming.Add(5);
+    StreamPlacer placer(c, coming);
+    for (std::int64_t e : {3, 5, 5}) EXPECT_EQ(placer.Next(e), e) << counted;
+  }
+}
+
+TEST(ComingCodeIndents, OneForEachRunOfCommentLinesThatACodeLineEnds) {
+  const std::vector<std::string> lines = {"// a", "{$i b}", "", "x;", "// c", "(* d", "*)",
+                                          "  y;", "z;", "// e"};
+  const LineClassification c = ClassifyLines(Views(lines));
+  ComingCodeIndents coming(c);
+  for (std::int64_t e : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) coming.Add(e);
+  EXPECT_EQ(coming.Lines(), lines.size());
+  ASSERT_EQ(coming.Count(), 2u);
+  EXPECT_EQ(coming[0], 4);
+  EXPECT_EQ(coming[1], 8);
 }
 
 }  // namespace

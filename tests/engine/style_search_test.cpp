@@ -94,6 +94,10 @@ TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
       {"  {$ifdef a}", "  x;", "    {$ifdef b}", "// c", "    y;", "    {$else}", "  z;",
        "    {$endif}", "  {$else}", "w;", "  {$endif}", "{$endif}", "{$else}", "  {$ifdef d}",
        "  {$endif}"},
+      // Long runs of held lines: directives in column 0 between comments
+      // and the bodies of a comment that opens after code.
+      {"x;", "// a", "{$ifdef b}", "", "{$else}", "  { c", "   d }", "{$endif}", "  // e",
+       "{$i f}", "(* g", "h", "i *) j := 1; { k", "l }", "", "m;"},
       {},
   };
   std::mt19937 random(12);
@@ -106,17 +110,53 @@ TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
       for (std::size_t i = 0; i < lines.size(); ++i) {
         engine.push_back(trial == 0 ? 300 : 1 + static_cast<std::int64_t>(random() % 12));
         copied.push_back(trial % 7 == 3 && i % 3 == 0);
+        if (copied.back()) engine.back() = 0;  // as the engine reports a copied line
       }
       std::vector<std::int64_t> placed = PlaceLines(classes, engine);
       std::vector<std::int64_t> widths;
       CandidateScorer scorer(classes);
+      scorer.KeepIndentation();
+      // What a first run of the final output keeps of the same lines.
+      ComingCodeIndents recorded(classes);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         widths.push_back(copied[i] ? classes.widths[i]
                                    : std::min<std::int64_t>(placed[i] - 1, kWidestMargin));
         scorer.AddLine(engine[i], copied[i]);
+        recorded.Add(copied[i] ? 0 : engine[i]);
       }
       EXPECT_EQ(scorer.Finish(), AgreementScore(classes, widths)) << "trial " << trial;
+      ComingCodeIndents kept;
+      ASSERT_TRUE(scorer.TakeIndentation(kept));
+      EXPECT_EQ(kept.Lines(), recorded.Lines());
+      ASSERT_EQ(kept.Count(), recorded.Count()) << "trial " << trial;
+      for (std::size_t k = 0; k < kept.Count(); ++k) EXPECT_EQ(kept[k], recorded[k]) << k;
     }
+  }
+}
+
+TEST(DeriveStyle, KeepsWhatTheFinalOutputNeedsOfTheStyleKeptOnAnyThreads) {
+  // Comment lines before code lines whose engine place depends on the style:
+  // what is kept must be the code lines' places in the run of the style kept.
+  const std::vector<std::string> source = {"// a", "if a then", "  // b", "    x;",
+                                           "{$i c}", "  y;"};
+  std::vector<std::string_view> lines = Views(source);
+  const LineClassification classes = ClassifyLines(lines);
+  auto engine = [](const Style& style) {
+    return std::vector<std::int64_t>{1, 1, 1 + style.step, 1 + style.step, 1, 1 + style.step};
+  };
+  CandidateRun run = [&](const Style& style, CandidateScorer& scorer) {
+    for (std::int64_t e : engine(style)) scorer.AddLine(e, false);
+  };
+  for (unsigned threads : {1u, 4u}) {
+    SCOPED_TRACE(threads);
+    const Derivation d = DeriveStyle(lines, classes, run, threads, true);
+    EXPECT_EQ(d.style.step, 4);  // the seed's, not the default's
+    ASSERT_TRUE(d.haveIndentation);
+    ComingCodeIndents expected(classes);
+    for (std::int64_t e : engine(d.style)) expected.Add(e);
+    EXPECT_EQ(d.indentation.Lines(), expected.Lines());
+    ASSERT_EQ(d.indentation.Count(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(d.indentation[k], expected[k]) << k;
   }
 }
 
@@ -192,7 +232,7 @@ TEST_P(SeedStyleTest, ReadsTheVotesOffTheSource) {
   std::vector<std::string_view> lines = Views(GetParam().lines);
   EXPECT_EQ(StyleName(SeedStyle(lines, ClassifyLines(lines))), StyleName(GetParam().seed));
   // The tokens the classification keeps give the same seed.
-  std::vector<CodeLineTokens> tokens;
+  CodeTokenList tokens;
   const LineClassification classes = ClassifyLines(lines, &tokens);
   EXPECT_EQ(StyleName(SeedStyle(tokens, classes)), StyleName(GetParam().seed));
 }
