@@ -216,7 +216,7 @@ std::int64_t AgreementScore(const LineClassification& source,
   return tally.Finish();
 }
 
-std::int64_t CandidateScorer::PlaceOf(std::size_t i, LineKind kind, std::int64_t width,
+inline std::int64_t CandidateScorer::PlaceOf(std::size_t i, LineKind kind, std::int64_t width,
                                      std::int64_t engine) const {
   // Line i at its source offset from a line of width `fromWidth` placed at
   // `from`, never left of the outermost level.
@@ -266,7 +266,7 @@ std::int64_t CandidateScorer::GroupReference(std::size_t i) const {
   return refs[nextGroupLine_].second;
 }
 
-void CandidateScorer::Emit(std::size_t i, LineKind kind, std::int64_t width, std::int64_t place,
+inline void CandidateScorer::Emit(std::size_t i, LineKind kind, std::int64_t width, std::int64_t place,
                            bool copied) {
   if (kind == LineKind::CommentBody && i > 0 && source_.OpensComment(i - 1)) {
     bodyStartPlace_ = lastPlace_;
@@ -352,7 +352,7 @@ void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
     }
     return;
   }
-  if (keep_ && kind == LineKind::Code && kept_.KeepsCodeLines()) kept_.AddCode(engineIndent);
+  if (keepCode_ && kind == LineKind::Code) kept_.AddCode(engineIndent);
   // The code line's place needs only the code line before it; the held
   // comment lines then measure from it, and come out before it.
   const std::int64_t place = PlaceOf(i, kind, width, engineIndent);

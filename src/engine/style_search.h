@@ -129,6 +129,7 @@ class CandidateScorer {
   /// line's indentation too.
   void KeepIndentation(bool codeLines = false) {
     keep_ = true;
+    keepCode_ = codeLines;
     kept_ = ComingCodeIndents(source_);
     if (codeLines) kept_.KeepCodeLines();
   }
@@ -147,10 +148,11 @@ class CandidateScorer {
 
   // The place of line i, of `kind` and source width `width`, from its
   // engine indentation and the lines placed before it.
-  std::int64_t PlaceOf(std::size_t i, LineKind kind, std::int64_t width,
+  [[gnu::always_inline]] std::int64_t PlaceOf(std::size_t i, LineKind kind, std::int64_t width,
                        std::int64_t engine) const;
   // Passes line i, placed at `place`, to the tally.
-  void Emit(std::size_t i, LineKind kind, std::int64_t width, std::int64_t place, bool copied);
+  [[gnu::always_inline]] void Emit(std::size_t i, LineKind kind, std::int64_t width,
+                                   std::int64_t place, bool copied);
   // Places and passes on the lines held.
   void EmitHeld();
   // The line GroupDirective line i is placed from; asked for in line order.
@@ -180,6 +182,7 @@ class CandidateScorer {
   std::int64_t bodyStartPlace_ = 1;  // the place of the line the current comment began on
   bool overflow_ = false;           // more lines than the source has
   bool keep_ = false;               // what the final output needs is kept, in kept_
+  bool keepCode_ = false;           // every Code line's indentation too
   ComingCodeIndents kept_;
   std::int64_t widest_ = 0;         // the widest margin written before text
   // The group anchors passed that lines to come are placed from, in order:
