@@ -285,5 +285,41 @@ TEST(BoundedMargin, OwnIndentationIsTextAndKeptWhole) {
             Crlf({"BEGIN", deep + "x;", "END"}));
 }
 
+// A line longer than the output's block goes out as it lies: the bytes are
+// those of a short line with its text made long, in every layout of the
+// output, also when the line keeps its own blanks or a region is left alone.
+TEST(LongLines, ComeOutAsAShortLineWouldWithTheLongerText) {
+  const std::string shortText(10, 'a'), longText(200000, 'a');
+  const std::string longMargin(70000, ' ');
+  auto source = [&](const std::string& text, const std::string& margin) {
+    return Crlf({"program p;", "begin", "  x := '" + text + "';", margin + "{ " + text + " }",
+                 "  { nivelo: off }", "   y := '" + text + "';", "  { nivelo: on }", "end."});
+  };
+  auto swapped = [&](std::string text) {
+    for (std::size_t at = text.find(shortText); at != std::string::npos;
+         at = text.find(shortText, at + longText.size()))
+      text.replace(at, shortText.size(), longText);
+    return text;
+  };
+  const std::vector<void (*)(Settings&)> changes = {
+      [](Settings&) {},
+      [](Settings& s) { s.numbersOn = s.marksOn = true; },
+      [](Settings& s) { s.xrayOn = true; },
+      [](Settings& s) { SetIndentMode(s, IndentMode::Own); },
+      [](Settings& s) { s.dialect = Dialect::ObjFpc; },
+      [](Settings& s) { s.dialect = Dialect::ObjFpc; s.marksOn = true; },
+      [](Settings& s) { s.dialect = Dialect::ObjFpc; SetIndentMode(s, IndentMode::Own); },
+  };
+  for (std::size_t k = 0; k < changes.size(); ++k) {
+    const Settings settings = With(changes[k]);
+    for (const std::string* margin : {&shortText, &longMargin}) {
+      const std::string blanks(margin == &shortText ? 2 : longMargin.size(), ' ');
+      EXPECT_EQ(Reindent(source(longText, blanks), settings),
+                swapped(Reindent(source(shortText, blanks), settings)))
+          << "settings " << k << ", margin " << blanks.size();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nivelo::testing
