@@ -4,7 +4,8 @@
 # target for a minute. Every step runs even when one before it failed, and
 # the last line counts them all: "N passed, N failed, N skipped" (each test
 # of each build, each fuzz target, and a build that fails counts as one
-# failure). The exit code is 0 only when nothing failed.
+# failure). The exit code is 0 only when nothing failed. Every build treats
+# compiler warnings as errors.
 #   NIVELO_JOBS=N bash tests/run.sh    (default: all cores)
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -47,18 +48,19 @@ build() {
   return 1
 }
 
-if build build -DCMAKE_BUILD_TYPE=Release -DNIVELO_TESTS=ON; then
+if build build -DCMAKE_BUILD_TYPE=Release -DNIVELO_TESTS=ON -DNIVELO_WERROR=ON; then
   run_tests build
 fi
 
 if build build-asan -DCMAKE_BUILD_TYPE=Debug -DNIVELO_SANITIZE=ON -DNIVELO_TESTS=ON \
-    -DCMAKE_CXX_COMPILER=clang++; then
+    -DNIVELO_WERROR=ON -DCMAKE_CXX_COMPILER=clang++; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
 fi
 
 # Fuzzing: each libFuzzer target runs for about a minute from the stored
 # seeds and past findings; any crash, leak, hang or broken invariant fails.
-if build build-fuzz -DNIVELO_FUZZ=ON -DNIVELO_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++; then
+if build build-fuzz -DNIVELO_FUZZ=ON -DNIVELO_TESTS=OFF -DNIVELO_WERROR=ON \
+    -DCMAKE_CXX_COMPILER=clang++; then
   bash fuzz/run_fuzzers.sh build-fuzz 60 2>&1 | tee "$log"
   fuzzed=$(grep -c '^== fuzzing ' "$log")
   problems=$(grep -c ' found a problem; inputs in ' "$log")

@@ -3,9 +3,12 @@
 // the depth at 0.
 #include "engine/indent_stack.h"
 
+#include <cassert>
+
 namespace nivelo {
 
 void PushIndent(IndentStack& stack, LevelKind kind, std::int64_t column, std::int64_t scanPos) {
+  assert(stack.depth >= 0 && stack.depth <= kMaxDepth);
   if (stack.depth < kMaxDepth) ++stack.depth;
   std::int64_t step = column - stack.anchorPos;
   stack.anchorPos = scanPos;
@@ -14,6 +17,7 @@ void PushIndent(IndentStack& stack, LevelKind kind, std::int64_t column, std::in
 }
 
 void PopIndent(IndentStack& stack) {
+  assert(stack.depth >= 0 && stack.depth <= kMaxDepth);
   std::int64_t step = stack.entries[stack.depth].step;
   if (stack.depth > 0) --stack.depth;
   stack.indentation -= step;
@@ -21,12 +25,14 @@ void PopIndent(IndentStack& stack) {
 }
 
 void PushLevel(IndentStack& stack, LevelKind kind, std::int64_t step) {
+  assert(stack.depth >= 0 && stack.depth <= kMaxDepth);
   if (stack.depth < kMaxDepth) ++stack.depth;
   stack.entries[stack.depth] = IndentLevel{kind, step};
   stack.indentation += step;
 }
 
 void DropLevel(IndentStack& stack) {
+  assert(stack.depth >= 0 && stack.depth <= kMaxDepth);
   stack.indentation -= stack.entries[stack.depth].step;
   if (stack.depth > 0) --stack.depth;
 }

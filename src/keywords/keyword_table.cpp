@@ -1,6 +1,7 @@
 // Building, trimming, finishing and searching the keyword table.
 #include "keywords/keyword_table.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -303,6 +304,8 @@ int CompareWithName(const char* word, const KeywordEntry& entry) {
 
 void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,
                 int indentStep) {
+  // Row count + 1 is the sentinel's.
+  assert(table.nextRow >= 1 && table.nextRow <= kMaxKeywords);
   KeywordEntry& entry = table.rows[table.nextRow];
   std::size_t length = std::strlen(name);
   if (length > kKeyLength) length = kKeyLength;

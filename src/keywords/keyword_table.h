@@ -60,6 +60,12 @@ struct KeywordTable {
   std::array<std::uint8_t, 256> hashSlots{};
 };
 
+// Every row number fits in a slot's byte, and the hash table always keeps a
+// free slot, which ends every probe.
+static_assert(kMaxKeywords < std::tuple_size<decltype(KeywordTable::hashSlots)>::value &&
+                  kMaxKeywords <= 255,
+              "a hash slot holds a row number in one byte, and one slot stays free");
+
 /// Fills the table with the words of all five dialects.
 void BuildKeywordTable(KeywordTable& table);
 
