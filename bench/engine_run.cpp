@@ -124,17 +124,18 @@ int main(int argc, char** argv) {
       ++arg;
     } else if (std::strcmp(flag, "-i") == 0 && value) {
       ++arg;
-      if (std::strcmp(value, "on") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::On);
-      else if (std::strcmp(value, "off") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::Off);
-      else if (std::strcmp(value, "own") == 0) nivelo::SetIndentMode(settings, nivelo::IndentMode::Own);
+      if (std::strcmp(value, "on") == 0) settings.indent = nivelo::IndentMode::On;
+      else if (std::strcmp(value, "off") == 0) settings.indent = nivelo::IndentMode::Off;
+      else if (std::strcmp(value, "own") == 0) settings.indent = nivelo::IndentMode::Own;
       else return Usage();
     } else if (std::strcmp(flag, "-d") == 0 && value && value[0] >= '1' && value[0] <= '6' &&
                value[1] == '\0') {
       ++arg;
       settings.dialect = static_cast<nivelo::Dialect>(value[0] - '0');
-    } else if (std::strcmp(flag, "-s") == 0 && value && ParseStyle(value, settings.style)) {
+    } else if (nivelo::Style style;
+               std::strcmp(flag, "-s") == 0 && value && ParseStyle(value, style)) {
       ++arg;
-      settings.styleGiven = true;
+      settings.style = style;
     } else {
       return Usage();
     }

@@ -388,9 +388,9 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
     if (mode == BatchMode::ShowStyle) {
       // The style the file is re-indented with: the one its settings file
       // pins, or the one read off the file.
-      Style style = settings.style;
+      Style style = settings.StyleInUse();
       std::string_view text;
-      if (!settings.styleGiven || !pinned) {
+      if (!settings.style || !pinned) {
         // Room for the whole file at once, so that it is not held twice over
         // while the buffer grows.
         if (pinned && pinned->State().size > 0) {
@@ -399,7 +399,7 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
         }
         text = ReadWholeFile(source, work.buffer);
       }
-      if (!settings.styleGiven) style = DeriveTextStyle(text, keywords).style;
+      if (!settings.style) style = DeriveTextStyle(text, keywords).style;
       result.listed = shown + ": " + StyleFlagText(style) + "\n";
       // The style of all the files reads each of them again; standard
       // input only once.

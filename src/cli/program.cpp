@@ -71,7 +71,6 @@ unsigned Workers(const ExtensionFlags& flags) {
 void ApplyStyleFlags(const ExtensionFlags& flags, Settings& settings) {
   if (!flags.styleGiven) return;
   settings.style = flags.style;
-  settings.styleGiven = true;
 }
 
 // The flags of a run whose settings file holds the flags `projectFlags`:

@@ -129,7 +129,6 @@ std::vector<std::int64_t> LinesKeptByStyles(std::string_view text, const Keyword
     Settings settings;
     settings.dialect = Dialect::ObjFpc;
     settings.style = style;
-    settings.styleGiven = true;
     MemorySource in(text);
     MemorySink console;
     KeptLinesCounter counter(text);

@@ -52,7 +52,7 @@ const char* CaseName(CaseMode mode) {
 std::string ValueOf(OptionRow row, const Settings& settings, const OptionTable& table) {
   switch (row) {
     case kIndent:
-      return settings.keepOwnIndent ? "OWN" : settings.noIndentation ? "OFF" : "ON";
+      return settings.indent == IndentMode::Own ? "OWN" : settings.indent == IndentMode::Off ? "OFF" : "ON";
     case kKeywords:
       return CaseName(settings.keywordCase);
     case kVariable:

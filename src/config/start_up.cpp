@@ -92,9 +92,7 @@ Settings SettingsFromOptions(const OptionTable& options) {
   }
   // The choices are checked in this order, so only the first bad one shows.
   int indent = ChooseOrStop(options[kIndent].value, 4, kIndentChoices);
-  SetIndentMode(settings, indent == 1   ? IndentMode::On
-                          : indent == 2 ? IndentMode::Off
-                                        : IndentMode::Own);
+  settings.indent = indent == 1 ? IndentMode::On : indent == 2 ? IndentMode::Off : IndentMode::Own;
   settings.keywordCase = CaseModeOf(ChooseOrStop(options[kKeywords].value, 4, kCaseChoices));
   settings.identifierCase = CaseModeOf(ChooseOrStop(options[kVariable].value, 4, kCaseChoices));
   settings.dialect = static_cast<Dialect>(ChooseOrStop(options[kPascal].value, 9, kDialectChoices));

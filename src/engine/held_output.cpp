@@ -57,7 +57,7 @@ char* PutPlacedPrefix(const Run& run, std::int64_t place, std::size_t length, ch
   if (!settings.numbersOn && !settings.marksOn && !settings.xrayOn) {
     if (length > 0 && place > 1) {
       std::int64_t blanks = place - 1 < kMaxMargin ? place - 1 : kMaxMargin;
-      if (settings.style.tabs) {
+      if (settings.StyleInUse().tabs) {
         // A tab for every 8 columns, the rest blanks.
         const std::int64_t tabs = blanks / 8;
         std::memset(out, '\t', static_cast<std::size_t>(tabs));

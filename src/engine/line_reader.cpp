@@ -302,7 +302,7 @@ void ReadNextLine(Run& run) {
     reader.lineLeftAlone = TakeRegionMarks(reader.regions, reader.dialect, text, size);
   }
   std::size_t start = 0;
-  if (!run.settings.keepOwnIndent)
+  if (!run.settings.KeepsOwnIndent())
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
   if (run.settings.dialect == Dialect::ObjFpc) reader.sourceWidth = LeadingWidth(text, size);
   std::size_t end = size;

@@ -168,7 +168,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   KeywordMachine& machine = run.machine;
   IndentStack& stack = run.stack;
   const LineReader& reader = run.reader;
-  const Style& style = run.settings.style;
+  const Style& style = run.settings.StyleInUse();
   const bool xray = run.settings.xrayOn;
   const KeywordEntry& found = run.keywords.rows[static_cast<std::size_t>(row)];
   const KeywordId id = found.id;

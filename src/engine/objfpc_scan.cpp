@@ -232,7 +232,7 @@ void DispatchChar(Run& run, unsigned char c) {
         // its line (a table of values) holds them in its own column.
         std::int64_t column = cursor.scanPos;
         if (OnlyCommentsFrom(run, cursor.scanPos + 1))
-          column = stack.anchorPos + (cursor.scanPos == 1 ? 0 : run.settings.style.step);
+          column = stack.anchorPos + (cursor.scanPos == 1 ? 0 : run.settings.StyleInUse().step);
         PushIndent(stack, BlockLevel, column, cursor.scanPos);
       }
       break;
@@ -266,7 +266,7 @@ void DispatchChar(Run& run, unsigned char c) {
         } else {
           EndStatement(run);
         }
-        PushIndent(stack, StatementLevel, stack.anchorPos + run.settings.style.step,
+        PushIndent(stack, StatementLevel, stack.anchorPos + run.settings.StyleInUse().step,
                    cursor.scanPos);
         IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
         opened.ifBranch = ifBranch;

@@ -216,13 +216,13 @@ void WriteOutputLine(Run& run) {
   }
   // Margin, indentation and text go in one piece; a mark takes the place
   // of a blank, so it adds nothing to the room needed.
-  const bool indented = !settings.noIndentation && (length > 0 || settings.marksOn);
+  const bool indented = !settings.NoIndentation() && (length > 0 || settings.marksOn);
   const std::int64_t indentation =
       indented && run.stack.indentation > 0 ? WrittenIndentation(run.stack.indentation) : 0;
   char* out = writer.block.Reserve(
       RoomFor(static_cast<std::size_t>(1 + indentation), static_cast<std::size_t>(length)));
   char* const begin = out;
-  if (!settings.noIndentation) {
+  if (!settings.NoIndentation()) {
     *out++ = ' ';
     if (indented) out = PutIndentation(run, indentation, out);
   }

@@ -73,7 +73,7 @@ bool ScanOnce(const Settings& settings, const KeywordTable& keywords, ByteSource
               ByteSink& out, ByteSink& console, const HeldOutput& held) {
   auto run = std::make_unique<Run>(settings, keywords);
   run->held = held;
-  run->held.active = settings.dialect == Dialect::ObjFpc && !settings.noIndentation;
+  run->held.active = settings.dialect == Dialect::ObjFpc && !settings.NoIndentation();
   // Such a run reads the text held in memory where it lies.
   OpenLineReader(run->reader, in, run->held.active);
   OpenOutputWriter(run->writer, out);
@@ -131,7 +131,6 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::function<Style()
   // Candidates run plainly: INDENT ON, no listing, every word as written.
   Settings plain;
   plain.dialect = Dialect::ObjFpc;
-  plain.styleGiven = true;
   plain.fragmentBase = base;
   plain.declarationsOnly = DeclarationsOnly(classes);
   CandidateRun runCandidate = [&](const Style& style, CandidateScorer& scorer) {
@@ -153,7 +152,7 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::function<Style()
 bool RunsAsCandidate(const Settings& settings) {
   return !settings.numbersOn && !settings.marksOn && !settings.xrayOn &&
          settings.keywordCase == CaseMode::Own && settings.identifierCase == CaseMode::Own &&
-         !settings.keepOwnIndent && !settings.noIndentation;
+         settings.indent == IndentMode::On;
 }
 
 // The UTF-8 byte-order mark that editors put at the start of a file.
@@ -262,7 +261,7 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
                          const LineClassification& classes, const Settings& settings,
                          const KeywordTable& keywords, unsigned threads, bool wantPlaces) {
   TextLayout layout;
-  layout.style = settings.style;
+  layout.style = settings.StyleInUse();
   // What the final output needs of a run with the style held and `base`.
   auto engineWith = [&](std::int64_t base) {
     Settings run = settings;
@@ -294,7 +293,7 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
     haveKept = derived.haveIndentation;
     kept = std::move(derived.indentation);
   };
-  if (!settings.styleGiven) derive(0);
+  if (!settings.style) derive(0);
   codeTokens.Release();  // a text that shows no style asks for no seed
   if (classes.wholeProgram) {
     if (wantPlaces) layout.places = haveKept ? std::move(kept) : engineWith(0);
@@ -309,7 +308,7 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
     const std::int64_t base = FragmentBaseOf(classes, plain, engineWith(kLeftmostBase));
     if (base == layout.base) break;
     layout.base = base;
-    if (settings.styleGiven) break;
+    if (settings.style) break;
     const Style before = layout.style;
     derive(base);
     if (layout.style == before) break;
@@ -344,7 +343,7 @@ class ReadAheadSource : public ByteSource {
 // RunReindent over a text that starts with no byte-order mark.
 bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSource& in,
                   ByteSink& out, ByteSink& console, unsigned threads) {
-  if (settings.dialect != Dialect::ObjFpc || settings.noIndentation) {
+  if (settings.dialect != Dialect::ObjFpc || settings.NoIndentation()) {
     return ScanOnce(settings, keywords, in, out, console, HeldOutput{});
   }
   // The layout pass looks ahead, and the style is derived from the whole
@@ -359,7 +358,7 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
   // keeps what the derivation's seed needs of them.
   CodeTokenList codeTokens;
   const LineClassification classes =
-      ClassifyText(text, settings.styleGiven ? nullptr : &codeTokens);
+      ClassifyText(text, settings.style ? nullptr : &codeTokens);
   // The final output in two runs: the first keeps the engine indentation of
   // the code lines that comment lines are placed from (the derivation may
   // have kept it: the run of the style it chose was that same run), and the

@@ -88,8 +88,8 @@ TEST(SettingsFromOptions, EachOptionMakesItsSetting) {
     Settings s = SettingsFor(c.words);
     EXPECT_EQ(s.numbersOn, c.numbers);
     EXPECT_EQ(s.marksOn, c.marks);
-    EXPECT_EQ(s.keepOwnIndent, c.keepOwn);
-    EXPECT_EQ(s.noIndentation, c.noIndent);
+    EXPECT_EQ(s.KeepsOwnIndent(), c.keepOwn);
+    EXPECT_EQ(s.NoIndentation(), c.noIndent);
     EXPECT_EQ(s.keywordCase, c.keywords);
     EXPECT_EQ(s.identifierCase, c.identifiers);
     EXPECT_EQ(s.dialect, c.dialect);

@@ -23,7 +23,7 @@ TEST_P(CasePassTest, ConvertsOnlyWhatItShould) {
   settings.dialect = c.dialect;
   settings.keywordCase = c.keywords;
   settings.identifierCase = c.identifiers;
-  SetIndentMode(settings, IndentMode::Off);
+  settings.indent = IndentMode::Off;
   EXPECT_EQ(Reindent(std::string(c.source) + "\r\n", settings), std::string(c.text) + "\r\n");
 }
 
@@ -69,7 +69,7 @@ TEST(CasePass, OpenStringOrCommentCarriesOverLines) {
   Settings settings;
   settings.keywordCase = CaseMode::Uc;
   settings.identifierCase = CaseMode::Uc;
-  SetIndentMode(settings, IndentMode::Off);
+  settings.indent = IndentMode::Off;
   EXPECT_EQ(Reindent(Crlf({"a { b", "c } d", "e 'f", "g' h"}), settings),
             Crlf({"A { b", "c } D", "E 'f", "g' H"}));
 }

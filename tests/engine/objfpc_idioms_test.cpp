@@ -36,8 +36,9 @@ Settings IdiomSettings(const char* style) {
   Settings settings;
   settings.dialect = Dialect::ObjFpc;
   if (style != nullptr) {
-    ApplyStyleText(style, settings.style);
-    settings.styleGiven = true;
+    Style pinned;
+    ApplyStyleText(style, pinned);
+    settings.style = pinned;
   }
   return settings;
 }

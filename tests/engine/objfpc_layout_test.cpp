@@ -33,7 +33,6 @@ Settings ObjFpcSettings(const Style& style) {
   Settings settings;
   settings.dialect = Dialect::ObjFpc;
   settings.style = style;
-  settings.styleGiven = true;
   return settings;
 }
 
@@ -431,7 +430,7 @@ class ObjFpcTextTest : public ::testing::TestWithParam<ObjFpcTextCase> {};
 TEST_P(ObjFpcTextTest, IndentsTheTextAndIsStable) {
   const ObjFpcTextCase& c = GetParam();
   Settings settings = ObjFpcSettings(c.style);
-  settings.styleGiven = c.pinned;
+  if (!c.pinned) settings.style.reset();
   const std::string expected = c.expected != nullptr ? c.expected : c.source;
   const std::string output = Reindent(c.source, settings);
   EXPECT_EQ(output, expected);
@@ -740,7 +739,7 @@ TEST(ObjFpcLayout, ALineBelowTheOutermostLevelIsWrittenWithNoMargin) {
   const std::string source = Crlf({"END CASE))", "U", "V;"});
   Settings settings = ObjFpcSettings(Style{});
   EXPECT_EQ(Reindent(source, settings), source);
-  settings.styleGiven = false;
+  settings.style.reset();
   EXPECT_EQ(Reindent(source, settings), source);
   settings.marksOn = true;
   EXPECT_EQ(Reindent(source, settings), Crlf({"  END CASE))", " U", " V;"}));

@@ -92,11 +92,11 @@ TEST(LineNumbers, FirstLineAndLargeNumbers) {
 TEST(IndentModes, OffAndOwnWriteNoMarginNoIndentationNoMarks) {
   std::string source = Crlf({"BEGIN", "  \tx;   ", "\t", "END."});
   Settings off = With([](Settings& s) {
-    SetIndentMode(s, IndentMode::Off);
+    s.indent = IndentMode::Off;
     s.marksOn = true;
   });
   EXPECT_EQ(Reindent(source, off), Crlf({"BEGIN", "x;", "", "END."}));
-  Settings own = With([](Settings& s) { SetIndentMode(s, IndentMode::Own); });
+  Settings own = With([](Settings& s) { s.indent = IndentMode::Own; });
   EXPECT_EQ(Reindent(source, own), Crlf({"BEGIN", "  \tx;", "\t", "END."}));
 }
 
@@ -182,7 +182,7 @@ TEST(CopyThrough, TheRestIsCopiedInItsOrderByteForByteInEveryDialect) {
   objfpc.dialect = Dialect::ObjFpc;
   const std::string source = "program p;\r\nbegin\r\nend.\f\f{ a }\r\n  after\n";
   EXPECT_EQ(Reindent(source, objfpc), source);
-  objfpc.styleGiven = true;
+  objfpc.style = Style{};
   EXPECT_EQ(Reindent(source, objfpc), source);
 }
 
@@ -279,7 +279,7 @@ TEST(BoundedMargin, ColumnsBeyond255AreNotWrittenAndTheEngineValuesStay) {
 // Without the margin (INDENT OWN) nothing is cut: the source's own blanks
 // are text.
 TEST(BoundedMargin, OwnIndentationIsTextAndKeptWhole) {
-  Settings settings = With([](Settings& s) { SetIndentMode(s, IndentMode::Own); });
+  Settings settings = With([](Settings& s) { s.indent = IndentMode::Own; });
   std::string deep(600, ' ');
   EXPECT_EQ(Reindent(Crlf({"BEGIN", deep + "x;", "END"}), settings),
             Crlf({"BEGIN", deep + "x;", "END"}));
@@ -305,10 +305,10 @@ TEST(LongLines, ComeOutAsAShortLineWouldWithTheLongerText) {
       [](Settings&) {},
       [](Settings& s) { s.numbersOn = s.marksOn = true; },
       [](Settings& s) { s.xrayOn = true; },
-      [](Settings& s) { SetIndentMode(s, IndentMode::Own); },
+      [](Settings& s) { s.indent = IndentMode::Own; },
       [](Settings& s) { s.dialect = Dialect::ObjFpc; },
       [](Settings& s) { s.dialect = Dialect::ObjFpc; s.marksOn = true; },
-      [](Settings& s) { s.dialect = Dialect::ObjFpc; SetIndentMode(s, IndentMode::Own); },
+      [](Settings& s) { s.dialect = Dialect::ObjFpc; s.indent = IndentMode::Own; },
   };
   for (std::size_t k = 0; k < changes.size(); ++k) {
     const Settings settings = With(changes[k]);

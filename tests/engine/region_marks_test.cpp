@@ -220,7 +220,7 @@ TEST(Regions, TheReaderFindsTheMarkersThatLineByLineReadingFinds) {
 Settings With(IndentMode indent, CaseMode keywords, Dialect dialect = Dialect::Turbo) {
   Settings settings;
   settings.dialect = dialect;
-  SetIndentMode(settings, indent);
+  settings.indent = indent;
   settings.keywordCase = keywords;
   return settings;
 }

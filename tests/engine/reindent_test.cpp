@@ -18,7 +18,7 @@ namespace {
 Settings ObjFpc(bool pinned) {
   Settings settings;
   settings.dialect = Dialect::ObjFpc;
-  settings.styleGiven = pinned;
+  if (pinned) settings.style = Style{};
   return settings;
 }
 

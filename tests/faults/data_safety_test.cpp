@@ -299,7 +299,7 @@ struct InPlaceCase {
 
 TEST(InPlace, FileLargerThanAnyBufferIsReindentedCorrectly) {
   Settings own;
-  SetIndentMode(own, IndentMode::Own);
+  own.indent = IndentMode::Own;
   Settings cased;
   cased.keywordCase = CaseMode::Uc;
   cased.identifierCase = CaseMode::Lc;

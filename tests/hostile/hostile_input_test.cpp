@@ -292,7 +292,7 @@ TEST(HostileInput, AMillionBeginsWithoutEnd) {
   // 240 marks) while the indentation counter keeps growing.
   std::string ownLines = Repeat("BEGIN\r\n", n) + "x;\r\n";
   Settings off;
-  SetIndentMode(off, IndentMode::Off);
+  off.indent = IndentMode::Off;
   off.marksOn = true;
   EXPECT_EQ(CheckReindentProperties(ownLines, off), "");
   off.numbersOn = true;

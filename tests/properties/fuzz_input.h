@@ -27,7 +27,7 @@ inline Settings FuzzSettings(std::uint8_t first, std::uint8_t second) {
   settings.dialect =
       dialect == 5 ? Dialect::ObjFpc : static_cast<Dialect>(1 + dialect % 5);
   int indent = (first >> 3) & 3;
-  SetIndentMode(settings, indent == 1 ? IndentMode::Off : indent == 2 ? IndentMode::Own : IndentMode::On);
+  settings.indent = indent == 1 ? IndentMode::Off : indent == 2 ? IndentMode::Own : IndentMode::On;
   settings.numbersOn = (first >> 5) & 1;
   settings.marksOn = (first >> 6) & 1;
   settings.xrayOn = (first >> 7) & 1;

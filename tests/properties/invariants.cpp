@@ -85,7 +85,7 @@ SourceModel SplitSource(std::string_view src) {
 // The text the reader keeps of a piece.
 std::string_view Prepare(std::string_view text, const Settings& settings) {
   std::size_t start = 0;
-  if (!settings.keepOwnIndent)
+  if (!settings.KeepsOwnIndent())
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
   std::size_t end = text.size();
   while (end > start && text[end - 1] == ' ') --end;
@@ -463,7 +463,7 @@ class OutputMatcher {
     const bool leftAlone =
         TakeRegionMarks(st.regions, settings_.dialect, piece.text.data(), piece.text.size());
     Settings own = settings_;
-    SetIndentMode(own, IndentMode::Own);
+    own.indent = IndentMode::Own;
     std::string_view text = Prepare(piece.text, leftAlone ? own : settings_);
     std::size_t e = LineStop(st.pos);
     std::string_view content = out_.substr(st.pos, e - st.pos);
@@ -529,11 +529,11 @@ class OutputMatcher {
   bool HeadIsValid(std::string_view head, bool emptyText, long long lineNumber, bool leftAlone,
                    long long& columns) const {
     std::string number = settings_.numbersOn ? RightAligned(lineNumber, 5) + ": " : "";
-    const bool columnsWritten = !settings_.noIndentation && (!emptyText || settings_.marksOn);
+    const bool columnsWritten = !settings_.NoIndentation() && (!emptyText || settings_.marksOn);
     // What follows the X-ray prefix; with XRAY the prefix's first field
     // tells how many indentation columns must follow.
     const bool objfpc = settings_.dialect == Dialect::ObjFpc;
-    if (objfpc && !settings_.noIndentation && !leftAlone && !settings_.numbersOn &&
+    if (objfpc && !settings_.NoIndentation() && !leftAlone && !settings_.numbersOn &&
         !settings_.marksOn && !settings_.xrayOn) {
       // Free Pascal's plain margin: indentation - 1 columns, at most 255,
       // and nothing before an empty line; blanks, or (with the house
@@ -546,7 +546,7 @@ class OutputMatcher {
       if (blanks.find_first_not_of(' ') != std::string_view::npos) return false;
       const std::size_t tabCount = head.size() - blanks.size();
       if (tabCount > 0 && blanks.size() >= 8) return false;
-      if (settings_.styleGiven && (settings_.style.tabs ? blanks.size() >= 8 : tabCount > 0))
+      if (settings_.style && (settings_.style->tabs ? blanks.size() >= 8 : tabCount > 0))
         return false;
       const std::size_t width = tabCount * 8 + blanks.size();
       if (width > static_cast<std::size_t>(kMaxIndentationColumns + 1)) return false;
@@ -556,7 +556,7 @@ class OutputMatcher {
     auto restIsValid = [&](std::string_view rest, std::optional<long long> indentation) {
       if (rest.substr(0, number.size()) != number) return false;
       rest.remove_prefix(number.size());
-      if (settings_.noIndentation || leftAlone) return rest.empty();
+      if (settings_.NoIndentation() || leftAlone) return rest.empty();
       if (rest.empty() || rest[0] != ' ') return false;
       rest.remove_prefix(1);
       if (!columnsWritten) return rest.empty();
@@ -685,10 +685,10 @@ std::vector<OptionSet> InvariantOptionSets(Dialect dialect) {
   s.xrayOn = true;
   sets.push_back({"XRAY", s});
   s = base;
-  SetIndentMode(s, IndentMode::Off);
+  s.indent = IndentMode::Off;
   sets.push_back({"INDENT OFF", s});
   s = base;
-  SetIndentMode(s, IndentMode::Own);
+  s.indent = IndentMode::Own;
   sets.push_back({"INDENT OWN", s});
   s = base;
   s.keywordCase = CaseMode::Uc;
@@ -700,7 +700,7 @@ std::vector<OptionSet> InvariantOptionSets(Dialect dialect) {
 std::string DescribeSettings(const Settings& s) {
   auto mode = [](CaseMode m) { return m == CaseMode::Lc ? "LC" : m == CaseMode::Uc ? "UC" : "OWN"; };
   std::string text = std::string("PASCAL ") + DialectName(s.dialect);
-  text += s.keepOwnIndent ? ", INDENT OWN" : s.noIndentation ? ", INDENT OFF" : "";
+  text += s.indent == IndentMode::Own ? ", INDENT OWN" : s.indent == IndentMode::Off ? ", INDENT OFF" : "";
   if (s.numbersOn) text += ", NUMBERS";
   if (s.marksOn) text += ", MARK";
   if (s.xrayOn) text += ", XRAY";
@@ -850,7 +850,7 @@ std::string CheckAllOptionSets(std::string_view source, Dialect dialect, bool st
       problems += problem + "\n";
       continue;
     }
-    if (set.settings.noIndentation) continue;
+    if (set.settings.NoIndentation()) continue;
     if (referenceName.empty()) {
       reference = std::move(layout);
       referenceName = set.name;

@@ -102,13 +102,13 @@ TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
     s.keywordCase = CaseMode::Uc;
     s.identifierCase = CaseMode::Lc;
   };
-  auto own = [](Settings& s) { SetIndentMode(s, IndentMode::Own); };
+  auto own = [](Settings& s) { s.indent = IndentMode::Own; };
   // Free Pascal with its margins in tabs: "x;" stands in column 12.
   auto tabbed = [](Settings& s) {
     s.dialect = Dialect::ObjFpc;
-    s.style.step = 4;
-    s.style.tabs = true;
-    s.styleGiven = true;
+    s.style = Style{};
+    s.style->step = 4;
+    s.style->tabs = true;
   };
   const std::string tabbedSource = "begin\r\nif a then\r\nif b then\r\nx;\r\nend;\r\n";
   const BrokenCase cases[] = {
@@ -140,8 +140,8 @@ TEST(InvariantChecker, RejectsOutputsThatBreakAnInvariant) {
       {"a tab in the margin without the style's tabs", tabbedSource,
        [](Settings& s) {
          s.dialect = Dialect::ObjFpc;
-         s.style.step = 4;
-         s.styleGiven = true;
+         s.style = Style{};
+         s.style->step = 4;
        },
        "        if b", "\tif b"},
       {"a line left alone case-converted", "BEGIN\r\n{nivelo: off}\r\n\t begin\r\n", caseChange,
@@ -172,7 +172,7 @@ TEST(InvariantChecker, ReportsTheLayoutItFound) {
     OutputCheck check = CheckReindentOutput(source, set.settings, result.output, result.console);
     ASSERT_EQ(check.error, "") << set.name;
     std::vector<long long> expected = {1, -1, 3, 1};
-    if (set.settings.noIndentation) expected = {-1, -1, -1, -1};
+    if (set.settings.NoIndentation()) expected = {-1, -1, -1, -1};
     EXPECT_EQ(check.columns, expected) << set.name;
   }
 }
@@ -216,7 +216,7 @@ TEST(InvariantChecker, FormFeedAfterTheFinalEndIsCopiedAsItStands) {
 // and a second pass reads them as one run: the empty line goes.
 TEST(InvariantChecker, FormFeedsSideBySideAreOneRunOnTheSecondPass) {
   Settings settings;
-  SetIndentMode(settings, IndentMode::Off);
+  settings.indent = IndentMode::Off;
   const std::string source = "g\f \fh\r\n";
   ReindentResult first = ReindentMemory(source, settings);
   EXPECT_EQ(first.output, "g\f\fh\r\n");
