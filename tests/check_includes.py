@@ -85,7 +85,6 @@ def folder_includes(src):
 # Modules of one folder that include each other's headers, from before the
 # check looked at modules: each is to be undone, and taken off the list then.
 KNOWN_MUTUAL = {
-    ("config/exclusions", "config/project_settings"),
     ("config/project_settings", "config/start_up"),
     ("engine/case_pass", "engine/line_reader"),
     ("engine/held_output", "engine/run"),

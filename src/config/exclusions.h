@@ -1,45 +1,16 @@
 // Exclusions: the files and directories that a directory walk passes over,
-// given as --exclude=PATTERN in a settings file (relative to its directory)
-// or on the command line (relative to the working directory). Generated
-// files and vendored trees are what they are for.
-//
-// A pattern is a glob over a path relative to its directory:
-//   *     any run of characters within one name (never "/")
-//   ?     any one character but "/"
-//   **    as a whole name: any number of directories ("**/gen", "lib/**",
-//         "a/**/b"); elsewhere it is a "*"
-// A pattern that ends in "/" matches directories only. A pattern with a "/"
-// before its end is anchored at its directory ("src/gen/" is that one
-// directory); one without matches a name at any depth below it ("*_gen.pas"
-// anywhere), as a .gitignore line does. A leading "/" or "./" anchors too and
-// is dropped. Every other character stands for itself.
+// by the patterns of the settings files in force in each directory and those
+// of the command line.
 #pragma once
 
 #include <map>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "config/exclude_pattern.h"
 #include "config/project_settings.h"
 
 namespace nivelo {
-
-/// True when the glob `pattern` matches the whole of `path` (both relative,
-/// "/" between names; the rules above, without the trailing "/" and the
-/// anchoring, which the caller works out).
-bool GlobMatches(std::string_view pattern, std::string_view path);
-
-/// One pattern, ready to match.
-struct ExcludePattern {
-  std::string glob;              ///< The glob over a path relative to `base`.
-  bool directoriesOnly = false;  ///< It ended in "/".
-  std::string base;              ///< The absolute directory it is relative to.
-
-  /// Reads `text` (as written after "--exclude=") relative to `base`.
-  ExcludePattern(std::string_view text, std::string base);
-  /// True when it matches the entry at `absolutePath`, a directory or not.
-  bool Matches(const std::string& absolutePath, bool isDirectory) const;
-};
 
 /// What a --check, --diff, --in-place or --show-style run leaves out: the
 /// patterns of the settings files in force in each directory, and those of
@@ -75,9 +46,5 @@ class ExclusionFilter {
   /// The patterns of each settings file met so far, ready to match.
   std::map<const ProjectSettings*, std::vector<ExcludePattern>> compiled_;
 };
-
-/// The message for a pattern that a settings file cannot hold (one that
-/// reaches above its directory, or an empty one); empty when it is fine.
-std::string ExcludePatternProblem(std::string_view text, bool inSettingsFile);
 
 }  // namespace nivelo

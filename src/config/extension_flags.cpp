@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/program_stop.h"
-#include "config/exclusions.h"
+#include "config/exclude_pattern.h"
 #include "config/style_flag.h"
 
 namespace nivelo {

@@ -4,7 +4,7 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
-#include "config/exclusions.h"
+#include "config/exclude_pattern.h"
 #include "config/extension_flags.h"
 #include "config/start_up.h"
 #include "platform/dos_errors.h"

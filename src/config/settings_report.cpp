@@ -7,7 +7,7 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
-#include "config/exclusions.h"
+#include "config/exclude_pattern.h"
 #include "config/option_parser.h"
 #include "config/project_settings.h"
 #include "config/start_up.h"
