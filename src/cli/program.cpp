@@ -28,6 +28,7 @@
 #include "base/program_stop.h"
 #include "engine/reindent.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/input_files.h"
 #include "platform/output_file.h"
 #include "platform/paths.h"
@@ -89,8 +90,8 @@ ExtensionFlags FlagsUnderProject(const std::vector<std::string>& projectFlags,
 int RunOne(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
            const ExtensionFlags& flags, ConsoleChannel& console) {
   ProjectLookup project{flags.stdinName};
-  RunPlan plan =
-      StartUp(words, console, ReadStandardInputByte, flags.noConfig ? nullptr : &project);
+  RunPlan plan = StartUp(words, HostFileSystem(), console, ReadStandardInputByte,
+                         flags.noConfig ? nullptr : &project);
   ApplyStyleFlags(FlagsUnderProject(plan.projectFlagWords, arguments, flags), plan.settings);
   // The input is opened first, so that a missing input never touches an
   // existing output file.
@@ -130,7 +131,8 @@ class BatchFiles : public SourceFileFeed {
              const ExtensionFlags& flags, const char* flagName, bool houseStyle)
       : plan_(plan), arguments_(arguments), flags_(flags), flagName_(flagName),
         houseStyle_(houseStyle),
-        exclusions_(flags.noConfig ? nullptr : &finder_, flags.excludes, flags.forceExclude) {}
+        exclusions_(flags.noConfig ? nullptr : &finder_, flags.excludes, flags.forceExclude,
+                    AbsolutePath(".")) {}
 
   // Starts over from the first word; with `namesOnly`, files met twice
   // are not looked for (a walk that only reads the settings).
@@ -213,7 +215,7 @@ int RunMany(const std::vector<std::string>& words, const std::vector<std::string
                          : flags.check   ? "--check"
                          : flags.inPlace ? "--in-place"
                                          : "--show-style";
-  FileListPlan plan = ParseFileList(words, flagName);
+  FileListPlan plan = ParseFileList(words, flagName, HostFileSystem());
   ApplyStyleFlags(flags, plan.settings);
   BatchMode mode = flags.diff      ? BatchMode::Diff
                    : flags.check   ? BatchMode::Check

@@ -8,13 +8,15 @@
 namespace nivelo {
 
 ExclusionFilter::ExclusionFilter(ProjectSettingsFinder* finder,
-                                 const std::vector<std::string>& patterns, bool forceExclude)
-    : finder_(finder), forceExclude_(forceExclude), workingDirectory_(AbsolutePath(".")) {
+                                 const std::vector<std::string>& patterns, bool forceExclude,
+                                 std::string workingDirectory)
+    : finder_(finder), forceExclude_(forceExclude), workingDirectory_(std::move(workingDirectory)) {
   for (const std::string& pattern : patterns) commandLine_.emplace_back(pattern, workingDirectory_);
 }
 
 std::string ExclusionFilter::Absolute(const std::string& hostPath) const {
-  // The working directory once, not once for every entry of a walk.
+  // The working directory as given, not asked for again for every entry of
+  // a walk.
   return AbsolutePath(
       !hostPath.empty() && hostPath.front() == '/' ? hostPath : workingDirectory_ + "/" + hostPath);
 }

@@ -18,10 +18,11 @@ namespace nivelo {
 class ExclusionFilter {
  public:
   /// With the settings files that `finder` finds (none when null), the
-  /// command line's `patterns` (relative to the working directory), and
-  /// whether even the files named on the command line are left out.
+  /// command line's `patterns` (relative to `workingDirectory`, absolute,
+  /// from which relative paths are read too), and whether even the files
+  /// named on the command line are left out.
   ExclusionFilter(ProjectSettingsFinder* finder, const std::vector<std::string>& patterns,
-                  bool forceExclude);
+                  bool forceExclude, std::string workingDirectory);
 
   /// True when a walk passes over the entry at `hostPath` (a directory or
   /// not): a pattern in force in its directory matches it.
@@ -36,7 +37,7 @@ class ExclusionFilter {
   /// True when a pattern in force in `directory` (absolute) matches the
   /// entry at `absolutePath` in or below it.
   bool Matches(const std::string& directory, const std::string& absolutePath, bool isDirectory);
-  /// `hostPath` as an absolute path, from the working directory kept.
+  /// `hostPath` as an absolute path, from the working directory.
   std::string Absolute(const std::string& hostPath) const;
 
   ProjectSettingsFinder* finder_;            ///< The settings files; null: none.

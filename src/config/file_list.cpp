@@ -13,6 +13,7 @@
 #include "platform/directory_listing.h"
 #include "platform/dos_names.h"
 #include "platform/file_queries.h"
+#include "platform/file_system.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {
@@ -30,26 +31,33 @@ constexpr std::string_view kSourceExtensions[] = {".pas", ".pp", ".inc", ".dpr",
   throw ProgramStop{"nivelo: " + message + "\n", 1};
 }
 
-// The name under which `word` names an existing file: as written, else with
-// the default extension when it holds no "."; empty when neither exists.
-std::string ExistingFileName(const std::string& word, DirectoryListings* listings) {
-  if (FileExists(word, OpenMode::ReadOnly, listings)) return word;
+// The name under which `word` names an existing file of `files`: as written,
+// else with the default extension when it holds no "."; empty when neither
+// exists.
+std::string ExistingFileName(const FileSystem& files, const std::string& word,
+                             DirectoryListings* listings) {
+  if (FileExists(files, word, OpenMode::ReadOnly, listings)) return word;
   if (word.find('.') == std::string::npos &&
-      FileExists(word + kDefaultExtension, OpenMode::ReadOnly, listings)) {
+      FileExists(files, word + kDefaultExtension, OpenMode::ReadOnly, listings)) {
     return word + kDefaultExtension;
   }
   return {};
 }
 
 // True when `word` is a file word whole, "/" and all: an existing file or
-// directory, or a name in an existing directory other than the root.
-bool IsWholeFileWord(const std::string& word, DirectoryListings& listings) {
-  if (!ExistingFileName(word, &listings).empty() || DirectoryExists(word, &listings)) return true;
+// directory of `files`, or a name in an existing directory other than the
+// root.
+bool IsWholeFileWord(const FileSystem& files, const std::string& word,
+                     DirectoryListings& listings) {
+  if (!ExistingFileName(files, word, &listings).empty() ||
+      DirectoryExists(files, word, &listings)) {
+    return true;
+  }
   std::size_t slash = word.find_last_of('/');
   if (slash == std::string::npos) return false;
   std::string directory = word.substr(0, slash);
   while (!directory.empty() && directory.back() == '/') directory.pop_back();
-  return !directory.empty() && DirectoryExists(directory, &listings);
+  return !directory.empty() && DirectoryExists(files, directory, &listings);
 }
 
 // `directory` + "/" + `name`, without doubling a "/" that is already there.
@@ -69,13 +77,13 @@ void RefuseTextOptions(const Settings& settings, std::string_view flag, const st
 
 }  // namespace
 
-FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag) {
+FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag,
+                           const FileSystem& files) {
   // Many words may name files in one directory in another letter case: its
   // listing is read once, not once for each.
   DirectoryListings listings;
   FileListPlan plan;
-  OptionParser parser;
-  parser.messagePrefix = "Parameters: ";
+  OptionParser parser{files, "Parameters: "};
   OptionTable options = ProgramOptions();
   std::string optionText;
   bool standardInputNamed = false;
@@ -91,20 +99,20 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
       plan.fileWords.push_back(word);
       continue;
     }
-    if (IsWholeFileWord(word, listings)) {
+    if (IsWholeFileWord(files, word, listings)) {
       plan.fileWords.push_back(word);
       continue;
     }
     std::size_t slash = word.find('/');
     // A path into a missing directory, whose "/" part reads as no options,
     // was meant as a file: its open reports the missing directory.
-    if (slash != std::string::npos && !FitsAsOptions(word.substr(slash), options) &&
-        NamesPathInMissingDirectory(word, kDefaultExtension)) {
+    if (slash != std::string::npos && !FitsAsOptions(word.substr(slash), options, files) &&
+        NamesPathInMissingDirectory(word, kDefaultExtension, files)) {
       plan.fileWords.push_back(word);
       continue;
     }
     std::string fileWord = word.substr(0, slash);
-    if (LooksLikeDashOption(fileWord) && ExistingFileName(fileWord, &listings).empty()) {
+    if (LooksLikeDashOption(fileWord) && ExistingFileName(files, fileWord, &listings).empty()) {
       ReportOptionError(parser, DashOptionMessage(fileWord));
     }
     if (!fileWord.empty()) plan.fileWords.push_back(fileWord);
@@ -123,8 +131,7 @@ Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& pr
   if (project.path.empty()) return plan.settings;
   OptionTable options = ProgramOptions();
   ApplyProjectOptions(project, options);
-  OptionParser parser;
-  parser.messagePrefix = "Parameters: ";
+  OptionParser parser{HostFileSystem(), "Parameters: "};
   ParseOptionText(parser, plan.optionText, options);
   Settings settings = SettingsFromOptions(options);
   RefuseTextOptions(settings, flag, " (set in " + QuotedName(project.path) + ")");
@@ -254,14 +261,16 @@ SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilte
   state_->filter = filter;
   state_->namesOnly = namesOnly;
   // Many words may name files of one directory: its listing is read once.
-  // Nothing has been written yet, so the listings stay true.
+  // Nothing has been written yet, so the listings stay true. The walk goes
+  // through the host's directories, so its words are looked up there too.
+  const FileSystem& files = HostFileSystem();
   DirectoryListings listings;
   for (const std::string& word : fileWords) {
     // A named file or directory is taken whatever the patterns say, unless
     // --force-exclude asks otherwise.
     if (filter != nullptr && word != kStreamName &&
-        filter->ExcludesNamed(HostPathFor(word, UpperCaseChar, &listings),
-                              DirectoryExists(word, &listings))) {
+        filter->ExcludesNamed(HostPathFor(files, word, UpperCaseChar, &listings),
+                              DirectoryExists(files, word, &listings))) {
       continue;
     }
     LookedUpWord found;
@@ -270,17 +279,17 @@ SourceWalk::SourceWalk(const std::vector<std::string>& fileWords, ExclusionFilte
       state_->words.push_back(std::move(found));
       continue;
     }
-    std::string name = ExistingFileName(word, &listings);
+    std::string name = ExistingFileName(files, word, &listings);
     if (!name.empty()) {
       // A link named by the user is taken to where it leads, once, here.
       found.kind = LookedUpWord::File;
-      found.hostPath = HostPathFor(name, UpperCaseChar, &listings);
+      found.hostPath = HostPathFor(files, name, UpperCaseChar, &listings);
       found.target = FollowFinalLink(found.hostPath);
-    } else if (DirectoryExists(word, &listings)) {
+    } else if (DirectoryExists(files, word, &listings)) {
       found.kind = LookedUpWord::Directory;
-      found.hostPath = HostPathFor(word, UpperCaseChar, &listings);
+      found.hostPath = HostPathFor(files, word, UpperCaseChar, &listings);
     } else {
-      found.hostPath = HostPathFor(word, UpperCaseChar, &listings);
+      found.hostPath = HostPathFor(files, word, UpperCaseChar, &listings);
       found.display = word;
     }
     state_->words.push_back(std::move(found));

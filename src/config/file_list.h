@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "config/exclusions.h"
 #include "config/project_settings.h"
+#include "platform/file_system.h"
 
 namespace nivelo {
 
@@ -32,8 +33,10 @@ struct FileListPlan {
 /// word at all, the options that add text to the lines (NUMBERS, MARK, LIST,
 /// XRAY), and a "-" (standard input) where `flag` cannot read it (only
 /// --check, --diff and --show-style can, once). `flag` names the mode in
-/// those messages.
-FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag);
+/// those messages. Which words name files and directories is asked of
+/// `files`.
+FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_view flag,
+                           const FileSystem& files);
 
 /// The settings of a file in whose directory the settings `project` are in
 /// force: their options, then the words' options over them. The options

@@ -23,18 +23,18 @@ int HexDigit(char c) {
 }
 
 // True when a word holding a "/" is meant as a host path for `row`: for an
-// input row it names an existing file (as written or with the default
-// extension), for an output row its directory part is an existing directory
-// other than the root. Such a word is not split into options.
-bool IsHostPathFor(const OptionRecord& row, const std::string& word) {
+// input row it names an existing file of `files` (as written or with the
+// default extension), for an output row its directory part is an existing
+// directory other than the root. Such a word is not split into options.
+bool IsHostPathFor(const FileSystem& files, const OptionRecord& row, const std::string& word) {
   switch (row.kind) {
     case OptionKind::InputFile:
-      return FileExists(word, OpenMode::ReadOnly) ||
-             FileExists(word + row.value, OpenMode::ReadOnly);
+      return FileExists(files, word, OpenMode::ReadOnly) ||
+             FileExists(files, word + row.value, OpenMode::ReadOnly);
     case OptionKind::OutputFile: {
       std::string directory = word.substr(0, word.find_last_of('/') + 1);
       while (!directory.empty() && directory.back() == '/') directory.pop_back();
-      return !directory.empty() && DirectoryExists(directory);
+      return !directory.empty() && DirectoryExists(files, directory);
     }
     default:
       return false;
@@ -42,21 +42,22 @@ bool IsHostPathFor(const OptionRecord& row, const std::string& word) {
 }
 
 // True when `word`, as a file for `row` (null past the last row), names an
-// existing file: as written, or with an input row's default extension.
-bool NamesExistingFile(const OptionRecord* row, const std::string& word) {
-  if (FileExists(word, OpenMode::ReadOnly)) return true;
+// existing file of `files`: as written, or with an input row's default extension.
+bool NamesExistingFile(const FileSystem& files, const OptionRecord* row, const std::string& word) {
+  if (FileExists(files, word, OpenMode::ReadOnly)) return true;
   return row != nullptr && row->kind == OptionKind::InputFile &&
-         word.find('.') == std::string::npos && FileExists(word + row->value, OpenMode::ReadOnly);
+         word.find('.') == std::string::npos &&
+         FileExists(files, word + row->value, OpenMode::ReadOnly);
 }
 
 // Stores the file name `word` in an InputFile `row`: upper-cased as the
 // value, as written as the spelling, each with the default extension when
-// `word` holds no "."; true when the file exists.
-bool StoreInputName(OptionRecord& row, const std::string& word) {
+// `word` holds no "."; true when the file exists in `files`.
+bool StoreInputName(const FileSystem& files, OptionRecord& row, const std::string& word) {
   const std::string extension = word.find('.') != std::string::npos ? std::string() : row.value;
   row.value = UpperCaseText(word) + extension;
   row.spelling = word + extension;
-  return FileExists(row.spelling, OpenMode::ReadOnly);
+  return FileExists(files, row.spelling, OpenMode::ReadOnly);
 }
 
 // Stores the positional value `word` in `row`.
@@ -91,7 +92,7 @@ void StorePositional(const OptionParser& parser, OptionRecord& row, const std::s
         return;
       }
       // Without a "." the row's current value is the default extension.
-      row.given = StoreInputName(row, word);
+      row.given = StoreInputName(parser.files, row, word);
       if (!row.given) ReportOptionError(parser, "File not known, parameter: " + word);
       return;
   }
@@ -130,7 +131,7 @@ void StoreNamed(const OptionParser& parser, OptionRecord& row, const std::string
       row.given = true;
       return;
     case OptionKind::InputFile:
-      row.given = StoreInputName(row, value);
+      row.given = StoreInputName(parser.files, row, value);
       if (!row.given) {
         ReportOptionError(parser, "File not known, option: /" + row.name + ":" + value);
       }
@@ -142,25 +143,25 @@ void StoreNamed(const OptionParser& parser, OptionRecord& row, const std::string
 }  // namespace
 
 void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
-                      OptionTable& named) {
-  OptionParser parser;
-  parser.messagePrefix = "Parameters: ";
+                      OptionTable& named, const FileSystem& files) {
+  OptionParser parser{files, "Parameters: "};
   std::string optionText;
   std::size_t counter = 0;
   for (const std::string& argument : words) {
     if (argument.empty()) continue;
     std::string word = argument;
     bool wholePath = word.find('/') != std::string::npos && counter < positional.size() &&
-                     IsHostPathFor(positional[counter], word);
+                     IsHostPathFor(files, positional[counter], word);
     if (!wholePath) {
       // A path into a directory that does not exist would otherwise be
       // split into a file and options that make no sense ("nodir/out.pas"
       // gives "/out.pas"): when the options do not read, the path was meant.
       std::size_t firstSlash = word.find('/');
-      if (firstSlash != std::string::npos && !FitsAsOptions(word.substr(firstSlash), named)) {
+      if (firstSlash != std::string::npos &&
+          !FitsAsOptions(word.substr(firstSlash), named, files)) {
         bool inputRow = counter < positional.size() &&
                         positional[counter].kind == OptionKind::InputFile;
-        if (NamesPathInMissingDirectory(word, inputRow ? positional[counter].value : "")) {
+        if (NamesPathInMissingDirectory(word, inputRow ? positional[counter].value : "", files)) {
           FileError(3, word);
         }
       }
@@ -176,7 +177,7 @@ void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positi
     }
     // "-K:U" would otherwise become a file of that name.
     const OptionRecord* row = counter < positional.size() ? &positional[counter] : nullptr;
-    if (LooksLikeDashOption(word) && !NamesExistingFile(row, word)) {
+    if (LooksLikeDashOption(word) && !NamesExistingFile(files, row, word)) {
       ReportOptionError(parser, DashOptionMessage(word));
     }
     ++counter;
@@ -186,8 +187,8 @@ void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positi
   ParseOptionText(parser, optionText, named);
 }
 
-bool FitsAsOptions(std::string_view optionText, const OptionTable& named) {
-  OptionParser scratch;
+bool FitsAsOptions(std::string_view optionText, const OptionTable& named, const FileSystem& files) {
+  OptionParser scratch{files};
   OptionTable rows = named;
   try {
     ParseOptionText(scratch, optionText, rows);
@@ -197,7 +198,8 @@ bool FitsAsOptions(std::string_view optionText, const OptionTable& named) {
   return true;
 }
 
-bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension) {
+bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension,
+                                 const FileSystem& files) {
   // Walk the directories the word names, down to the first one missing.
   bool absolute = !word.empty() && word.front() == '/';
   bool onlyRoot = absolute;  // no directory below the root exists so far
@@ -206,15 +208,15 @@ bool NamesPathInMissingDirectory(std::string_view word, std::string_view default
     std::size_t slash = word.find('/', start);
     if (slash == std::string_view::npos) return false;  // every directory exists
     std::string directory(word.substr(0, slash));
-    if (!DirectoryExists(directory)) {
+    if (!DirectoryExists(files, directory)) {
       // The root alone says nothing: "/NUMBERS/..." is options. A missing
       // directory that is a file's name ("prog" for prog.zam) is a file
       // followed by options.
       if (onlyRoot) return false;
       std::string_view component = word.substr(start, slash - start);
-      if (FileExists(directory, OpenMode::ReadOnly)) return false;
+      if (FileExists(files, directory, OpenMode::ReadOnly)) return false;
       return component.find('.') != std::string_view::npos || defaultExtension.empty() ||
-             !FileExists(directory + std::string(defaultExtension), OpenMode::ReadOnly);
+             !FileExists(files, directory + std::string(defaultExtension), OpenMode::ReadOnly);
     }
     onlyRoot = false;
     start = word.find_first_not_of('/', slash);

@@ -4,13 +4,16 @@
 // "/". Each row says what kind of value it takes; the parser checks the value,
 // stores it in the row and marks the row as given. The first error stops the
 // run with a one-line message. The parser knows nothing of the program's own
-// options.
+// options; whether a word names a file or a directory it asks of the file
+// system it is given.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_system.h"
 
 namespace nivelo {
 
@@ -44,15 +47,18 @@ struct OptionRecord {
 /// A table of rows; row numbers count from 1.
 using OptionTable = std::vector<OptionRecord>;
 
-/// The parser's own state: what goes in front of every message.
+/// The parser's own state: where file values are looked up, and what goes
+/// in front of every message.
 struct OptionParser {
+  const FileSystem& files;                      ///< Where file values are looked up.
   std::string messagePrefix = "Environment: ";  ///< Written before every error message.
 };
 
 /// Fills both tables from the command-line words, positional values first,
-/// then the named options, or stops the run at the first error.
+/// then the named options, or stops the run at the first error. Whether a
+/// word names a file, or a path into a directory, is asked of `files`.
 void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
-                      OptionTable& named);
+                      OptionTable& named, const FileSystem& files);
 
 /// Fills the named rows from the collected option text ("/NAME:VALUE/..."),
 /// or stops the run at the first error.
@@ -70,15 +76,18 @@ int MatchChoice(std::string_view value, int width, std::string_view choices);
 bool ParseNumber(std::string_view text, std::int32_t& number);
 
 /// True when `optionText` ("/NAME:VALUE/...") reads as options for `named`
-/// without an error; `named` itself is left as it is.
-bool FitsAsOptions(std::string_view optionText, const OptionTable& named);
+/// without an error, file values looked up in `files`; `named` itself is
+/// left as it is.
+bool FitsAsOptions(std::string_view optionText, const OptionTable& named, const FileSystem& files);
 
-/// True when `word`, read as a path, names a file in a directory that does
-/// not exist, and reads so on purpose: some directory below the root that it
-/// names exists, or it is relative, and its first missing directory is no
-/// file's name either (as written, or with `defaultExtension` when that
-/// holds no "."), as "prog" is in "prog/zz" with prog.zam beside it.
-bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension);
+/// True when `word`, read as a path in `files`, names a file in a directory
+/// that does not exist, and reads so on purpose: some directory below the
+/// root that it names exists, or it is relative, and its first missing
+/// directory is no file's name either (as written, or with
+/// `defaultExtension` when that holds no "."), as "prog" is in "prog/zz"
+/// with prog.zam beside it.
+bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension,
+                                 const FileSystem& files);
 
 /// True when `word` has the shape of another tool's option: "-" and a letter.
 bool LooksLikeDashOption(std::string_view word);

@@ -9,6 +9,7 @@
 #include "config/start_up.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/trusted_file.h"
@@ -179,8 +180,7 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
       // The option parser checks the word, and start-up its choice values,
       // as for the command line; each on a table of its own, so that the
       // report names the line of the bad word.
-      OptionParser parser;
-      parser.messagePrefix.clear();
+      OptionParser parser{HostFileSystem(), ""};
       OptionTable options = ProgramOptions();
       try {
         ParseOptionText(parser, word, options);
@@ -207,8 +207,7 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
 }
 
 void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named) {
-  OptionParser parser;
-  parser.messagePrefix = QuotedName(project.path) + ": ";
+  OptionParser parser{HostFileSystem(), QuotedName(project.path) + ": "};
   ParseOptionText(parser, project.optionText, named);
 }
 
@@ -221,7 +220,7 @@ void ProjectSettingsFinder::Warn(const std::string& text) {
 }
 
 std::string SearchStartFor(std::string_view name) {
-  std::string hostPath = HostPathFor(name, UpperCaseChar);
+  std::string hostPath = HostPathFor(HostFileSystem(), name, UpperCaseChar);
   return ParentDirectory(AbsolutePath(hostPath));
 }
 

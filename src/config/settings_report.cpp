@@ -13,6 +13,7 @@
 #include "config/start_up.h"
 #include "platform/dos_names.h"
 #include "platform/file_queries.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "textutil/text_util.h"
 
@@ -108,8 +109,7 @@ class StyleOrigins {
 // Marks the rows that the option word `word` sets as coming from `origin`.
 void NoteOptions(const std::string& word, const std::string& origin,
                  std::vector<std::string>& origins) {
-  OptionParser parser;
-  parser.messagePrefix = "Parameters: ";
+  OptionParser parser{HostFileSystem(), "Parameters: "};
   OptionTable rows = ProgramOptions();
   ParseOptionText(parser, word, rows);
   for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -122,8 +122,8 @@ void NoteOptions(const std::string& word, const std::string& origin,
 // entry in an existing directory below the root (so "/QUIET" is a bad
 // option, while "/home/me/new.pas" is a file).
 bool IsOptionWord(const std::string& word) {
-  if (FitsAsOptions(word, ProgramOptions())) return true;
-  std::string hostPath = HostPathFor(word, UpperCaseChar);
+  if (FitsAsOptions(word, ProgramOptions(), HostFileSystem())) return true;
+  std::string hostPath = HostPathFor(HostFileSystem(), word, UpperCaseChar);
   if (IsDirectory(hostPath) || IsRegularFile(hostPath)) return false;
   std::string parent = ParentDirectory(AbsolutePath(hostPath));
   return parent == "/" || !IsDirectory(parent);
@@ -155,8 +155,8 @@ std::string SettingsReport(const std::vector<std::string>& words,
   std::string start;
   if (file == kStreamName) {
     start = flags.stdinName.empty() ? AbsolutePath(".") : SearchStartFor(flags.stdinName);
-  } else if (IsDirectory(HostPathFor(file, UpperCaseChar))) {
-    start = AbsolutePath(HostPathFor(file, UpperCaseChar));
+  } else if (IsDirectory(HostPathFor(HostFileSystem(), file, UpperCaseChar))) {
+    start = AbsolutePath(HostPathFor(HostFileSystem(), file, UpperCaseChar));
   } else {
     start = SearchStartFor(file);
   }
@@ -167,8 +167,7 @@ std::string SettingsReport(const std::vector<std::string>& words,
   // The values in force, exactly as a run makes them.
   OptionTable table = ProgramOptions();
   ApplyProjectOptions(project, table);
-  OptionParser parser;
-  parser.messagePrefix = "Parameters: ";
+  OptionParser parser{HostFileSystem(), "Parameters: "};
   ParseOptionText(parser, commandLineText, table);
   Settings settings = SettingsFromOptions(table);
 
@@ -224,7 +223,8 @@ std::string SettingsReport(const std::vector<std::string>& words,
   for (const std::string& pattern : flags.excludes) {
     excludes.push_back({kExcludeFlag + pattern, kCommandLineOrigin, workingDirectory});
   }
-  std::string target = file != kStreamName       ? AbsolutePath(HostPathFor(file, UpperCaseChar))
+  std::string target = file != kStreamName
+                           ? AbsolutePath(HostPathFor(HostFileSystem(), file, UpperCaseChar))
                        : flags.stdinName.empty() ? std::string()
                                                  : AbsolutePath(flags.stdinName);
   bool targetIsDirectory = !target.empty() && IsDirectory(target);

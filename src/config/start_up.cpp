@@ -6,7 +6,6 @@
 #include "config/project_settings.h"
 #include "help/help_viewer.h"
 #include "platform/dos_names.h"
-#include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "textutil/text_util.h"
 
@@ -118,8 +117,9 @@ std::string DeriveOutputName(std::string_view inputName) {
   return outputName;
 }
 
-RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
-                const AnswerReader& readAnswer, const ProjectLookup* project) {
+RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
+                ConsoleChannel& console, const AnswerReader& readAnswer,
+                const ProjectLookup* project) {
   // Empty arguments count as absent, like the blanks of a DOS command tail.
   std::vector<std::string> given;
   for (const std::string& word : words) {
@@ -149,7 +149,7 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
     }
   };
   try {
-    ParseCommandLine(given, parameters, options);
+    ParseCommandLine(given, parameters, options, files);
   } catch (const ProgramStop&) {
     announce();
     throw;
@@ -170,7 +170,7 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
       parameters = ProgramParameters();
       options = ProgramOptions();
       ApplyProjectOptions(found, options);
-      ParseCommandLine(given, parameters, options);
+      ParseCommandLine(given, parameters, options, files);
       plan.projectSettingsPath = found.path;
       plan.projectFlagWords = found.flagWords;
     }
@@ -179,14 +179,15 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
   plan.settings = SettingsFromOptions(options);
   plan.inputName = parameters[kInput].value;
   plan.inputIsStream = plan.inputName == kStreamName;
-  plan.inputPath = plan.inputIsStream ? std::string(kStreamName)
-                                      : HostPathFor(parameters[kInput].spelling, UpperCaseChar);
+  plan.inputPath = plan.inputIsStream
+                       ? std::string(kStreamName)
+                       : HostPathFor(files, parameters[kInput].spelling, UpperCaseChar);
   plan.outputIsStream = OutputIsStream(parameters, given);
   if (plan.outputIsStream) {
     plan.outputName = plan.outputPath = kStreamName;
   } else if (parameters[kOutput].given) {
     plan.outputName = parameters[kOutput].value;
-    plan.outputPath = HostPathFor(parameters[kOutput].spelling, UpperCaseChar);
+    plan.outputPath = HostPathFor(files, parameters[kOutput].spelling, UpperCaseChar);
   } else {
     // The name clash is found on the program's name; the new file takes
     // the source's spelling as it stands on disk.
@@ -197,13 +198,13 @@ RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
     std::size_t slash = output.find_last_of('/');
     std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     plan.outputPath =
-        HostPathIn(output.substr(0, nameStart), output.substr(nameStart), UpperCaseChar);
+        HostPathIn(files, output.substr(0, nameStart), output.substr(nameStart), UpperCaseChar);
   }
 
   // A stream is never overwritten. With the source on standard input the
   // answer could not be read from there either; naming an output beside
   // "-" is taken as the wish to replace it.
-  if (!plan.inputIsStream && !plan.outputIsStream && EntryExists(plan.outputPath)) {
+  if (!plan.inputIsStream && !plan.outputIsStream && files.WouldReplace(plan.outputPath)) {
     Say(console, plan.outputName + ", already exists, OVERWRITE (Y/N)?");
     int answer = readAnswer();
     // The rest of the answer's line is the answer's too: left unread, it

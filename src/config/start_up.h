@@ -15,6 +15,7 @@
 #include "config/option_parser.h"
 #include "base/byte_stream.h"
 #include "base/settings.h"
+#include "platform/file_system.h"
 
 namespace nivelo {
 
@@ -118,8 +119,11 @@ using AnswerReader = std::function<int()>;
 /// files in force in the input's directory come first (for standard input:
 /// in the directory of `project->stdinName`, else the working directory) and
 /// the command line's options win over them; without it no settings file is
-/// read.
-RunPlan StartUp(const std::vector<std::string>& words, ConsoleChannel& console,
-                const AnswerReader& readAnswer, const ProjectLookup* project = nullptr);
+/// read. Which files the words name, their spellings on disk and whether the
+/// output's entry exists are asked of `files` (the settings files are read
+/// from the host).
+RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
+                ConsoleChannel& console, const AnswerReader& readAnswer,
+                const ProjectLookup* project = nullptr);
 
 }  // namespace nivelo

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/dos_names.h"
 #include "platform/environment.h"
+#include "platform/file_system.h"
 #include "platform/input_files.h"
 #include "platform/standard_streams.h"
 #include "textutil/text_util.h"
@@ -34,7 +35,7 @@ class TextOnlyScreen : public ConsoleScreen {
 // Reads the help file `helpFileName` into lines; an over-long file reports
 // on `screen` and stops the run.
 std::vector<std::string> ReadHelpLines(const std::string& helpFileName, ConsoleScreen& screen) {
-  InputFile file(HostPathFor(helpFileName, UpperCaseChar), helpFileName);
+  InputFile file(HostPathFor(HostFileSystem(), helpFileName, UpperCaseChar), helpFileName);
   std::vector<std::string> helpLines = LoadHelpFile(file, screen);
   file.Close();
   return helpLines;
@@ -43,7 +44,7 @@ std::vector<std::string> ReadHelpLines(const std::string& helpFileName, ConsoleS
 // The help as text on standard output, its complaints on standard error.
 void WriteHelpText(const std::string& helpFileName) {
   StandardError standardError;
-  if (!FileExists(helpFileName, OpenMode::ReadOnly)) {
+  if (!FileExists(HostFileSystem(), helpFileName, OpenMode::ReadOnly)) {
     // No key to wait for: the reader is no one at a keyboard.
     std::string name = helpFileName;
     std::size_t dot = name.rfind('.');
@@ -67,9 +68,9 @@ void ShowHelp() {
   // beside the program (a build) or in share/nivelo (an installation).
   const std::string helpDir = GetEnvValue("HelpDir");
   std::string helpFileName = BuildHelpFileName(helpDir, ExecutablePath());
-  if (helpDir.empty() && !FileExists(helpFileName, OpenMode::ReadOnly)) {
+  if (helpDir.empty() && !FileExists(HostFileSystem(), helpFileName, OpenMode::ReadOnly)) {
     std::string installed = InstalledHelpFileName(ExecutablePath());
-    if (FileExists(installed, OpenMode::ReadOnly)) helpFileName = installed;
+    if (FileExists(HostFileSystem(), installed, OpenMode::ReadOnly)) helpFileName = installed;
   }
   if (!StandardOutputIsTerminal()) {
     WriteHelpText(helpFileName);
@@ -78,7 +79,7 @@ void ShowHelp() {
   Terminal terminal;
   // Read-only: an installed help file is not writable by its users, and the
   // viewer never writes it.
-  if (!FileExists(helpFileName, OpenMode::ReadOnly)) {
+  if (!FileExists(HostFileSystem(), helpFileName, OpenMode::ReadOnly)) {
     ShowMissingHelp(helpFileName, terminal, terminal);
     return;
   }

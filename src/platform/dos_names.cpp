@@ -1,15 +1,13 @@
-// DOS names resolved against the directories on the host.
+// DOS names resolved against the directories of a file system.
 #include "platform/dos_names.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <atomic>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
-#include "platform/file_queries.h"
 #include "textutil/text_util.h"
 
 namespace nivelo {
@@ -35,31 +33,32 @@ std::string Folded(std::string_view name, NameFold fold) {
 // (byte by byte) that folds to it.
 using FoldedListing = std::unordered_map<std::string, std::string>;
 
-// Reads the listing of `dir` ("" for the working directory) folded with
-// `fold`; false when the directory cannot be read.
-bool ReadFoldedListing(const std::string& dir, NameFold fold, FoldedListing& listing) {
-  DIR* entries = opendir(dir.empty() ? "." : dir.c_str());
-  if (entries == nullptr) return false;
+// Reads the listing of `dir` ("" for the working directory) of `files`
+// folded with `fold`; false when the directory cannot be read.
+bool ReadFoldedListing(const FileSystem& files, const std::string& dir, NameFold fold,
+                       FoldedListing& listing) {
+  std::vector<std::string> names;
+  if (!files.ListNames(dir.empty() ? "." : dir, names)) return false;
   ++listingsRead;
-  while (dirent* entry = readdir(entries)) {
-    std::string name = entry->d_name;
+  for (std::string& name : names) {
     auto [place, added] = listing.try_emplace(Folded(name, fold), name);
     if (!added && name < place->second) place->second = std::move(name);
   }
-  closedir(entries);
   return true;
 }
+
+// Where a kept listing came from: the file system, the directory, the fold.
+using ListingKey = std::tuple<const FileSystem*, std::string, NameFold>;
 
 }  // namespace
 
 struct DirectoryListings::Kept {
-  std::map<std::pair<std::string, NameFold>, FoldedListing> listings;
+  std::map<ListingKey, FoldedListing> listings;
 };
 
 // What the lookups reach of a DirectoryListings.
 struct ListingAccess {
-  static std::map<std::pair<std::string, NameFold>, FoldedListing>& Kept(
-      DirectoryListings& listings) {
+  static std::map<ListingKey, FoldedListing>& Kept(DirectoryListings& listings) {
     return listings.kept_->listings;
   }
 };
@@ -69,15 +68,14 @@ namespace {
 // The entry of directory `dir` ("" for the working directory) that component
 // `name` means: itself when it exists as written, else the lowest entry that
 // folds to the same text, else `name` unchanged.
-std::string MatchComponent(const std::string& dir, const std::string& name, NameFold fold,
-                           DirectoryListings* listings) {
-  struct stat info;
-  if (lstat((dir + name).c_str(), &info) == 0) return name;
+std::string MatchComponent(const FileSystem& files, const std::string& dir, const std::string& name,
+                           NameFold fold, DirectoryListings* listings) {
+  if (files.HasEntry(dir + name)) return name;
   const std::string key = Folded(name, fold);
   if (listings != nullptr) {
     auto& kept = ListingAccess::Kept(*listings);
-    auto [place, added] = kept.try_emplace({dir, fold});
-    if (added && !ReadFoldedListing(dir, fold, place->second)) {
+    auto [place, added] = kept.try_emplace({&files, dir, fold});
+    if (added && !ReadFoldedListing(files, dir, fold, place->second)) {
       kept.erase(place);
       return name;
     }
@@ -85,30 +83,28 @@ std::string MatchComponent(const std::string& dir, const std::string& name, Name
     return match == place->second.end() ? name : match->second;
   }
   FoldedListing listing;
-  if (!ReadFoldedListing(dir, fold, listing)) return name;
+  if (!ReadFoldedListing(files, dir, fold, listing)) return name;
   auto match = listing.find(key);
   return match == listing.end() ? name : match->second;
 }
 
-}  // namespace
-
-namespace {
-
 // The host path of `name` read with "/" between directories; with
 // `dosSeparators`, "\\" too where the part before it names an existing
 // directory.
-std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators,
-                        DirectoryListings* listings) {
+std::string ResolveName(const FileSystem& files, std::string_view name, NameFold fold,
+                        bool dosSeparators, DirectoryListings* listings) {
   std::string path;       // the directories resolved so far, each ending in "/"
   std::string component;  // the component being collected
   if (!name.empty() && name.front() == '/') path = "/";
   for (char c : name) {
     if (c == '/') {
-      if (!component.empty()) path += MatchComponent(path, component, fold, listings) + '/';
+      if (!component.empty()) {
+        path += MatchComponent(files, path, component, fold, listings) + '/';
+      }
       component.clear();
     } else if (c == '\\' && dosSeparators && !component.empty()) {
-      std::string matched = MatchComponent(path, component, fold, listings);
-      if (IsDirectory(path + matched)) {
+      std::string matched = MatchComponent(files, path, component, fold, listings);
+      if (files.IsDirectory(path + matched)) {
         path += matched + '/';
         component.clear();
       } else {
@@ -118,26 +114,27 @@ std::string ResolveName(std::string_view name, NameFold fold, bool dosSeparators
       component += c;
     }
   }
-  if (!component.empty()) path += MatchComponent(path, component, fold, listings);
+  if (!component.empty()) path += MatchComponent(files, path, component, fold, listings);
   return path;
 }
 
 }  // namespace
 
-std::string HostPathFor(std::string_view name, NameFold fold, DirectoryListings* listings) {
+std::string HostPathFor(const FileSystem& files, std::string_view name, NameFold fold,
+                        DirectoryListings* listings) {
   // A name is read as the host reads it first: an entry named so, with
   // every "\\" in its name, is the one meant. The DOS reading of "\\" is
   // for names that the host has no entry for.
   if (name.find('\\') != std::string_view::npos) {
-    std::string literal = ResolveName(name, fold, false, listings);
-    struct stat info;
-    if (lstat(literal.c_str(), &info) == 0) return literal;
+    std::string literal = ResolveName(files, name, fold, false, listings);
+    if (files.HasEntry(literal)) return literal;
   }
-  return ResolveName(name, fold, true, listings);
+  return ResolveName(files, name, fold, true, listings);
 }
 
-std::string HostPathIn(const std::string& hostDirectory, const std::string& name, NameFold fold) {
-  return hostDirectory + MatchComponent(hostDirectory, name, fold, nullptr);
+std::string HostPathIn(const FileSystem& files, const std::string& hostDirectory,
+                       const std::string& name, NameFold fold) {
+  return hostDirectory + MatchComponent(files, hostDirectory, name, fold, nullptr);
 }
 
 DirectoryListings::DirectoryListings() : kept_(new Kept) {}
@@ -146,13 +143,14 @@ DirectoryListings::~DirectoryListings() {
   delete kept_;
 }
 
-bool FileExists(std::string_view name, OpenMode mode, DirectoryListings* listings) {
-  return CanOpenRegularFile(HostPathFor(name, UpperCaseChar, listings),
-                            mode == OpenMode::ReadWrite);
+bool FileExists(const FileSystem& files, std::string_view name, OpenMode mode,
+                DirectoryListings* listings) {
+  return files.CanOpenRegularFile(HostPathFor(files, name, UpperCaseChar, listings),
+                                  mode == OpenMode::ReadWrite);
 }
 
-bool DirectoryExists(std::string_view name, DirectoryListings* listings) {
-  return IsDirectory(HostPathFor(name, UpperCaseChar, listings));
+bool DirectoryExists(const FileSystem& files, std::string_view name, DirectoryListings* listings) {
+  return files.IsDirectory(HostPathFor(files, name, UpperCaseChar, listings));
 }
 
 std::uint64_t DirectoryListingsRead() {

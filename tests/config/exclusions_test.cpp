@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "config/file_list.h"
 #include "support/scratch_dir.h"
@@ -111,7 +110,8 @@ TEST(ExcludePatternProblem, EmptyOrAboveItsDirectory) {
   EXPECT_EQ(ExcludePatternProblem("gen/", true), "");
 }
 
-// A tree with settings files that exclude, walked from its top.
+// A tree with settings files that exclude, walked from its top, or from the
+// working directory that a test names.
 class ExclusionWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,31 +122,34 @@ class ExclusionWalkTest : public ::testing::Test {
     }
     Settings(".nivelo", "--exclude=vendor/ --exclude=*_gen.pas\n");
     Settings("src/.nivelo", "# generated here\n--exclude=gen/\n");
-    char* cwd = getcwd(nullptr, 0);
-    oldDir_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    workingDirectory_ = dir_.Path();
   }
-  void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
 
   void Settings(const std::string& name, const std::string& text) {
     dir_.Write(name, text);
     chmod((dir_ / name).c_str(), 0644);
   }
-  // The display names of the files that `words` give.
+  // The display names of the files that `words` give, the words and names
+  // relative to the working directory (given to the walk as absolute paths).
   std::vector<std::string> Found(const std::vector<std::string>& words,
                                  const std::vector<std::string>& patterns = {},
                                  bool forceExclude = false, bool noConfig = false) {
     ProjectSettingsFinder finder;
-    ExclusionFilter filter(noConfig ? nullptr : &finder, patterns, forceExclude);
+    ExclusionFilter filter(noConfig ? nullptr : &finder, patterns, forceExclude, workingDirectory_);
+    const std::string prefix = workingDirectory_ + "/";
+    std::vector<std::string> paths;
+    for (const std::string& word : words) paths.push_back(prefix + word);
     std::vector<std::string> names;
-    for (const SourceFile& file : FindSourceFiles(words, &filter))
-      names.push_back(file.displayName);
+    for (const SourceFile& file : FindSourceFiles(paths, &filter)) {
+      const std::string& name = file.displayName;
+      names.push_back(name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size())
+                                                                  : name);
+    }
     return names;
   }
 
   ScratchDir dir_;
-  std::string oldDir_;
+  std::string workingDirectory_;  ///< Absolute; the scratch directory unless a test moves it.
 };
 
 using Names = std::vector<std::string>;
@@ -167,7 +170,7 @@ TEST_F(ExclusionWalkTest, TheCommandLinesPatternsAreRelativeToTheWorkingDirector
   EXPECT_EQ(Found({"."}, {"src/deep/", "a.pas"}), (Names{"./other/gen/o.pas", "./src/b.pas"}));
   EXPECT_EQ(Found({"src"}, {"**/gen/*"}, false, true),
             (Names{"src/b.pas", "src/deep/c.pas", "src/deep/u_gen.pas"}));
-  ASSERT_EQ(chdir("src"), 0);
+  workingDirectory_ = dir_ / "src";
   EXPECT_EQ(Found({"../other"}, {"../other/gen/"}), (Names{}));
   EXPECT_EQ(Found({"."}, {"deep"}), (Names{"./b.pas"}));
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/memory_file_system.h"
 #include "support/scratch_dir.h"
 #include "base/program_stop.h"
 #include "platform/dos_names.h"
@@ -12,28 +13,29 @@
 namespace nivelo {
 namespace {
 
+using testing::MemoryFileSystem;
 using testing::ScratchDir;
 
-// Runs in a scratch working directory holding a small tree.
+// A small tree twice: in memory, whose working directory it is, for the
+// words; and in a scratch directory, for the walks over the host's
+// directories, whose words are made absolute there.
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"prog.zam", "unit.pas", "noext", "src/b.pas", "src/A.PAS",
                              "src/sub/c.pp", "src/sub/skip.txt", "src/z.Inc", "src/y.dpr",
                              "src/x.lpr", "src/w.zam", "src/v.pas.orig"}) {
+      files.AddFile(name);
       dir_.Write(name, "x");
     }
-    char* cwd = getcwd(nullptr, 0);
-    oldDir_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
   }
-  void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
 
-  // The stop text of parsing `words`, or "" (then the plan is in `plan`).
-  std::string Parse(const std::vector<std::string>& words, std::string_view flag = "--check") {
+  // The stop text of parsing `words` in `fileSystem` (the tree in memory
+  // unless given), or "" (then the plan is in `plan`).
+  std::string Parse(const std::vector<std::string>& words, std::string_view flag = "--check",
+                    const FileSystem* fileSystem = nullptr) {
     try {
-      plan = ParseFileList(words, flag);
+      plan = ParseFileList(words, flag, fileSystem != nullptr ? *fileSystem : files);
     } catch (const ProgramStop& stop) {
       EXPECT_EQ(stop.exitCode, 1);
       return stop.text;
@@ -41,18 +43,38 @@ class FileListTest : public ::testing::Test {
     return {};
   }
 
-  // The display names of what `words` find.
+  // The absolute path of `name` in the working directory of the tree in
+  // memory.
+  std::string InWorkingDirectory(const std::string& name) const {
+    return files.WorkingDirectory() + "/" + name;
+  }
+
+  // `words` with each relative one but "-" made a path in the scratch
+  // directory.
+  std::vector<std::string> InScratch(const std::vector<std::string>& words) const {
+    std::vector<std::string> paths;
+    for (const std::string& word : words) {
+      paths.push_back(word == "-" || word.front() == '/' ? word : dir_ / word);
+    }
+    return paths;
+  }
+
+  // The display names of what `words`, relative to the scratch directory,
+  // find there, each told from the scratch directory.
   std::vector<std::string> Found(const std::vector<std::string>& words) {
+    const std::string prefix = dir_.Path() + "/";
     std::vector<std::string> names;
-    for (const SourceFile& file : FindSourceFiles(words)) names.push_back(file.displayName);
+    for (const SourceFile& file : FindSourceFiles(InScratch(words))) {
+      const std::string& name = file.displayName;
+      names.push_back(name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size())
+                                                                  : name);
+    }
     return names;
   }
 
-  FileListPlan plan;  ///< The plan of the last Parse().
-  ScratchDir dir_;
-
- private:
-  std::string oldDir_;
+  FileListPlan plan;       ///< The plan of the last Parse().
+  MemoryFileSystem files;  ///< The tree in memory.
+  ScratchDir dir_;         ///< The tree on the host.
 };
 
 TEST_F(FileListTest, FileWordsAndOptionWords) {
@@ -65,8 +87,8 @@ TEST_F(FileListTest, FileWordsAndOptionWords) {
       {{"prog", "unit.pas", "/K:U"}, {"prog", "unit.pas"}, true},
       {{"prog/K:U", "unit.pas/K:OWN"}, {"prog", "unit.pas"}, false},
       // Existing paths are taken whole, also absolute ones and directories.
-      {{"src/b.pas", "src", "src/sub/", dir_ / "src/b.pas"},
-       {"src/b.pas", "src", "src/sub/", dir_ / "src/b.pas"},
+      {{"src/b.pas", "src", "src/sub/", InWorkingDirectory("src/b.pas")},
+       {"src/b.pas", "src", "src/sub/", InWorkingDirectory("src/b.pas")},
        false},
       // A missing file in an existing directory is a file word ...
       {{"src/missing.pas", "/KEYWORDS:UC"}, {"src/missing.pas"}, true},
@@ -74,7 +96,9 @@ TEST_F(FileListTest, FileWordsAndOptionWords) {
       {{"missing", "nodir/K:U"}, {"missing", "nodir"}, true},
       // ... unless its "/" part reads as no options: then its open reports
       // the missing directory in its place.
-      {{"nodir/x.pas", dir_ / "nodir/y.pas"}, {"nodir/x.pas", dir_ / "nodir/y.pas"}, false},
+      {{"nodir/x.pas", InWorkingDirectory("nodir/y.pas")},
+       {"nodir/x.pas", InWorkingDirectory("nodir/y.pas")},
+       false},
       {{"SRC\\B.PAS", "", "noext"}, {"SRC\\B.PAS", "noext"}, false},
       // Standard input, once, in its place among the others.
       {{"prog", "-", "/K:U", "unit.pas"}, {"prog", "-", "unit.pas"}, true},
@@ -146,25 +170,25 @@ TEST_F(FileListTest, LinksInsideADirectoryAreNotFollowed) {
 }
 
 TEST_F(FileListTest, AFileNamedTwiceIsKeptWhereItFirstAppears) {
-  EXPECT_EQ(Found({"src/sub/c.pp", "src", "./src/b.pas", "SRC/B.PAS", dir_ / "src/b.pas"}),
+  EXPECT_EQ(Found({"src/sub/c.pp", "src", "./src/b.pas", "SRC/B.PAS", "src/../src/b.pas"}),
             (std::vector<std::string>{"src/sub/c.pp", "src/A.PAS", "src/b.pas", "src/w.zam",
                                       "src/x.lpr", "src/y.dpr", "src/z.Inc"}));
   // Missing files are never merged: each reports its own failure.
-  std::vector<SourceFile> missing = FindSourceFiles({"gone.pas", "gone.pas"});
+  std::vector<SourceFile> missing = FindSourceFiles(InScratch({"gone.pas", "gone.pas"}));
   ASSERT_EQ(missing.size(), 2u);
-  EXPECT_EQ(missing[0].displayName, "gone.pas");
+  EXPECT_EQ(missing[0].displayName, dir_ / "gone.pas");
 }
 
 // "-" is standard input in its place, even beside a file named "-".
 TEST_F(FileListTest, ADashIsStandardInputInItsPlace) {
   dir_.Write("-", "x");
-  std::vector<SourceFile> files = FindSourceFiles({"unit.pas", "-", "./-"});
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_FALSE(files[0].standardInput);
-  EXPECT_TRUE(files[1].standardInput);
-  EXPECT_EQ(files[1].displayName, "-");
-  EXPECT_FALSE(files[2].standardInput);
-  EXPECT_EQ(files[2].displayName, "./-");
+  std::vector<SourceFile> found = FindSourceFiles(InScratch({"unit.pas", "-", "./-"}));
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_FALSE(found[0].standardInput);
+  EXPECT_TRUE(found[1].standardInput);
+  EXPECT_EQ(found[1].displayName, "-");
+  EXPECT_FALSE(found[2].standardInput);
+  EXPECT_EQ(found[2].displayName, dir_ / "./-");
 }
 
 // The walk does not list the files it has passed, so it must tell a file
@@ -221,10 +245,10 @@ TEST_F(FileListTest, ManyWordsInAnotherCaseListTheirDirectoryOnce) {
     std::string name = "f" + std::to_string(i) + ".pas";
     dir_.Write("many/" + name, "x");
     expected.push_back("many/" + name);
-    words.push_back("MANY/F" + std::to_string(i) + ".PAS");
+    words.push_back(dir_ / ("MANY/F" + std::to_string(i) + ".PAS"));
   }
   std::uint64_t before = DirectoryListingsRead();
-  ASSERT_EQ(Parse(words), "");
+  ASSERT_EQ(Parse(words, "--check", &HostFileSystem()), "");
   EXPECT_EQ(Found(plan.fileWords), expected);
   EXPECT_LE(DirectoryListingsRead() - before, 4u);
 }
@@ -233,12 +257,12 @@ TEST_F(FileListTest, AnUnreadableDirectoryIsReportedInItsPlace) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   dir_.Write("locked/a.pas", "x");
   ASSERT_EQ(chmod((dir_ / "locked").c_str(), 0), 0);
-  std::vector<SourceFile> files = FindSourceFiles({"prog", "locked", "unit.pas"});
+  std::vector<SourceFile> found = FindSourceFiles(InScratch({"prog", "locked", "unit.pas"}));
   chmod((dir_ / "locked").c_str(), 0755);
-  ASSERT_EQ(files.size(), 3u);
-  EXPECT_EQ(files[1].displayName, "locked");
-  EXPECT_EQ(files[1].dosError, 5);
-  EXPECT_EQ(files[2].displayName, "unit.pas");
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[1].displayName, dir_ / "locked");
+  EXPECT_EQ(found[1].dosError, 5);
+  EXPECT_EQ(found[2].displayName, dir_ / "unit.pas");
 }
 
 }  // namespace

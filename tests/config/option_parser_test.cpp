@@ -3,17 +3,16 @@
 #include "config/option_parser.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 
-#include "support/scratch_dir.h"
+#include "support/memory_file_system.h"
 #include "base/program_stop.h"
 
 namespace nivelo {
 namespace {
 
-using testing::ScratchDir;
+using testing::MemoryFileSystem;
 
 // A named table that has every kind, two names that share a prefix
 // (NUMBERS and NUMERAL) and a row with a faulty kind.
@@ -44,12 +43,12 @@ OptionTable KindTable() {
           {static_cast<OptionKind>(9), false, "X", 0, ""}};
 }
 
-// The text of the stop that parsing `words` ends with; empty when it ends
-// normally. A stop must carry exit code 1.
+// The text of the stop that parsing `words` in `files` ends with; empty when
+// it ends normally. A stop must carry exit code 1.
 std::string StopText(const std::vector<std::string>& words, OptionTable& positional,
-                     OptionTable& named) {
+                     OptionTable& named, const FileSystem& files) {
   try {
-    ParseCommandLine(words, positional, named);
+    ParseCommandLine(words, positional, named, files);
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.exitCode, 1) << stop.text;
     return stop.text;
@@ -57,34 +56,30 @@ std::string StopText(const std::vector<std::string>& words, OptionTable& positio
   return {};
 }
 
-// Runs the parser in a scratch working directory holding a few sources.
+// Runs the parser over a working directory holding a few sources.
 class OptionParsing : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.Write("prog.zam", "x");
-    dir_.Write("unit.pas", "x");
-    dir_.Write("src/prog.zam", "x");
-    dir_.Write("noext", "x");
-    char* cwd = getcwd(nullptr, 0);
-    oldDir_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    for (const char* name : {"prog.zam", "unit.pas", "src/prog.zam", "noext"}) {
+      files.AddFile(name);
+    }
   }
-  void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
 
   // The stop text for `words` with the file rows and the named table.
   std::string Stop(const std::vector<std::string>& words) {
     positional = FileTable();
     named = NamedTable();
-    return StopText(words, positional, named);
+    return StopText(words, positional, named, files);
+  }
+
+  // The absolute path of `name` in the working directory.
+  std::string InWorkingDirectory(const std::string& name) const {
+    return files.WorkingDirectory() + "/" + name;
   }
 
   OptionTable positional;  ///< The positional rows after the last Stop().
   OptionTable named;       ///< The named rows after the last Stop().
-  ScratchDir dir_;
-
- private:
-  std::string oldDir_;
+  MemoryFileSystem files;  ///< The files the words may name.
 };
 
 TEST_F(OptionParsing, EveryMessageWordForWord) {
@@ -138,12 +133,12 @@ TEST_F(OptionParsing, PositionalKindsAndTheirMessages) {
   for (const Case& c : cases) {
     OptionTable positional = KindTable();
     OptionTable named = NamedTable();
-    EXPECT_EQ(StopText(c.words, positional, named), c.expected)
+    EXPECT_EQ(StopText(c.words, positional, named, files), c.expected)
         << ::testing::PrintToString(c.words);
   }
   OptionTable positional = KindTable();
   OptionTable named = NamedTable();
-  ASSERT_EQ(StopText({"off", "$10", "MiXed", "new.ind", "prog"}, positional, named), "");
+  ASSERT_EQ(StopText({"off", "$10", "MiXed", "new.ind", "prog"}, positional, named, files), "");
   EXPECT_EQ(positional[0].value, "OFF");
   EXPECT_EQ(positional[1].number, 16);
   EXPECT_EQ(positional[1].value, "$10");
@@ -235,15 +230,15 @@ TEST_F(OptionParsing, InputNamesAndTheDefaultExtension) {
   EXPECT_EQ(Stop({"./src/prog"}), "Parameters: File not known, parameter: ./src/prog\n");
   EXPECT_EQ(Stop({"noext"}), "Parameters: File not known, parameter: noext\n");
   // An absolute path, upper-cased by the parser, still finds its file.
-  ASSERT_EQ(Stop({dir_ / "src/prog"}), "");
-  EXPECT_EQ(positional[0].value.size(), (dir_ / "src/prog.zam").size());
+  ASSERT_EQ(Stop({InWorkingDirectory("src/prog")}), "");
+  EXPECT_EQ(positional[0].value, "/WORK/SRC/PROG.ZAM");
 }
 
 TEST_F(OptionParsing, OutputWordsWithASlash) {
   // A word whose directory exists is an output path ...
   ASSERT_EQ(Stop({"prog", "src/out.ind"}), "");
   EXPECT_EQ(positional[1].value, "SRC/OUT.IND");
-  ASSERT_EQ(Stop({"prog", dir_ / "src/new"}), "");
+  ASSERT_EQ(Stop({"prog", InWorkingDirectory("src/new")}), "");
   EXPECT_TRUE(positional[1].given);
   // ... any other is split into a value and options.
   EXPECT_EQ(Stop({"prog", "/zz"}), "Parameters:  Option not found:  /zz\n");
@@ -254,7 +249,7 @@ TEST_F(OptionParsing, OutputWordsWithASlash) {
 }
 
 TEST_F(OptionParsing, SlipsThatWouldOtherwiseGoUnnoticed) {
-  dir_.Write("-x.pas", "x");
+  files.AddFile("-x.pas");
   struct Case {
     std::vector<std::string> words;  // the command line
     std::string text;                // the stop's text; empty: no stop
@@ -272,7 +267,9 @@ TEST_F(OptionParsing, SlipsThatWouldOtherwiseGoUnnoticed) {
       {{"prog", "-1.ind"}, "", 0},
       // A path into a missing directory whose "/" part reads as no options.
       {{"prog", "nodir/out.ind"}, "I/O error 3 (path not found): nodir/out.ind\n", 3},
-      {{"prog", dir_ / "nodir/out.ind"}, "I/O error 3 (path not found): " + dir_ / "nodir/out.ind\n", 3},
+      {{"prog", InWorkingDirectory("nodir/out.ind")},
+       "I/O error 3 (path not found): " + InWorkingDirectory("nodir/out.ind") + "\n",
+       3},
       {{"prog", "src/nodir/out.ind"}, "I/O error 3 (path not found): src/nodir/out.ind\n", 3},
       {{"nodir/prog.zam"}, "I/O error 3 (path not found): nodir/prog.zam\n", 3},
       {{"prog", "src/x/NUMBERS:XYZ"}, "I/O error 3 (path not found): src/x/NUMBERS:XYZ\n", 3},
@@ -291,7 +288,7 @@ TEST_F(OptionParsing, SlipsThatWouldOtherwiseGoUnnoticed) {
     std::string text;
     int exitCode = 0;
     try {
-      ParseCommandLine(c.words, positional, named);
+      ParseCommandLine(c.words, positional, named, files);
     } catch (const ProgramStop& stop) {
       text = stop.text;
       exitCode = stop.exitCode;
@@ -318,7 +315,8 @@ TEST_F(OptionParsing, ADashNamesAStandardStream) {
 }
 
 TEST(ParseOptionText, UsesTheParsersPrefix) {
-  OptionParser parser;
+  MemoryFileSystem files;
+  OptionParser parser{files};
   OptionTable named = NamedTable();
   try {
     ParseOptionText(parser, "/zz", named);

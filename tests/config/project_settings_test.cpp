@@ -242,7 +242,7 @@ TEST(ApplyProjectOptions, TheCommandLineComesAfterAndWins) {
   OptionTable parameters = ProgramParameters();
   OptionTable options = ProgramOptions();
   ApplyProjectOptions(project, options);
-  ParseCommandLine({"-", "/V:LC"}, parameters, options);
+  ParseCommandLine({"-", "/V:LC"}, parameters, options, HostFileSystem());
   Settings settings = SettingsFromOptions(options);
   EXPECT_EQ(settings.keywordCase, CaseMode::Uc);
   EXPECT_EQ(settings.identifierCase, CaseMode::Lc);
@@ -299,7 +299,7 @@ TEST(ProjectSettingsFinder, EachLaterWordWinsAndTheCommandLineWinsOverAll) {
   OptionTable parameters = ProgramParameters();
   OptionTable options = ProgramOptions();
   ApplyProjectOptions(inner, options);
-  ParseCommandLine({"-", "/P:TURBO"}, parameters, options);
+  ParseCommandLine({"-", "/P:TURBO"}, parameters, options, HostFileSystem());
   Settings settings = SettingsFromOptions(options);
   EXPECT_EQ(settings.keywordCase, CaseMode::Uc);     // the outermost file's
   EXPECT_EQ(settings.identifierCase, CaseMode::Lc);  // the inner file's, over the outer

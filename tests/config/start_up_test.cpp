@@ -4,23 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <optional>
 
+#include "support/memory_file_system.h"
 #include "support/scratch_dir.h"
 #include "base/program_stop.h"
 
 namespace nivelo {
 namespace {
 
+using testing::MemoryFileSystem;
 using testing::ScratchDir;
 
 // The settings that the named options `words` make.
 Settings SettingsFor(const std::vector<std::string>& words) {
   OptionTable parameters = ProgramParameters();
   OptionTable options = ProgramOptions();
-  ParseCommandLine(words, parameters, options);
+  ParseCommandLine(words, parameters, options, MemoryFileSystem());
   return SettingsFromOptions(options);
 }
 
@@ -150,42 +150,34 @@ TEST(DeriveOutputName, KeepsDirectoryAndBaseName) {
   }
 }
 
-// Runs start-up in a scratch working directory.
+// Runs start-up over a working directory that holds a source.
 class StartUpRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_.Write("prog.zam", "BEGIN END.\r\n");
-    char* cwd = getcwd(nullptr, 0);
-    oldDir_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
-  }
-  void TearDown() override { ASSERT_EQ(chdir(oldDir_.c_str()), 0); }
+  void SetUp() override { files.AddFile("prog.zam"); }
 
-  // Start-up with `words`, answering the question with `answers` (then end
-  // of input); the plan is kept in `plan`, the stop text returned.
-  std::string Run(const std::vector<std::string>& words, const std::string& answers = "") {
+  // Start-up with `words` in `fileSystem` (the one in memory unless given),
+  // answering the question with `answers` (then end of input); the plan is
+  // kept in `plan`, the stop text returned.
+  std::string Run(const std::vector<std::string>& words, const std::string& answers = "",
+                  const FileSystem* fileSystem = nullptr) {
     console.bytes.clear();
     errors.bytes.clear();
     questionsRead = 0;
     channel.emplace(console, errors);
     return StopText([&] {
-      plan = StartUp(words, *channel, [&]() -> int {
+      plan = StartUp(words, fileSystem != nullptr ? *fileSystem : files, *channel, [&]() -> int {
         return questionsRead < answers.size() ? static_cast<unsigned char>(answers[questionsRead++])
                                               : -1;
       });
     });
   }
 
-  ScratchDir dir_;
+  MemoryFileSystem files;         ///< The working directory's files.
   MemorySink console;             ///< What start-up wrote on standard output.
   MemorySink errors;              ///< What start-up wrote on standard error.
   std::optional<ConsoleChannel> channel;  ///< The channel of the last run.
   RunPlan plan;                   ///< The plan of the last run.
   std::size_t questionsRead = 0;  ///< How many answer bytes were taken.
-
- private:
-  std::string oldDir_;
 };
 
 TEST_F(StartUpRun, BannerThenThePlan) {
@@ -204,9 +196,18 @@ TEST_F(StartUpRun, BannerThenThePlan) {
   EXPECT_EQ(plan.outputPath, "-");
 }
 
+// On the host, so that the file is seen to stay as it was.
 TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
-  dir_.Write("PROG.IND", "old");
-  const std::string question = " NIVELO (v.1.2)\nPROG.IND, already exists, OVERWRITE (Y/N)?";
+  ScratchDir dir;
+  dir.Write("prog.zam", "BEGIN END.\r\n");
+  dir.Write("PROG.IND", "old");
+  // The program's names are upper-cased; the scratch directory's is ASCII.
+  auto upper = [](std::string name) {
+    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return name;
+  };
+  const std::string question =
+      " NIVELO (v.1.2)\n" + upper(dir / "PROG.IND") + ", already exists, OVERWRITE (Y/N)?";
   // The answer is the first byte; the rest of its line is read and
   // dropped, and nothing after the line end is read.
   struct Case {
@@ -219,18 +220,18 @@ TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
                         {"", false, 0},  {" y\n", false, 3},   {"no thanks\nrm", false, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
-    std::string stop = Run({"prog"}, c.answers);
+    std::string stop = Run({dir / "prog"}, c.answers, &HostFileSystem());
     EXPECT_EQ(stop, "");
     EXPECT_EQ(console.bytes, question);
     EXPECT_EQ(questionsRead, c.read);
-    EXPECT_EQ(plan.inputName == "PROG.ZAM", c.yes);
+    EXPECT_EQ(plan.inputName == upper(dir / "PROG.ZAM"), c.yes);
     plan = RunPlan{};
   }
-  EXPECT_EQ(dir_.Read("PROG.IND"), "old");
+  EXPECT_EQ(dir.Read("PROG.IND"), "old");
 }
 
 TEST_F(StartUpRun, NoQuestionWithoutAnExistingFile) {
-  dir_.Write("PROG.IND/inside", "a directory is not a file");
+  files.AddDirectory("PROG.IND");  // a directory is not a file
   ASSERT_EQ(Run({"prog"}, "n"), "");
   EXPECT_EQ(questionsRead, 0u);
 }
@@ -239,12 +240,12 @@ TEST_F(StartUpRun, ParserErrorsComeAfterTheBanner) {
   EXPECT_EQ(Run({"prog", "/Q"}), "Parameters:  Option not found:  /Q\n");
   EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
   EXPECT_EQ(Run({"prog.ind"}), "Parameters: File not known, parameter: prog.ind\n");
-  dir_.Write("prog.ind", "");
+  files.AddFile("prog.ind");
   EXPECT_EQ(Run({"prog.ind"}), "\n*** NIVELO ERROR *** FileName Clash\n");
 }
 
 TEST_F(StartUpRun, StreamsAndWhereTheProgramsTextGoes) {
-  dir_.Write("PROG.IND", "old");
+  files.AddFile("PROG.IND");
   struct Case {
     std::vector<std::string> words;
     const char* input;

@@ -49,7 +49,8 @@ TEST(HostPathFor, MapsDosNamesToTheFilesTheyMean) {
       {"CAF\xc3\x89.ZAM", "CAF\xc3\x89.ZAM"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
+    EXPECT_EQ(HostPathFor(HostFileSystem(), dir / c.name, UpperCaseChar), dir / c.expected)
+        << c.name;
   }
 }
 
@@ -77,16 +78,19 @@ TEST(HostPathFor, ANameThatExistsWithItsBackslashesIsThatEntry) {
       {"d\\f\\y.pas", "d/f/y.pas"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(HostPathFor(dir / c.name, UpperCaseChar), dir / c.expected) << c.name;
+    EXPECT_EQ(HostPathFor(HostFileSystem(), dir / c.name, UpperCaseChar), dir / c.expected)
+        << c.name;
   }
 }
 
 TEST(HostPathFor, RelativeAndRootedNames) {
-  EXPECT_EQ(HostPathFor("/", UpperCaseChar), "/");
-  EXPECT_EQ(HostPathFor("//tmp", UpperCaseChar), "/tmp");
-  EXPECT_EQ(HostPathFor("NO-SUCH-FILE-HERE.ZAM", UpperCaseChar), "NO-SUCH-FILE-HERE.ZAM");
-  EXPECT_EQ(HostPathFor("\\X", UpperCaseChar), "\\X") << "no directory before the backslash";
-  EXPECT_EQ(HostPathFor("", UpperCaseChar), "");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), "/", UpperCaseChar), "/");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), "//tmp", UpperCaseChar), "/tmp");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), "NO-SUCH-FILE-HERE.ZAM", UpperCaseChar),
+            "NO-SUCH-FILE-HERE.ZAM");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), "\\X", UpperCaseChar), "\\X")
+      << "no directory before the backslash";
+  EXPECT_EQ(HostPathFor(HostFileSystem(), "", UpperCaseChar), "");
 }
 
 // Listings kept by one caller answer that caller's lookups only: every
@@ -97,16 +101,16 @@ TEST(DirectoryListings, KeepTheirListingsForTheLookupsGivenThem) {
   const std::string d = dir / "D";
   DirectoryListings listings;
   const std::uint64_t before = DirectoryListingsRead();
-  EXPECT_EQ(HostPathFor(d + "/A.PAS", UpperCaseChar, &listings), dir / "d/a.pas");
-  EXPECT_EQ(HostPathFor(d + "/A.PAS", UpperCaseChar, &listings), dir / "d/a.pas");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), d + "/A.PAS", UpperCaseChar, &listings), dir / "d/a.pas");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), d + "/A.PAS", UpperCaseChar, &listings), dir / "d/a.pas");
   EXPECT_EQ(DirectoryListingsRead() - before, 2u) << "the scratch directory and d, once each";
   dir.Write("d/b.pas", "");  // not in the listing kept of d
-  EXPECT_EQ(HostPathFor(d + "/B.PAS", UpperCaseChar), dir / "d/b.pas");
-  EXPECT_TRUE(FileExists(d + "/B.PAS"));
-  EXPECT_EQ(HostPathFor(d + "/B.PAS", UpperCaseChar, &listings), dir / "d/B.PAS")
+  EXPECT_EQ(HostPathFor(HostFileSystem(), d + "/B.PAS", UpperCaseChar), dir / "d/b.pas");
+  EXPECT_TRUE(FileExists(HostFileSystem(), d + "/B.PAS"));
+  EXPECT_EQ(HostPathFor(HostFileSystem(), d + "/B.PAS", UpperCaseChar, &listings), dir / "d/B.PAS")
       << "the kept listing, as it was read";
   DirectoryListings fresh;
-  EXPECT_EQ(HostPathFor(d + "/B.PAS", UpperCaseChar, &fresh), dir / "d/b.pas");
+  EXPECT_EQ(HostPathFor(HostFileSystem(), d + "/B.PAS", UpperCaseChar, &fresh), dir / "d/b.pas");
 }
 
 TEST(FileExists, OnlyRegularFilesCount) {
@@ -114,11 +118,13 @@ TEST(FileExists, OnlyRegularFilesCount) {
   dir.Write("prog.zam", "x");
   std::filesystem::create_directory(dir / "sub.zam");
   for (OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
-    EXPECT_TRUE(FileExists(dir / "prog.zam", mode));
-    EXPECT_TRUE(FileExists(dir / "PROG.ZAM", mode)) << "names match without letter case";
-    EXPECT_FALSE(FileExists(dir / "sub.zam", mode)) << "a directory is not a file";
-    EXPECT_FALSE(FileExists(dir / "missing.zam", mode));
-    EXPECT_FALSE(FileExists(dir / "nodir/prog.zam", mode));
+    EXPECT_TRUE(FileExists(HostFileSystem(), dir / "prog.zam", mode));
+    EXPECT_TRUE(FileExists(HostFileSystem(), dir / "PROG.ZAM", mode))
+        << "names match without letter case";
+    EXPECT_FALSE(FileExists(HostFileSystem(), dir / "sub.zam", mode))
+        << "a directory is not a file";
+    EXPECT_FALSE(FileExists(HostFileSystem(), dir / "missing.zam", mode));
+    EXPECT_FALSE(FileExists(HostFileSystem(), dir / "nodir/prog.zam", mode));
   }
 }
 
@@ -134,7 +140,7 @@ std::string WriteProtectedFile(const ScratchDir& dir) {
                            "/sys/kernel/profiling", "/sys/power/state"}) {
     struct stat info;
     if (stat(path, &info) == 0 && S_ISREG(info.st_mode) && access(path, R_OK) == 0 &&
-        !FileExists(path, OpenMode::ReadWrite)) {
+        !FileExists(HostFileSystem(), path, OpenMode::ReadWrite)) {
       return path;
     }
   }
@@ -145,9 +151,9 @@ TEST(FileExists, WriteProtectedFileExistsOnlyForReading) {
   ScratchDir dir;
   std::string locked = WriteProtectedFile(dir);
   if (locked.empty()) GTEST_SKIP() << "no write-protected file available";
-  EXPECT_TRUE(FileExists(locked, OpenMode::ReadOnly));
-  EXPECT_FALSE(FileExists(locked, OpenMode::ReadWrite));
-  EXPECT_FALSE(FileExists(locked)) << "the default mode is read and write";
+  EXPECT_TRUE(FileExists(HostFileSystem(), locked, OpenMode::ReadOnly));
+  EXPECT_FALSE(FileExists(HostFileSystem(), locked, OpenMode::ReadWrite));
+  EXPECT_FALSE(FileExists(HostFileSystem(), locked)) << "the default mode is read and write";
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void CheckRows(const OptionTable& table, bool positional) {
       case OptionKind::InputFile:
         // A positional "-" is standard input.
         if (row.given && !(positional && row.value == kStreamName) &&
-            !FileExists(row.value, OpenMode::ReadOnly))
+            !FileExists(HostFileSystem(), row.value, OpenMode::ReadOnly))
           Fail("input file " + row.name + " does not exist: " + row.value);
         break;
       case OptionKind::Choice:
@@ -180,11 +180,11 @@ void RunOptionInput(std::string_view input) {
     MemorySink standardOutput, standardError;
     ConsoleChannel console(standardOutput, standardError);
     try {
-      RunPlan plan = StartUp(words, console, [] { return -1; });
+      RunPlan plan = StartUp(words, HostFileSystem(), console, [] { return -1; });
       // Without an input word the name is the bare default extension, which
       // the opening of the input then reports as not found.
       if (!plan.inputIsStream && plan.inputName != ".ZAM" &&
-          !FileExists(plan.inputName, OpenMode::ReadOnly))
+          !FileExists(HostFileSystem(), plan.inputName, OpenMode::ReadOnly))
         Fail("start-up settled on a missing input: " + plan.inputName);
       if (!plan.outputIsStream && plan.outputName.empty()) Fail("start-up settled on no output name");
       if (plan.outputIsStream && !console.OnStandardError())
@@ -210,7 +210,7 @@ void RunOptionInput(std::string_view input) {
     AllKindTables(positional, named);
   }
   try {
-    ParseCommandLine(words, positional, named);
+    ParseCommandLine(words, positional, named, HostFileSystem());
   } catch (const ProgramStop& stop) {
     CheckStop(stop, false);
     return;
