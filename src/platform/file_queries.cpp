@@ -35,12 +35,6 @@ bool CanOpenRegularFile(const std::string& hostPath, bool forWriting) {
   return true;
 }
 
-bool EntryExists(const std::string& hostPath) {
-  struct stat info;
-  if (hostPath.empty() || lstat(hostPath.c_str(), &info) != 0) return false;
-  return !(stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-}
-
 std::string FollowFinalLink(const std::string& hostPath) {
   constexpr int kMaxLinks = 40;  // as the kernel allows in one lookup
   std::string path = hostPath;

@@ -17,12 +17,6 @@ bool IsRegularFile(const std::string& hostPath);
 /// for reading and writing, without creating it.
 bool CanOpenRegularFile(const std::string& hostPath, bool forWriting);
 
-/// True when the directory entry `hostPath` exists, whatever its
-/// permissions, and is not a directory (nor a link to one): writing there
-/// would replace something. A symbolic link counts, also one that leads
-/// nowhere.
-bool EntryExists(const std::string& hostPath);
-
 /// The path that `hostPath` leads to when its last component is a symbolic
 /// link, followed link by link to the end, also when the end does not
 /// exist (yet); `hostPath` itself when it is no link. A relative link is
