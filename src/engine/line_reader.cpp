@@ -45,13 +45,15 @@ bool FillBlock(LineReader& reader) {
     reader.unread.remove_prefix(reader.blockEnd);
     return true;
   }
-  reader.blockData = reader.block.data();
+  reader.blockData = reader.block.get();
   if (reader.direct) {
-    reader.blockEnd = reader.unread.copy(reader.block.data(), kBlockSize);
+    reader.blockEnd = reader.unread.copy(reader.block.get(), kBlockSize);
     reader.unread.remove_prefix(reader.blockEnd);
   } else {
-    reader.blockEnd = reader.source->Read(reader.block.data(), kBlockSize);
+    reader.blockEnd = reader.source->Read(reader.block.get(), kBlockSize);
   }
+  // What a copy in chunks reads past the bytes is never used, but is set.
+  std::memset(reader.block.get() + reader.blockEnd, 0, kChunkSlack);
   if (reader.blockEnd == 0) reader.textEnded = true;
   return reader.blockEnd != 0;
 }
@@ -77,8 +79,10 @@ std::size_t NextMarkerColon(const LineReader& reader, std::size_t from) {
 
 void OpenLineReader(LineReader& reader, ByteSource& source, bool direct) {
   reader.source = &source;
-  reader.block.resize(kBlockSize + kChunkSlack);  // a line is copied out in chunks
-  reader.blockData = reader.block.data();
+  // A line is copied out in chunks, which may read past the block's end.
+  reader.block.reset(new char[kBlockSize + kChunkSlack]);
+  std::memset(reader.block.get() + kBlockSize, 0, kChunkSlack);
+  reader.blockData = reader.block.get();
   reader.direct = direct && source.InMemory(reader.unread);
 }
 
@@ -172,7 +176,7 @@ bool TakeLineInBlock(LineReader& reader, const char*& text, std::size_t& size) {
 // it is. False, with nothing consumed, when the block is not the source's.
 bool TakeLineWhereItLies(LineReader& reader, const char*& text, std::size_t& size) {
   if (!reader.direct || reader.textEnded || reader.blockPos >= reader.blockEnd ||
-      reader.blockData == reader.block.data() ||
+      reader.blockData == reader.block.get() ||
       reader.blockData + reader.blockEnd != reader.unread.data())
     return false;
   const char* begin = reader.blockData + reader.blockPos;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,9 @@ inline constexpr std::size_t kRegionsEager = static_cast<std::size_t>(-1);
 /// pass carries over.
 struct LineReader {
   ByteSource* source = nullptr;  ///< Where the source bytes come from.
-  std::vector<char> block;       ///< The input buffer.
+  /// The input buffer: kept as read, not cleared first, so that a small
+  /// source touches only the part of it that it fills.
+  std::unique_ptr<char[]> block;
   /// The bytes of the current block: `block`'s, or, for a source held in
   /// memory that is read where it lies, the source's own.
   const char* blockData = nullptr;

@@ -12,19 +12,23 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 void OutputBlock::Open(ByteSink& sink) {
   sink_ = &sink;
-  bytes_.resize(kBlockSize);
+  bytes_.reset(new char[kBlockSize]);
+  capacity_ = kBlockSize;
   used_ = 0;
 }
 
 void OutputBlock::Flush() {
   if (used_ == 0) return;
-  sink_->Write(bytes_.data(), used_);
+  sink_->Write(bytes_.get(), used_);
   used_ = 0;
 }
 
 void OutputBlock::MakeRoom(std::size_t size) {
   Flush();
-  if (bytes_.size() < size) bytes_.resize(size);
+  if (capacity_ < size) {
+    bytes_.reset(new char[size]);
+    capacity_ = size;
+  }
 }
 
 }  // namespace nivelo

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "base/byte_scan.h"
 #include "base/byte_stream.h"
@@ -25,8 +25,8 @@ class OutputBlock {
   /// them; the caller writes them and commits what it wrote. A long line may
   /// grow the block; it never shrinks.
   char* Reserve(std::size_t size) {
-    if (bytes_.size() - used_ < size + kSpareBytes) MakeRoom(size + kSpareBytes);
-    return bytes_.data() + used_;
+    if (capacity_ - used_ < size + kSpareBytes) MakeRoom(size + kSpareBytes);
+    return bytes_.get() + used_;
   }
 
   /// Takes `size` bytes written at the last reservation into the output.
@@ -51,9 +51,12 @@ class OutputBlock {
   /// more.
   void MakeRoom(std::size_t size);
 
-  ByteSink* sink_ = nullptr;  ///< Where the finished blocks go.
-  std::vector<char> bytes_;   ///< Output in [0, used_).
-  std::size_t used_ = 0;      ///< Bytes of `bytes_` in use.
+  ByteSink* sink_ = nullptr;          ///< Where the finished blocks go.
+  /// Output in [0, used_); not cleared first, so that a small output
+  /// touches only the part of it that it fills.
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;          ///< The size of `bytes_`.
+  std::size_t used_ = 0;              ///< Bytes of `bytes_` in use.
 };
 
 }  // namespace nivelo

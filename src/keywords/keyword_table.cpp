@@ -30,16 +30,70 @@ constexpr NoLayout kNoLayout{};
 // The opening rule of a word that only closes.
 constexpr Opens kOpensNothing{NoLevel, 0};
 
+struct NamedWord {
+  const char* name;
+  KeywordId id;
+};
+
+// The words that some rule of the state machine names.
+constexpr NamedWord kNamedWords[] = {
+    {"BEGIN", KeywordId::Begin},         {"CASE", KeywordId::Case},
+    {"CONST", KeywordId::Const},         {"DO", KeywordId::Do},
+    {"END", KeywordId::End},             {"ENDLOOP", KeywordId::Endloop},
+    {"FUNCTION", KeywordId::Function},   {"IMPLEMENTATION", KeywordId::Implementation},
+    {"LOOP", KeywordId::Loop},           {"OTHERWISE", KeywordId::Otherwise},
+    {"PRIVATE", KeywordId::Private},     {"PROCEDURE", KeywordId::Procedure},
+    {"PROCESS", KeywordId::Process},     {"PROGRAM", KeywordId::Program},
+    {"PUBLIC", KeywordId::Public},       {"RECORD", KeywordId::Record},
+    {"REPEAT", KeywordId::Repeat},       {"SHARED", KeywordId::Shared},
+    {"TYPE", KeywordId::Type},           {"UNIT", KeywordId::Unit},
+    {"UNTIL", KeywordId::Until},         {"VAR", KeywordId::Var},
+    {"WITH", KeywordId::With},
+    {"ASM", KeywordId::Asm},             {"AUTOMATED", KeywordId::Automated},
+    {"CLASS", KeywordId::Class},         {"CONSTRUCTOR", KeywordId::Constructor},
+    {"DESTRUCTOR", KeywordId::Destructor}, {"ELSE", KeywordId::Else},
+    {"EXCEPT", KeywordId::Except},       {"EXPORTS", KeywordId::Exports},
+    {"EXTERNAL", KeywordId::External},   {"FINALIZATION", KeywordId::Finalization},
+    {"FINALLY", KeywordId::Finally},     {"FOR", KeywordId::For},
+    {"FORWARD", KeywordId::Forward},     {"IF", KeywordId::If},
+    {"INITIALIZATION", KeywordId::Initialization}, {"INTERFACE", KeywordId::Interface},
+    {"LABEL", KeywordId::Label},         {"LIBRARY", KeywordId::Library},
+    {"ON", KeywordId::On},               {"OPERATOR", KeywordId::Operator},
+    {"PROPERTY", KeywordId::Property},   {"PROTECTED", KeywordId::Protected},
+    {"PUBLISHED", KeywordId::Published}, {"RESOURCESTRING", KeywordId::Resourcestring},
+    {"STRICT", KeywordId::Strict},       {"THREADVAR", KeywordId::Threadvar},
+    {"TRY", KeywordId::Try},             {"USES", KeywordId::Uses},
+    {"WHILE", KeywordId::While},
+};
+
+// True when two texts with a zero byte at their ends are equal.
+constexpr bool SameText(const char* a, const char* b) {
+  while (*a != '\0' && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// Which word `name` is, for the rules that go by name; worked out when the
+// program is compiled for the lists below.
+constexpr KeywordId IdOf(const char* name) {
+  for (const NamedWord& w : kNamedWords)
+    if (SameText(w.name, name)) return w.id;
+  return KeywordId::Other;
+}
+
 struct InitialKeyword {
   constexpr InitialKeyword(const char* word, NoLayout)
-      : name(word), closeBelow(-1), openKind(NoLevel), indentStep(0) {}
+      : name(word), closeBelow(-1), openKind(NoLevel), indentStep(0), id(IdOf(word)) {}
   constexpr InitialKeyword(const char* word, CloseBelow closing, Opens opening)
       : name(word), closeBelow(closing.threshold), openKind(opening.kind),
-        indentStep(opening.indentStep) {}
+        indentStep(opening.indentStep), id(IdOf(word)) {}
   const char* name;
   int closeBelow;  // -1: no layout effect
   LevelKind openKind;
   int indentStep;
+  KeywordId id;
 };
 
 // The union of the five dialects' reserved words, in ascending order.
@@ -123,41 +177,6 @@ constexpr InitialKeyword kInitialList[kInitialKeywords] = {
     {"XOR",            kNoLayout},
 };
 
-struct NamedWord {
-  const char* name;
-  KeywordId id;
-};
-
-// The words that some rule of the state machine names.
-constexpr NamedWord kNamedWords[] = {
-    {"BEGIN", KeywordId::Begin},         {"CASE", KeywordId::Case},
-    {"CONST", KeywordId::Const},         {"DO", KeywordId::Do},
-    {"END", KeywordId::End},             {"ENDLOOP", KeywordId::Endloop},
-    {"FUNCTION", KeywordId::Function},   {"IMPLEMENTATION", KeywordId::Implementation},
-    {"LOOP", KeywordId::Loop},           {"OTHERWISE", KeywordId::Otherwise},
-    {"PRIVATE", KeywordId::Private},     {"PROCEDURE", KeywordId::Procedure},
-    {"PROCESS", KeywordId::Process},     {"PROGRAM", KeywordId::Program},
-    {"PUBLIC", KeywordId::Public},       {"RECORD", KeywordId::Record},
-    {"REPEAT", KeywordId::Repeat},       {"SHARED", KeywordId::Shared},
-    {"TYPE", KeywordId::Type},           {"UNIT", KeywordId::Unit},
-    {"UNTIL", KeywordId::Until},         {"VAR", KeywordId::Var},
-    {"WITH", KeywordId::With},
-    {"ASM", KeywordId::Asm},             {"AUTOMATED", KeywordId::Automated},
-    {"CLASS", KeywordId::Class},         {"CONSTRUCTOR", KeywordId::Constructor},
-    {"DESTRUCTOR", KeywordId::Destructor}, {"ELSE", KeywordId::Else},
-    {"EXCEPT", KeywordId::Except},       {"EXPORTS", KeywordId::Exports},
-    {"EXTERNAL", KeywordId::External},   {"FINALIZATION", KeywordId::Finalization},
-    {"FINALLY", KeywordId::Finally},     {"FOR", KeywordId::For},
-    {"FORWARD", KeywordId::Forward},     {"IF", KeywordId::If},
-    {"INITIALIZATION", KeywordId::Initialization}, {"INTERFACE", KeywordId::Interface},
-    {"LABEL", KeywordId::Label},         {"LIBRARY", KeywordId::Library},
-    {"ON", KeywordId::On},               {"OPERATOR", KeywordId::Operator},
-    {"PROPERTY", KeywordId::Property},   {"PROTECTED", KeywordId::Protected},
-    {"PUBLISHED", KeywordId::Published}, {"RESOURCESTRING", KeywordId::Resourcestring},
-    {"STRICT", KeywordId::Strict},       {"THREADVAR", KeywordId::Threadvar},
-    {"TRY", KeywordId::Try},             {"USES", KeywordId::Uses},
-    {"WHILE", KeywordId::While},
-};
 
 // The Free Pascal dialect's list, in ascending order. The steps of 2 stand
 // for the house style's block step and section step.
@@ -246,12 +265,6 @@ constexpr InitialKeyword kObjFpcList[kObjFpcKeywords] = {
     {"XOR",           kNoLayout},
 };
 
-KeywordId IdOf(const char* name) {
-  for (const NamedWord& w : kNamedWords)
-    if (std::strcmp(w.name, name) == 0) return w.id;
-  return KeywordId::Other;
-}
-
 void SetName(KeywordEntry& entry, const char* text, std::size_t length) {
   std::memset(entry.name, ' ', kKeyLength);
   std::memcpy(entry.name, text, length);
@@ -302,8 +315,11 @@ int CompareWithName(const char* word, const KeywordEntry& entry) {
   return (a > b) - (a < b);
 }
 
-void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,
-                int indentStep) {
+namespace {
+
+// Stores one row with its id at the next free place.
+void AddRow(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,
+            int indentStep, KeywordId id) {
   // Row count + 1 is the sentinel's.
   assert(table.nextRow >= 1 && table.nextRow <= kMaxKeywords);
   KeywordEntry& entry = table.rows[table.nextRow];
@@ -314,21 +330,28 @@ void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind
   entry.closeBelow = static_cast<std::int16_t>(closeBelow);
   entry.openKind = openKind;
   entry.indentStep = static_cast<std::int16_t>(indentStep);
-  entry.id = IdOf(name);
+  entry.id = id;
   table.count = table.nextRow;
   ++table.nextRow;
+}
+
+}  // namespace
+
+void AddKeyword(KeywordTable& table, const char* name, int closeBelow, LevelKind openKind,
+                int indentStep) {
+  AddRow(table, name, closeBelow, openKind, indentStep, IdOf(name));
 }
 
 void BuildKeywordTable(KeywordTable& table) {
   table = KeywordTable{};
   for (const InitialKeyword& k : kInitialList)
-    AddKeyword(table, k.name, k.closeBelow, k.openKind, k.indentStep);
+    AddRow(table, k.name, k.closeBelow, k.openKind, k.indentStep, k.id);
 }
 
 void BuildObjFpcKeywordTable(KeywordTable& table) {
   table = KeywordTable{};
   for (const InitialKeyword& k : kObjFpcList)
-    AddKeyword(table, k.name, k.closeBelow, k.openKind, k.indentStep);
+    AddRow(table, k.name, k.closeBelow, k.openKind, k.indentStep, k.id);
 }
 
 void RemoveKeyword(KeywordTable& table, const char* name) {
