@@ -23,8 +23,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Option sets that between them reach every path of the engine: the dialects,
-# the case pass, numbers, marks, X-ray and the indentation modes.
+# Option sets that between them reach every path of the engine: the six
+# dialects, the case pass, numbers, marks, X-ray and the indentation modes.
 OPTION_SETS = [
     [],
     ["-n", "-m", "-k", "uc", "-v", "lc"],
@@ -34,6 +34,12 @@ OPTION_SETS = [
     ["-i", "off", "-m", "-d", "4"],
     ["-d", "3", "-k", "lc", "-v", "lc"],
     ["-x", "-m", "-d", "5", "-v", "uc"],
+    # The Free Pascal dialect: the style derived, pinned, and with the paths
+    # that write more than the lines.
+    ["-d", "6"],
+    ["-d", "6", "-s", "2,2,indent,0,0"],
+    ["-d", "6", "-x", "-n", "-m", "-k", "uc", "-v", "lc"],
+    ["-d", "6", "-i", "own", "-k", "lc"],
 ]
 
 # The Free Pascal dialect: the style derived (on one thread the derivation
