@@ -647,6 +647,19 @@ class ListFeed : public SourceFileFeed {
   std::size_t next_ = 0;
 };
 
+// The bytes of the files of `jobs` together; standard input counts as
+// large, as nothing tells how much will come.
+std::uint64_t SizeOf(const std::deque<Job>& jobs) {
+  std::uint64_t total = 0;
+  for (const Job& job : jobs) {
+    const std::uint64_t size = job.file.standardInput ? kSmallBatchBytes
+                               : job.file.size == SourceFile::kUnknownSize ? 0
+                                                                           : job.file.size;
+    total += std::min(size, kSmallBatchBytes);
+  }
+  return total;
+}
+
 }  // namespace
 
 std::thread StartThread(std::function<void()> work) {
@@ -654,7 +667,8 @@ std::thread StartThread(std::function<void()> work) {
 }
 
 int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& listing,
-             ByteSink& messages, DiffColor diffColor, ThreadStarter startThread) {
+             ByteSink& messages, DiffColor diffColor, ThreadStarter startThread,
+             std::uint64_t smallBatch) {
   Batch batch;
   batch.feed = &files;
   batch.mode = mode;
@@ -670,6 +684,19 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
   unsigned room = FreeFileDescriptors(threads * kFilesPerWorker + kSpareFiles);
   threads = std::min(threads, room > kSpareFiles ? (room - kSpareFiles) / kFilesPerWorker : 0u);
   threads = std::max(threads, 1u);
+  // The first files are looked at before any worker starts: a batch that
+  // they are all of needs no more workers than files, and a small one none.
+  bool small = false;
+  {
+    std::unique_lock<std::mutex> guard(batch.lock);
+    batch.readyTarget = kSmallBatchFiles;
+    Feed(batch, guard);
+    if (batch.feedEnded) {
+      threads = std::min<unsigned>(threads, static_cast<unsigned>(batch.ready.size()));
+      small = batch.ready.size() <= 1 || SizeOf(batch.ready) < smallBatch;
+    }
+  }
+  if (small) threads = 0;
   batch.readyTarget = kBatchReadyPerWorker * threads;
   for (unsigned i = 0; i < threads; ++i) {
     try {
@@ -752,9 +779,9 @@ int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& 
 
 int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
              ByteSink& listing, ByteSink& messages, DiffColor diffColor,
-             ThreadStarter startThread) {
+             ThreadStarter startThread, std::uint64_t smallBatch) {
   ListFeed feed(files);
-  return RunBatch(feed, mode, threads, listing, messages, diffColor, startThread);
+  return RunBatch(feed, mode, threads, listing, messages, diffColor, startThread, smallBatch);
 }
 
 }  // namespace nivelo

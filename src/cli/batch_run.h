@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -56,6 +57,14 @@ inline constexpr std::size_t kBatchReadyPerWorker = 16;
 /// comes.
 inline constexpr std::size_t kBatchHeldPerFile = std::size_t{256} << 10;
 
+/// A batch whose files together hold fewer bytes than this, all of them
+/// known before the work starts, runs on the calling thread alone: starting
+/// the workers would cost more than they could save.
+inline constexpr std::uint64_t kSmallBatchBytes = std::uint64_t{64} << 10;
+/// How many files the batch looks at before it starts the workers, to tell
+/// a small batch.
+inline constexpr std::size_t kSmallBatchFiles = 8;
+
 /// Starts a thread running `work`, as std::thread does: throws
 /// std::system_error when the system cannot start one.
 using ThreadStarter = std::thread (*)(std::function<void()> work);
@@ -65,8 +74,11 @@ std::thread StartThread(std::function<void()> work);
 
 /// Re-indents the files of `files`, each with its own settings, on
 /// `threads` workers (at least one, and no more than the limit on open
-/// files leaves room for; when no thread can be started, on the calling
-/// thread alone). `listing` receives the lines of the files that would
+/// files leaves room for, nor than the files of a batch whose every file is
+/// known at the start; when no thread can be started, on the calling thread
+/// alone). A batch of one file, or of files that together hold fewer than
+/// `smallBatch` bytes, all known at the start (see kSmallBatchFiles), runs
+/// on the calling thread alone too. `listing` receives the lines of the files that would
 /// change (Check), their diffs (Diff, coloured as `diffColor` says), the
 /// lines of the files rewritten (InPlace) or every file's house style
 /// (ShowStyle); `messages` everything else: each file's end-of-run
@@ -80,11 +92,13 @@ std::thread StartThread(std::function<void()> work);
 /// way are finished first) and is thrown on.
 int RunBatch(SourceFileFeed& files, BatchMode mode, unsigned threads, ByteSink& listing,
              ByteSink& messages, DiffColor diffColor = DiffColor::Never,
-             ThreadStarter startThread = StartThread);
+             ThreadStarter startThread = StartThread,
+             std::uint64_t smallBatch = kSmallBatchBytes);
 
 /// RunBatch over files listed in advance.
 int RunBatch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
              ByteSink& listing, ByteSink& messages, DiffColor diffColor = DiffColor::Never,
-             ThreadStarter startThread = StartThread);
+             ThreadStarter startThread = StartThread,
+             std::uint64_t smallBatch = kSmallBatchBytes);
 
 }  // namespace nivelo

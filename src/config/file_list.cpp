@@ -221,19 +221,21 @@ struct SourceWalk::State {
     // A file with one name is met only once: its directory is entered only
     // once. Another name of it may turn up anywhere.
     Identity id;
-    std::uint64_t links = 0;
-    if (!namesOnly && FileIdentity(path, id.first, id.second, &links)) {
+    std::uint64_t links = 0, size = SourceFile::kUnknownSize;
+    if (!namesOnly && FileIdentity(path, id.first, id.second, &links, &size)) {
       if (seen.count(id) != 0) return false;
       if (links > 1) seen.insert(id);
     }
     file = {path, path, 0, root.size()};
+    file.size = size;
     return true;
   }
 
   // The file that the file word `word` names: true unless it was met before.
   bool TakeFileWord(const LookedUpWord& word, SourceFile& file) {
     Identity id;
-    if (FileIdentity(word.target, id.first, id.second)) {
+    std::uint64_t size = SourceFile::kUnknownSize;
+    if (FileIdentity(word.target, id.first, id.second, nullptr, &size)) {
       if (seen.count(id) != 0) return false;
       // A walk through its directory has taken it already, unless it
       // passed over it.
@@ -251,6 +253,7 @@ struct SourceWalk::State {
       seen.insert(id);
     }
     file = {word.target, word.hostPath, 0, word.target.find_last_of('/') + 1};
+    file.size = size;
     return true;
   }
 };

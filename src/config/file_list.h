@@ -9,6 +9,7 @@
 // file word. A directory gives its Pascal sources, recursively.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,12 @@ struct SourceFile {
   /// The text comes from standard input ("-"): `hostPath` is not opened,
   /// and `displayName` is the name that stands for it.
   bool standardInput = false;
+  /// Its size in bytes when it was found, for a batch to judge its work by;
+  /// kUnknownSize when the walk did not look (standard input, a file of a
+  /// walk that reads names only).
+  std::uint64_t size = kUnknownSize;
+  /// `size` when nothing is known.
+  static constexpr std::uint64_t kUnknownSize = ~std::uint64_t{0};
 };
 
 /// The files that the words name, one at a time, in the order of the words.

@@ -62,12 +62,13 @@ std::string FollowFinalLink(const std::string& hostPath) {
 }
 
 bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode,
-                  std::uint64_t* links) {
+                  std::uint64_t* links, std::uint64_t* size) {
   struct stat info;
   if (hostPath.empty() || stat(hostPath.c_str(), &info) != 0) return false;
   device = static_cast<std::uint64_t>(info.st_dev);
   inode = static_cast<std::uint64_t>(info.st_ino);
   if (links != nullptr) *links = static_cast<std::uint64_t>(info.st_nlink);
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 

@@ -25,9 +25,9 @@ bool CanOpenRegularFile(const std::string& hostPath, bool forWriting);
 std::string FollowFinalLink(const std::string& hostPath);
 
 /// Which file `hostPath` is, links followed: two paths of the same file give
-/// the same identity; `links`, when given, receives how many names it has.
-/// False when it cannot be found.
+/// the same identity; `links`, when given, receives how many names it has,
+/// and `size` its size in bytes. False when it cannot be found.
 bool FileIdentity(const std::string& hostPath, std::uint64_t& device, std::uint64_t& inode,
-                  std::uint64_t* links = nullptr);
+                  std::uint64_t* links = nullptr, std::uint64_t* size = nullptr);
 
 }  // namespace nivelo

@@ -231,12 +231,13 @@ struct BatchEnd {
   }
 };
 
-// Runs the batch over `files` on `threads`, started by `start`.
+// Runs the batch over `files` on `threads`, started by `start`, however
+// small the batch.
 BatchEnd Batch(const std::vector<SourceFile>& files, BatchMode mode, unsigned threads,
                ThreadStarter start = StartThread) {
   BatchEnd end;
   MemorySink listing, messages;
-  end.exitCode = RunBatch(files, mode, threads, listing, messages, DiffColor::Never, start);
+  end.exitCode = RunBatch(files, mode, threads, listing, messages, DiffColor::Never, start, 0);
   end.listing = listing.bytes;
   end.messages = messages.bytes;
   return end;
@@ -250,6 +251,46 @@ std::thread OneThread(std::function<void()> work) {
   static std::atomic<int> started{0};
   if (started.fetch_add(1) % 4 != 0) NoThread(nullptr);
   return std::thread(std::move(work));
+}
+
+// Starts threads as usual, counting them.
+std::atomic<int> threadsStarted{0};
+std::thread CountedThread(std::function<void()> work) {
+  ++threadsStarted;
+  return std::thread(std::move(work));
+}
+
+TEST(BatchRun, ASmallBatchStartsNoThreadAndOthersNoMoreThanTheyHaveFiles) {
+  constexpr unsigned kThreads = 4;
+  struct Case {
+    const char* what;
+    std::size_t files;
+    std::uint64_t size;  // the size the walk found for each file
+    int started;         // the threads started
+  };
+  const Case cases[] = {
+      {"one small file", 1, 2000, 0},
+      {"one large file", 1, 10 * kSmallBatchBytes, 0},
+      {"a few small files", 3, kSmallBatchBytes / 4, 0},
+      {"a size nobody knows counts as none", 3, SourceFile::kUnknownSize, 0},
+      {"a few that make a large batch", 3, kSmallBatchBytes / 2, 3},
+      {"more than are looked at first", kSmallBatchFiles + 4, 100, kThreads},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    std::vector<SourceFile> files = MakeFiles(scratch, c.files, 5);
+    for (SourceFile& file : files) file.size = c.size;
+    const BatchEnd expected = Batch(files, BatchMode::Check, 1, NoThread);
+    threadsStarted = 0;
+    MemorySink listing, messages;
+    EXPECT_EQ(RunBatch(files, BatchMode::Check, kThreads, listing, messages, DiffColor::Never,
+                       CountedThread),
+              expected.exitCode);
+    EXPECT_EQ(threadsStarted, c.started);
+    EXPECT_EQ(listing.bytes, expected.listing);
+    EXPECT_EQ(messages.bytes, expected.messages);
+  }
 }
 
 TEST(BatchRun, WithoutThreadsTheFilesRunOnTheCallingThread) {
@@ -434,7 +475,8 @@ TEST(BatchRun, AFeedThatStopsEndsTheBatchInItsPlace) {
   for (ThreadStarter start : {StartThread, NoThread}) {
     StoppingFeed feed(files, 3);
     MemorySink listing, messages;
-    EXPECT_EQ(RunBatch(feed, BatchMode::Check, 4, listing, messages, DiffColor::Never, start), 2);
+    EXPECT_EQ(RunBatch(feed, BatchMode::Check, 4, listing, messages, DiffColor::Never, start, 0),
+              2);
     EXPECT_EQ(listing.bytes, "f0.pas: would be re-indented\n");
     EXPECT_EQ(messages.bytes.substr(messages.bytes.find('\n') + 1), "/x/.nivelo:1: bad word\n");
     EXPECT_NE(messages.bytes.find("f1.pas"), std::string::npos) << messages.bytes;
@@ -470,7 +512,7 @@ TEST(BatchRun, AFailedListingStopsTheBatchAndIsThrownOn) {
       FailingListing listing(limit);
       MemorySink messages;
       try {
-        RunBatch(files, BatchMode::Diff, 4, listing, messages, DiffColor::Never, start);
+        RunBatch(files, BatchMode::Diff, 4, listing, messages, DiffColor::Never, start, 0);
         ADD_FAILURE() << "no failure";
       } catch (const ProgramStop& stop) {
         EXPECT_EQ(stop.text, "listing failed\n");

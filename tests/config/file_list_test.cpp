@@ -179,6 +179,19 @@ TEST_F(FileListTest, AFileNamedTwiceIsKeptWhereItFirstAppears) {
   EXPECT_EQ(missing[0].displayName, dir_ / "gone.pas");
 }
 
+// The size each file had when it was found, which a batch judges its work
+// by; nothing known of standard input or of a file that is not there.
+TEST_F(FileListTest, EachFileComesWithTheSizeItWasFoundWith) {
+  dir_.Write("src/sub/c.pp", std::string(70000, 'x'));
+  std::vector<SourceFile> found =
+      FindSourceFiles(InScratch({"src/sub", "unit.pas", "-", "gone.pas"}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[0].size, 70000u) << "a file of a walk";
+  EXPECT_EQ(found[1].size, 1u) << "a file word";
+  EXPECT_EQ(found[2].size, SourceFile::kUnknownSize) << "standard input";
+  EXPECT_EQ(found[3].size, SourceFile::kUnknownSize) << "a missing file";
+}
+
 // "-" is standard input in its place, even beside a file named "-".
 TEST_F(FileListTest, ADashIsStandardInputInItsPlace) {
   dir_.Write("-", "x");
