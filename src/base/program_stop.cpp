@@ -8,11 +8,16 @@
 
 namespace nivelo {
 
-void FatalError(std::string_view message) {
-  std::string text = "\n*** NIVELO ERROR ***";
+std::string FatalErrorText(std::string_view message) {
+  std::string text = "\n";
+  text += kErrorHeading;
   text += message;
   text += '\n';
-  throw ProgramStop{std::move(text), 1};
+  return text;
+}
+
+void FatalError(std::string_view message) {
+  throw ProgramStop{FatalErrorText(message), 1};
 }
 
 const char* CurrentFailureWords() noexcept {

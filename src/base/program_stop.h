@@ -16,7 +16,14 @@ struct ProgramStop {
   int exitCode;      ///< 1 for program errors, the DOS error number for I/O.
 };
 
-/// Stops the run with an empty line, "*** NIVELO ERROR ***" and `message`.
+/// What a fatal error starts with, after an empty line.
+inline constexpr char kErrorHeading[] = "*** NIVELO ERROR ***";
+
+/// The text of a fatal error: an empty line, kErrorHeading, `message` (which
+/// brings its own blanks) and a line end.
+std::string FatalErrorText(std::string_view message);
+
+/// Stops the run with FatalErrorText(`message`).
 [[noreturn]] void FatalError(std::string_view message);
 
 /// The exit code of a run that a failure inside the program stopped: the

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "config/complaint.h"
 #include "config/exclusions.h"
 #include "config/extension_flags.h"
 #include "config/file_list.h"
@@ -68,31 +69,13 @@ unsigned Workers(const ExtensionFlags& flags) {
   return flags.jobs != 0 ? flags.jobs : UsableProcessors();
 }
 
-// Sets the house style that --style fixed, if any.
-void ApplyStyleFlags(const ExtensionFlags& flags, Settings& settings) {
-  if (!flags.styleGiven) return;
-  settings.style = flags.style;
-}
-
-// The flags of a run whose settings file holds the flags `projectFlags`:
-// those are read first, then the command line's `arguments`, whose flags win.
-ExtensionFlags FlagsUnderProject(const std::vector<std::string>& projectFlags,
-                                 const std::vector<std::string>& arguments,
-                                 const ExtensionFlags& flags) {
-  if (projectFlags.empty()) return flags;
-  std::vector<std::string> words = projectFlags;
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  return TakeExtensionFlags(words);
-}
-
-// One re-indentation: start-up, then the input to the output. `arguments`
-// are the command-line words before the flags were taken out.
-int RunOne(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
-           const ExtensionFlags& flags, ConsoleChannel& console) {
+// One re-indentation: start-up, then the input to the output.
+int RunOne(const std::vector<std::string>& words, const ExtensionFlags& flags,
+           ConsoleChannel& console) {
   ProjectLookup project{flags.stdinName};
+  const SettingsLayer flagLayer = FlagLayer(flags);
   RunPlan plan = StartUp(words, HostFileSystem(), console, ReadStandardInputByte,
-                         flags.noConfig ? nullptr : &project);
-  ApplyStyleFlags(FlagsUnderProject(plan.projectFlagWords, arguments, flags), plan.settings);
+                         flags.noConfig ? nullptr : &project, &flagLayer);
   // The input is opened first, so that a missing input never touches an
   // existing output file.
   StandardInput standardInput;
@@ -127,10 +110,11 @@ int RunOne(const std::vector<std::string>& words, const std::vector<std::string>
 // directory. Each settings file is read once.
 class BatchFiles : public SourceFileFeed {
  public:
-  BatchFiles(const FileListPlan& plan, const std::vector<std::string>& arguments,
-             const ExtensionFlags& flags, const char* flagName, bool houseStyle)
-      : plan_(plan), arguments_(arguments), flags_(flags), flagName_(flagName),
-        houseStyle_(houseStyle),
+  BatchFiles(const FileListPlan& plan, const ExtensionFlags& flags, const char* flagName)
+      : plan_(plan),
+        flags_(flags),
+        flagLayer_(FlagLayer(flags)),
+        flagName_(flagName),
         exclusions_(flags.noConfig ? nullptr : &finder_, flags.excludes, flags.forceExclude,
                     AbsolutePath(".")) {}
 
@@ -152,8 +136,6 @@ class BatchFiles : public SourceFileFeed {
     // settings file; without one it is "-", in the working directory.
     if (file.standardInput && !flags_.stdinName.empty()) file.displayName = flags_.stdinName;
     file.settings = SettingsFor(file);
-    // The house style is the Free Pascal dialect's, whatever /PASCAL says.
-    if (houseStyle_) file.settings.dialect = Dialect::ObjFpc;
     return true;
   }
 
@@ -162,10 +144,7 @@ class BatchFiles : public SourceFileFeed {
   // line's.
   const Settings& SettingsFor(const SourceFile& file) {
     if (flags_.noConfig) {
-      if (!plain_) {
-        plain_.emplace(plan_.settings);
-        ApplyStyleFlags(flags_, *plain_);
-      }
+      if (!plain_) plain_ = SettingsWithProject(plan_, ProjectSettings{}, flagLayer_, flagName_);
       return *plain_;
     }
     // Files come directory by directory: the settings of the one before
@@ -184,19 +163,18 @@ class BatchFiles : public SourceFileFeed {
     const ProjectSettings& project = finder_.ForDirectory(directory);
     auto known = settingsOf_.find(project.path);
     if (known == settingsOf_.end()) {
-      Settings settings = SettingsWithProject(plan_, project, flagName_);
-      ApplyStyleFlags(FlagsUnderProject(project.flagWords, arguments_, flags_), settings);
-      known = settingsOf_.emplace(project.path, settings).first;
+      known = settingsOf_
+                  .emplace(project.path, SettingsWithProject(plan_, project, flagLayer_, flagName_))
+                  .first;
     }
     last_ = &known->second;
     return *last_;
   }
 
   const FileListPlan& plan_;
-  const std::vector<std::string>& arguments_;
   const ExtensionFlags& flags_;
+  const SettingsLayer flagLayer_;  // what the flags set over every file's settings
   const char* flagName_;
-  bool houseStyle_;
   ProjectSettingsFinder finder_;   // the settings files, each read once
   ExclusionFilter exclusions_;     // what the walk leaves out
   std::optional<SourceWalk> walk_;
@@ -208,20 +186,18 @@ class BatchFiles : public SourceFileFeed {
 };
 
 // Many files: --check, --diff, --in-place or --show-style.
-int RunMany(const std::vector<std::string>& words, const std::vector<std::string>& arguments,
-            const ExtensionFlags& flags,
+int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
             ByteSink& standardOutput, ConsoleChannel& console) {
   const char* flagName = flags.diff      ? "--diff"
                          : flags.check   ? "--check"
                          : flags.inPlace ? "--in-place"
                                          : "--show-style";
   FileListPlan plan = ParseFileList(words, flagName, HostFileSystem());
-  ApplyStyleFlags(flags, plan.settings);
   BatchMode mode = flags.diff      ? BatchMode::Diff
                    : flags.check   ? BatchMode::Check
                    : flags.inPlace ? BatchMode::InPlace
                                    : BatchMode::ShowStyle;
-  BatchFiles files(plan, arguments, flags, flagName, mode == BatchMode::ShowStyle);
+  BatchFiles files(plan, flags, flagName);
   if (!flags.noConfig) {
     // Every settings file that a file will use is read, and checked, before
     // any file is touched: a walk that looks at the names only, then the
@@ -267,11 +243,10 @@ int RunToTheEnd(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::vector<std::string> words = arguments;
     ExtensionFlags flags;
-    try {
-      flags = TakeExtensionFlags(words);
-    } catch (const ProgramStop&) {
+    if (MaybeComplaint refused = TakeExtensionFlags(words, flags)) {
+      // As with any GNU-style flag, its errors go to standard error.
       console.UseStandardError();
-      throw;
+      throw StopFor(*refused);
     }
     if (flags.help) {
       Say(standardOutput, UsageText());
@@ -290,7 +265,7 @@ int RunToTheEnd(int argc, char** argv) {
       // Standard output carries the list of --check and nothing else; no
       // banner, as a report that many runs read should hold only results.
       console.UseStandardError();
-      return RunMany(words, arguments, flags, standardOutput, console);
+      return RunMany(words, flags, standardOutput, console);
     }
     // No words at all with something piped in: a filter, as "- -" is.
     // At a terminal no words still ask for the help.
@@ -298,7 +273,7 @@ int RunToTheEnd(int argc, char** argv) {
         !StandardInputIsTerminal()) {
       words = {std::string(kStreamName), std::string(kStreamName)};
     }
-    return RunOne(words, arguments, flags, console);
+    return RunOne(words, flags, console);
   } catch (const ProgramStop& stop) {
     SayLastWords(console, standardError, stop.text);
     return stop.exitCode;

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "base/program_stop.h"
 #include "config/exclude_pattern.h"
 #include "config/style_flag.h"
 
@@ -11,22 +10,29 @@ namespace nivelo {
 
 namespace {
 
-// Stops the run over the flags with `message` on one line.
-[[noreturn]] void FlagError(const std::string& message) {
-  throw ProgramStop{"nivelo: " + message + "\n", 1};
+// The complaint `message` about the flags.
+Complaint FlagError(std::string message) {
+  return {ComplaintKind::Program, std::move(message)};
 }
 
-// The value of a --color flag: --color alone is "auto", as with diff.
-ColorWhen ColorOf(const std::string& word) {
-  if (word == "--color" || word == "--color=auto") return ColorWhen::Auto;
-  if (word == "--color=always") return ColorWhen::Always;
-  if (word == "--color=never") return ColorWhen::Never;
-  FlagError("invalid " + word + " (--color=never, --color=always or --color=auto)");
+// Reads the value of a --color flag into `color`: --color alone is "auto",
+// as with diff.
+MaybeComplaint ColorOf(const std::string& word, ColorWhen& color) {
+  if (word == "--color" || word == "--color=auto") {
+    color = ColorWhen::Auto;
+  } else if (word == "--color=always") {
+    color = ColorWhen::Always;
+  } else if (word == "--color=never") {
+    color = ColorWhen::Never;
+  } else {
+    return FlagError("invalid " + word + " (--color=never, --color=always or --color=auto)");
+  }
+  return std::nullopt;
 }
 
-// The number of workers that `value` asks for, given to `flag` as `written`
-// ("--jobs 4", "-j4"): a whole number from 1 to kMaxJobs.
-unsigned JobsOf(const std::string& value, const std::string& written) {
+// Reads the number of workers that `value` asks for, given as `written`
+// ("--jobs 4", "-j4"), into `result`: a whole number from 1 to kMaxJobs.
+MaybeComplaint JobsOf(const std::string& value, const std::string& written, unsigned& result) {
   unsigned jobs = 0;
   bool valid = !value.empty();
   for (char c : value) {
@@ -37,10 +43,12 @@ unsigned JobsOf(const std::string& value, const std::string& written) {
     jobs = jobs * 10 + static_cast<unsigned>(c - '0');
   }
   if (!valid || jobs == 0 || jobs > kMaxJobs) {
-    FlagError("invalid " + written + " (the files to re-indent at once: a whole number from 1 to " +
-              std::to_string(kMaxJobs) + ")");
+    return FlagError("invalid " + written +
+                     " (the files to re-indent at once: a whole number from 1 to " +
+                     std::to_string(kMaxJobs) + ")");
   }
-  return jobs;
+  result = jobs;
+  return std::nullopt;
 }
 
 // True when `word` is -j with its number joined to it ("-j4").
@@ -51,8 +59,8 @@ bool IsJoinedShortJobs(const std::string& word) {
 
 }  // namespace
 
-ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
-  ExtensionFlags flags;
+MaybeComplaint TakeExtensionFlags(std::vector<std::string>& words, ExtensionFlags& flags) {
+  flags = ExtensionFlags{};
   std::vector<std::string> rest;
   bool flagsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -60,12 +68,15 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
     if (!flagsEnded && (word == "-j" || word == "--jobs")) {
       // The number is the next word, whatever it looks like.
       if (i + 1 == words.size() || words[i + 1].empty()) {
-        FlagError(word + " needs the number of files to re-indent at once, as in " + word + " 4");
+        return FlagError(word + " needs the number of files to re-indent at once, as in " + word +
+                         " 4");
       }
-      flags.jobs = JobsOf(words[i + 1], word + " " + words[i + 1]);
+      if (MaybeComplaint bad = JobsOf(words[i + 1], word + " " + words[i + 1], flags.jobs)) {
+        return bad;
+      }
       ++i;
     } else if (!flagsEnded && IsJoinedShortJobs(word)) {
-      flags.jobs = JobsOf(word.substr(2), word);
+      if (MaybeComplaint bad = JobsOf(word.substr(2), word, flags.jobs)) return bad;
     } else if (flagsEnded || word.compare(0, 2, "--") != 0) {
       rest.push_back(std::move(word));
     } else if (word == "--") {
@@ -81,56 +92,63 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
     } else if (word == "--diff") {
       flags.diff = true;
     } else if (word == "--color" || word.compare(0, 8, "--color=") == 0) {
-      flags.color = ColorOf(word);
+      if (MaybeComplaint bad = ColorOf(word, flags.color)) return bad;
     } else if (word == "--show-style") {
       flags.showStyle = true;
     } else if (word == "--show-settings") {
       flags.showSettings = true;
-    } else if (word.compare(0, 8, "--style=") == 0) {
-      ApplyStyleText(std::string_view(word).substr(8), flags.style);
-      flags.styleGiven = true;
+    } else if (word.rfind(kStyleFlag, 0) == 0) {
+      std::string_view style = std::string_view(word).substr(sizeof kStyleFlag - 1);
+      if (MaybeComplaint bad = ReadStyleText(style, flags.style)) {
+        return bad;
+      }
     } else if (word == "--style") {
-      FlagError("--style needs a value, as in --style=step=4,ctlblock=align or --style=default");
+      return FlagError(
+          "--style needs a value, as in --style=step=4,ctlblock=align or --style=default");
     } else if (word == "--root") {
-      FlagError("--root belongs in a settings file (.nivelo), where it ends the search above it");
+      return FlagError(
+          "--root belongs in a settings file (.nivelo), where it ends the search above it");
     } else if (word.compare(0, 10, "--exclude=") == 0 || word == "--exclude") {
       // As with --stdin-name, the pattern may also be the next word.
       std::string pattern = word == "--exclude" ? (i + 1 < words.size() ? words[++i] : "")
                                                 : word.substr(10);
       std::string problem = ExcludePatternProblem(pattern, false);
-      if (!problem.empty()) FlagError(problem);
+      if (!problem.empty()) return FlagError(problem);
       flags.excludes.push_back(pattern);
     } else if (word == "--force-exclude") {
       flags.forceExclude = true;
     } else if (word.compare(0, 7, "--jobs=") == 0) {
-      flags.jobs = JobsOf(word.substr(7), word);
+      if (MaybeComplaint bad = JobsOf(word.substr(7), word, flags.jobs)) return bad;
     } else if (word == "--no-config") {
       flags.noConfig = true;
     } else if (word == "--stdin-name") {
       // The name is the next word, whatever it looks like.
-      if (i + 1 == words.size() || words[i + 1].empty()) FlagError("--stdin-name needs a PATH");
+      if (i + 1 == words.size() || words[i + 1].empty())
+        return FlagError("--stdin-name needs a PATH");
       flags.stdinName = words[++i];
     } else if (word.compare(0, 13, "--stdin-name=") == 0) {
       flags.stdinName = word.substr(13);
-      if (flags.stdinName.empty()) FlagError("--stdin-name needs a PATH");
+      if (flags.stdinName.empty()) return FlagError("--stdin-name needs a PATH");
     } else {
-      FlagError("unknown flag " + word + " (nivelo --help shows the usage)");
+      return FlagError("unknown flag " + word + " (nivelo --help shows the usage)");
     }
   }
-  if (flags.diff && flags.inPlace) FlagError("--diff and --in-place cannot be combined");
-  if (flags.check && flags.inPlace) FlagError("--check and --in-place cannot be combined");
+  if (flags.diff && flags.inPlace) return FlagError("--diff and --in-place cannot be combined");
+  if (flags.check && flags.inPlace) return FlagError("--check and --in-place cannot be combined");
   if (flags.showStyle && (flags.check || flags.diff || flags.inPlace)) {
-    FlagError(std::string("--show-style and ") +
-              (flags.diff ? "--diff" : flags.check ? "--check" : "--in-place") +
-              " cannot be combined");
+    return FlagError(std::string("--show-style and ") +
+                     (flags.diff    ? "--diff"
+                      : flags.check ? "--check"
+                                    : "--in-place") +
+                     " cannot be combined");
   }
   if (flags.showSettings && (flags.check || flags.diff || flags.inPlace || flags.showStyle)) {
-    FlagError(std::string("--show-settings and ") +
-              (flags.diff        ? "--diff"
-               : flags.check     ? "--check"
-               : flags.inPlace   ? "--in-place"
-                                 : "--show-style") +
-              " cannot be combined");
+    return FlagError(std::string("--show-settings and ") +
+                     (flags.diff      ? "--diff"
+                      : flags.check   ? "--check"
+                      : flags.inPlace ? "--in-place"
+                                      : "--show-style") +
+                     " cannot be combined");
   }
 
   // A single file is always the one named: there is no walk to leave
@@ -138,18 +156,25 @@ ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words) {
   if ((!flags.excludes.empty() || flags.forceExclude) &&
       !(flags.check || flags.diff || flags.inPlace || flags.showStyle || flags.showSettings ||
         flags.help || flags.version)) {
-    FlagError(std::string(flags.forceExclude ? "--force-exclude" : "--exclude") +
-              " needs --check, --diff, --in-place or --show-style");
+    return FlagError(std::string(flags.forceExclude ? "--force-exclude" : "--exclude") +
+                     " needs --check, --diff, --in-place or --show-style");
   }
 
   // A diff is what --check finds, shown in full.
   if (flags.diff) flags.check = true;
   words = std::move(rest);
-  return flags;
+  return std::nullopt;
+}
+
+SettingsLayer FlagLayer(const ExtensionFlags& flags) {
+  SettingsLayer layer;
+  layer.style = flags.style;
+  if (flags.showStyle) layer.dialect = Dialect::ObjFpc;
+  return layer;
 }
 
 bool IsSettingFlag(std::string_view word) {
-  return word.rfind("--style=", 0) == 0;
+  return word.rfind(kStyleFlag, 0) == 0;
 }
 
 const char* UsageText() {

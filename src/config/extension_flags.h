@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/style.h"
+#include "config/complaint.h"
+#include "config/settings_layers.h"
 
 namespace nivelo {
 
@@ -29,8 +30,7 @@ struct ExtensionFlags {
   ColorWhen color = ColorWhen::Auto;  ///< --color[=WHEN]: colours in the diff.
   bool showStyle = false;   ///< --show-style: print each file's derived house style.
   bool showSettings = false;  ///< --show-settings: print the settings in force for a file.
-  bool styleGiven = false;  ///< --style=... was given: no derivation.
-  Style style;             ///< The style that --style fixes.
+  StyleLayer style;           ///< What the --style flags fix, in order: given, no derivation.
   bool noConfig = false;  ///< --no-config: no settings files (.nivelo).
   std::string stdinName;  ///< --stdin-name PATH: the file standard input stands for.
   std::vector<std::string> excludes;  ///< --exclude=PATTERN: what a walk leaves out, in order.
@@ -38,17 +38,22 @@ struct ExtensionFlags {
   unsigned jobs = 0;      ///< --jobs N, -j N: the files re-indented at once; 0: one per core.
 };
 
+/// What the flags set of the settings of every file: the style that --style
+/// fixes and, with --show-style, the Free Pascal dialect, whose house style
+/// it shows whatever /PASCAL says.
+SettingsLayer FlagLayer(const ExtensionFlags& flags);
+
 /// The most workers that --jobs may ask for.
 inline constexpr unsigned kMaxJobs = 1024;
 
-/// Takes the flags out of `words`, leaving the rest in order. An unknown
-/// flag, a bad --color, --style or --jobs value (a whole number from 1 to
-/// kMaxJobs, written "--jobs N", "--jobs=N", "-j N" or "-jN"), or --check or
-/// --diff together with --in-place, or --show-style or --show-settings with
-/// any of them or each other, stops the run (exit code 1); so does --root,
-/// which only a settings file may hold. Each --style fixes the parameters it
-/// names, in the order given.
-ExtensionFlags TakeExtensionFlags(std::vector<std::string>& words);
+/// Takes the flags out of `words` into `flags`, leaving the rest in order.
+/// An unknown flag, a bad --color, --style or --jobs value (a whole number
+/// from 1 to kMaxJobs, written "--jobs N", "--jobs=N", "-j N" or "-jN"), or
+/// --check or --diff together with --in-place, or --show-style or
+/// --show-settings with any of them or each other, is a complaint; so is
+/// --root, which only a settings file may hold. Each --style fixes the
+/// parameters it names, in the order given.
+MaybeComplaint TakeExtensionFlags(std::vector<std::string>& words, ExtensionFlags& flags);
 
 /// True when `word` is a flag that sets how files are re-indented rather
 /// than what the run does: the kind that a settings file may hold

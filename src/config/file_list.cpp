@@ -6,10 +6,11 @@
 #include <set>
 #include <utility>
 
-#include "config/option_parser.h"
-#include "config/start_up.h"
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "config/complaint.h"
+#include "config/option_parser.h"
+#include "config/program_options.h"
 #include "platform/directory_listing.h"
 #include "platform/dos_names.h"
 #include "platform/file_queries.h"
@@ -20,16 +21,8 @@ namespace nivelo {
 
 namespace {
 
-// The extension that a file word without "." may leave out.
-constexpr char kDefaultExtension[] = ".ZAM";
-
 // The extensions of the files a directory gives, in lower case.
 constexpr std::string_view kSourceExtensions[] = {".pas", ".pp", ".inc", ".dpr", ".lpr", ".zam"};
-
-// Stops the run over the words with `message`.
-[[noreturn]] void WordError(const std::string& message) {
-  throw ProgramStop{"nivelo: " + message + "\n", 1};
-}
 
 // The name under which `word` names an existing file of `files`: as written,
 // else with the default extension when it holds no "."; empty when neither
@@ -71,7 +64,8 @@ std::string JoinPath(const std::string& directory, const std::string& name) {
 // again. `where` ends the message.
 void RefuseTextOptions(const Settings& settings, std::string_view flag, const std::string& where) {
   if (settings.numbersOn || settings.marksOn || settings.xrayOn) {
-    WordError("/NUMBERS, /MARK, /LIST and /XRAY cannot be used with " + std::string(flag) + where);
+    ProgramError("/NUMBERS, /MARK, /LIST and /XRAY cannot be used with " + std::string(flag) +
+                 where);
   }
 }
 
@@ -83,7 +77,6 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
   // listing is read once, not once for each.
   DirectoryListings listings;
   FileListPlan plan;
-  OptionParser parser{files, "Parameters: "};
   OptionTable options = ProgramOptions();
   std::string optionText;
   bool standardInputNamed = false;
@@ -92,9 +85,9 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
     if (word == kStreamName) {
       // Standard input can be read, but never rewritten, and only once.
       if (flag == "--in-place") {
-        WordError("standard input (-) cannot be used with " + std::string(flag));
+        ProgramError("standard input (-) cannot be used with " + std::string(flag));
       }
-      if (standardInputNamed) WordError("standard input (-) can be named only once");
+      if (standardInputNamed) ProgramError("standard input (-) can be named only once");
       standardInputNamed = true;
       plan.fileWords.push_back(word);
       continue;
@@ -113,28 +106,24 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
     }
     std::string fileWord = word.substr(0, slash);
     if (LooksLikeDashOption(fileWord) && ExistingFileName(files, fileWord, &listings).empty()) {
-      ReportOptionError(parser, DashOptionMessage(fileWord));
+      throw StopFor({ComplaintKind::Parameters, DashOptionMessage(fileWord)});
     }
     if (!fileWord.empty()) plan.fileWords.push_back(fileWord);
     if (slash != std::string::npos) optionText += word.substr(slash);
   }
-  ParseOptionText(parser, optionText, options);
-  plan.settings = SettingsFromOptions(options);
-  plan.optionText = optionText;
-  if (plan.fileWords.empty()) WordError(std::string(flag) + " needs a file or directory");
-  RefuseTextOptions(plan.settings, flag, "");
+  StopOn(ParseOptionText(optionText, options, files));
+  StopOn(LayerFromOptions(options, plan.options));
+  if (plan.fileWords.empty()) ProgramError(std::string(flag) + " needs a file or directory");
+  RefuseTextOptions(SettingsInForce(ProjectSettings{}, {&plan.options}), flag, "");
   return plan;
 }
 
 Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& project,
-                             std::string_view flag) {
-  if (project.path.empty()) return plan.settings;
-  OptionTable options = ProgramOptions();
-  ApplyProjectOptions(project, options);
-  OptionParser parser{HostFileSystem(), "Parameters: "};
-  ParseOptionText(parser, plan.optionText, options);
-  Settings settings = SettingsFromOptions(options);
-  RefuseTextOptions(settings, flag, " (set in " + QuotedName(project.path) + ")");
+                             const SettingsLayer& flags, std::string_view flag) {
+  Settings settings = SettingsInForce(project, {&plan.options, &flags});
+  if (!project.path.empty()) {
+    RefuseTextOptions(settings, flag, " (set in " + QuotedName(project.path) + ")");
+  }
   return settings;
 }
 

@@ -18,15 +18,15 @@
 #include "base/settings.h"
 #include "config/exclusions.h"
 #include "config/project_settings.h"
+#include "config/settings_layers.h"
 #include "platform/file_system.h"
 
 namespace nivelo {
 
 /// What the words of a --check or --in-place run ask for.
 struct FileListPlan {
-  Settings settings;                   ///< The options, as for a single file.
+  SettingsLayer options;               ///< What the words' options set.
   std::vector<std::string> fileWords;  ///< The file and directory words, in order.
-  std::string optionText;              ///< The options as the words gave them ("/K:U/V:L").
 };
 
 /// Sorts the words into file words and options and makes the settings. An
@@ -40,11 +40,11 @@ FileListPlan ParseFileList(const std::vector<std::string>& words, std::string_vi
                            const FileSystem& files);
 
 /// The settings of a file in whose directory the settings `project` are in
-/// force: their options, then the words' options over them. The options
-/// that add text to every line stop the run here too, naming the settings
-/// file.
+/// force (an empty one for none): theirs, then the words' options over
+/// them, then `flags` (the command line's flags). The options that add text
+/// to every line stop the run here too, naming the settings file.
 Settings SettingsWithProject(const FileListPlan& plan, const ProjectSettings& project,
-                             std::string_view flag);
+                             const SettingsLayer& flags, std::string_view flag);
 
 /// True when a file's name ends in .pas, .pp, .inc, .dpr, .lpr or .zam, in
 /// any letter case: the files that a directory word gives.

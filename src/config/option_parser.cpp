@@ -2,8 +2,6 @@
 // text into named values, and the checks of every kind of value.
 #include "config/option_parser.h"
 
-#include "base/program_stop.h"
-#include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 #include "textutil/text_util.h"
 
@@ -60,91 +58,96 @@ bool StoreInputName(const FileSystem& files, OptionRecord& row, const std::strin
   return FileExists(files, row.spelling, OpenMode::ReadOnly);
 }
 
+// The parser's complaint `message`.
+Complaint Refused(std::string message) {
+  return {ComplaintKind::Parameters, std::move(message)};
+}
+
 // Stores the positional value `word` in `row`.
-void StorePositional(const OptionParser& parser, OptionRecord& row, const std::string& word) {
+MaybeComplaint StorePositional(const FileSystem& files, OptionRecord& row,
+                               const std::string& word) {
   switch (row.kind) {
     case OptionKind::Switch:
       row.value = UpperCaseText(word);
       if (row.value != "OFF" && row.value != "ON") {
-        ReportOptionError(parser, "Illegal ON/OFF parameter: " + word);
+        return Refused("Illegal ON/OFF parameter: " + word);
       }
       row.given = true;
-      return;
+      return std::nullopt;
     case OptionKind::Numeric:
       row.value = word;
       row.given = ParseNumber(word, row.number);
-      if (!row.given) ReportOptionError(parser, "Illegal numeric parameter: " + word);
-      return;
+      if (!row.given) return Refused("Illegal numeric parameter: " + word);
+      return std::nullopt;
     case OptionKind::Choice:
       row.value = word;
       row.given = true;
-      return;
+      return std::nullopt;
     case OptionKind::OutputFile:
       row.value = UpperCaseText(word);
       row.spelling = word;
       row.given = true;
-      return;
+      return std::nullopt;
     case OptionKind::InputFile:
       // "-" is standard input: no extension, nothing to test.
       if (word == kStreamName) {
         row.value = row.spelling = word;
         row.given = true;
-        return;
+        return std::nullopt;
       }
       // Without a "." the row's current value is the default extension.
-      row.given = StoreInputName(parser.files, row, word);
-      if (!row.given) ReportOptionError(parser, "File not known, parameter: " + word);
-      return;
+      row.given = StoreInputName(files, row, word);
+      if (!row.given) return Refused("File not known, parameter: " + word);
+      return std::nullopt;
   }
-  ReportOptionError(parser, "Illegal syntax, option: " + row.name);
+  return Refused("Illegal syntax, option: " + row.name);
 }
 
 // Stores the named value `value` in `row`.
-void StoreNamed(const OptionParser& parser, OptionRecord& row, const std::string& value) {
+MaybeComplaint StoreNamed(const FileSystem& files, OptionRecord& row, const std::string& value) {
   switch (row.kind) {
     case OptionKind::Switch:
       if (value.empty()) {
         row.value = "ON";
         row.given = true;
-        return;
+        return std::nullopt;
       }
       row.value = UpperCaseText(value);
       if (row.value != "OFF" && row.value != "ON") {
-        ReportOptionError(parser, "Illegal ON/OFF option: /" + row.name + ":" + value);
+        return Refused("Illegal ON/OFF option: /" + row.name + ":" + value);
       }
       row.given = true;
-      return;
+      return std::nullopt;
     case OptionKind::Numeric:
       row.value = value;
       row.given = ParseNumber(value, row.number);
       if (!row.given) {
-        ReportOptionError(parser, "Illegal numeric option: /" + row.name + ":" + value);
+        return Refused("Illegal numeric option: /" + row.name + ":" + value);
       }
-      return;
+      return std::nullopt;
     case OptionKind::Choice:
       row.value = value;
       row.given = true;
-      return;
+      return std::nullopt;
     case OptionKind::OutputFile:
       row.value = UpperCaseText(value);
       row.spelling = value;
       row.given = true;
-      return;
+      return std::nullopt;
     case OptionKind::InputFile:
-      row.given = StoreInputName(parser.files, row, value);
+      row.given = StoreInputName(files, row, value);
       if (!row.given) {
-        ReportOptionError(parser, "File not known, option: /" + row.name + ":" + value);
+        return Refused("File not known, option: /" + row.name + ":" + value);
       }
-      return;
+      return std::nullopt;
   }
-  ReportOptionError(parser, "Illegal syntax, option: " + row.name);
+  return Refused("Illegal syntax, option: " + row.name);
 }
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
-                      OptionTable& named, const FileSystem& files) {
-  OptionParser parser{files, "Parameters: "};
+MaybeComplaint ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
+                                OptionTable& named, const FileSystem& files) {
   std::string optionText;
   std::size_t counter = 0;
   for (const std::string& argument : words) {
@@ -162,7 +165,7 @@ void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positi
         bool inputRow = counter < positional.size() &&
                         positional[counter].kind == OptionKind::InputFile;
         if (NamesPathInMissingDirectory(word, inputRow ? positional[counter].value : "", files)) {
-          FileError(3, word);
+          return Complaint{ComplaintKind::PathNotFound, word};
         }
       }
       if (word.front() == '/') {
@@ -178,24 +181,18 @@ void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positi
     // "-K:U" would otherwise become a file of that name.
     const OptionRecord* row = counter < positional.size() ? &positional[counter] : nullptr;
     if (LooksLikeDashOption(word) && !NamesExistingFile(files, row, word)) {
-      ReportOptionError(parser, DashOptionMessage(word));
+      return Refused(DashOptionMessage(word));
     }
     ++counter;
-    if (counter > positional.size()) ReportOptionError(parser, "Too many parameters");
-    StorePositional(parser, positional[counter - 1], word);
+    if (counter > positional.size()) return Refused("Too many parameters");
+    if (MaybeComplaint bad = StorePositional(files, positional[counter - 1], word)) return bad;
   }
-  ParseOptionText(parser, optionText, named);
+  return ParseOptionText(optionText, named, files);
 }
 
 bool FitsAsOptions(std::string_view optionText, const OptionTable& named, const FileSystem& files) {
-  OptionParser scratch{files};
   OptionTable rows = named;
-  try {
-    ParseOptionText(scratch, optionText, rows);
-  } catch (const ProgramStop&) {
-    return false;
-  }
-  return true;
+  return !ParseOptionText(optionText, rows, files);
 }
 
 bool NamesPathInMissingDirectory(std::string_view word, std::string_view defaultExtension,
@@ -234,7 +231,8 @@ std::string DashOptionMessage(std::string_view word) {
          std::string(word.substr(1));
 }
 
-void ParseOptionText(OptionParser& parser, std::string_view optionText, OptionTable& named) {
+MaybeComplaint ParseOptionText(std::string_view optionText, OptionTable& named,
+                               const FileSystem& files) {
   std::string rest(optionText);
   while (rest.find('/') != std::string::npos) {
     // One item: the text between this slash and the next one.
@@ -249,12 +247,15 @@ void ParseOptionText(OptionParser& parser, std::string_view optionText, OptionTa
     std::size_t colon = item.find(':');
     std::string name = item.substr(0, colon);
     std::string value = colon == std::string::npos ? std::string() : item.substr(colon + 1);
-    if (name.empty()) ReportOptionError(parser, " Option must be specifyed: /");
+    if (name.empty()) return Refused(" Option must be specifyed: /");
     int row = FindOption(name, named);
-    if (row == -1) ReportOptionError(parser, " Option not unique:  /" + name);
-    if (row == 0) ReportOptionError(parser, " Option not found:  /" + name);
-    StoreNamed(parser, named[static_cast<std::size_t>(row - 1)], value);
+    if (row == -1) return Refused(" Option not unique:  /" + name);
+    if (row == 0) return Refused(" Option not found:  /" + name);
+    if (MaybeComplaint bad = StoreNamed(files, named[static_cast<std::size_t>(row - 1)], value)) {
+      return bad;
+    }
   }
+  return std::nullopt;
 }
 
 int FindOption(std::string_view name, const OptionTable& named) {
@@ -317,13 +318,6 @@ bool ParseNumber(std::string_view text, std::int32_t& number) {
   if (negative) bits = 0u - bits;
   number = static_cast<std::int32_t>(bits);
   return true;
-}
-
-void ReportOptionError(const OptionParser& parser, std::string_view message) {
-  std::string text = parser.messagePrefix;
-  text += message;
-  text += '\n';
-  throw ProgramStop{std::move(text), 1};
 }
 
 }  // namespace nivelo

@@ -2,10 +2,10 @@
 // two tables: positional parameters, filled in the order in which plain words
 // appear, and named options, found by name (or an abbreviation of it) after a
 // "/". Each row says what kind of value it takes; the parser checks the value,
-// stores it in the row and marks the row as given. The first error stops the
-// run with a one-line message. The parser knows nothing of the program's own
-// options; whether a word names a file or a directory it asks of the file
-// system it is given.
+// stores it in the row and marks the row as given. The first error ends the
+// parse and is returned as a complaint, for the caller to report. The parser
+// knows nothing of the program's own options; whether a word names a file or
+// a directory it asks of the file system it is given.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/complaint.h"
 #include "platform/file_system.h"
 
 namespace nivelo {
@@ -47,22 +48,18 @@ struct OptionRecord {
 /// A table of rows; row numbers count from 1.
 using OptionTable = std::vector<OptionRecord>;
 
-/// The parser's own state: where file values are looked up, and what goes
-/// in front of every message.
-struct OptionParser {
-  const FileSystem& files;                      ///< Where file values are looked up.
-  std::string messagePrefix = "Environment: ";  ///< Written before every error message.
-};
-
 /// Fills both tables from the command-line words, positional values first,
-/// then the named options, or stops the run at the first error. Whether a
-/// word names a file, or a path into a directory, is asked of `files`.
-void ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
-                      OptionTable& named, const FileSystem& files);
+/// then the named options; the first error is returned (a word of a path
+/// into a missing directory as PathNotFound, every other one as the
+/// parser's), the tables filled as far as the parse got. Whether a word
+/// names a file, or a path into a directory, is asked of `files`.
+MaybeComplaint ParseCommandLine(const std::vector<std::string>& words, OptionTable& positional,
+                                OptionTable& named, const FileSystem& files);
 
 /// Fills the named rows from the collected option text ("/NAME:VALUE/..."),
-/// or stops the run at the first error.
-void ParseOptionText(OptionParser& parser, std::string_view optionText, OptionTable& named);
+/// file values looked up in `files`; the first error is returned.
+MaybeComplaint ParseOptionText(std::string_view optionText, OptionTable& named,
+                               const FileSystem& files);
 
 /// The row number (1-based) that the name or abbreviation `name` selects;
 /// 0 when it selects none, -1 when it fits more than one.
@@ -95,8 +92,5 @@ bool LooksLikeDashOption(std::string_view word);
 /// The message for a word such as "-K:U", which names no file and looks like
 /// an option of another tool: it names the word and its "/" form.
 std::string DashOptionMessage(std::string_view word);
-
-/// Stops the run with the parser's prefix and `message` on one line.
-[[noreturn]] void ReportOptionError(const OptionParser& parser, std::string_view message);
 
 }  // namespace nivelo

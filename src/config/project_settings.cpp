@@ -4,9 +4,12 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "config/complaint.h"
 #include "config/exclude_pattern.h"
 #include "config/extension_flags.h"
-#include "config/start_up.h"
+#include "config/option_parser.h"
+#include "config/program_options.h"
+#include "config/style_flag.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_names.h"
 #include "platform/file_system.h"
@@ -19,70 +22,15 @@ namespace nivelo {
 
 namespace {
 
-// How much of one word of a settings file a message quotes: enough to
-// recognise it, too little to show a secret that a settings file that is a
-// link to somewhere else would hold.
-constexpr std::size_t kQuotedLength = 40;
-
-// One byte as a message shows it: itself when it prints, else a C escape.
-void AppendShown(std::string& shown, unsigned char c) {
-  static const char kHex[] = "0123456789abcdef";
-  // clang-format off
-  switch (c) {
-    case '\a': shown += "\\a"; return;
-    case '\b': shown += "\\b"; return;
-    case '\t': shown += "\\t"; return;
-    case '\n': shown += "\\n"; return;
-    case '\v': shown += "\\v"; return;
-    case '\f': shown += "\\f"; return;
-    case '\r': shown += "\\r"; return;
-    default: break;
-  }
-  // clang-format on
-  if (c >= 0x20 && c < 0x7f) {
-    shown += static_cast<char>(c);
-  } else {
-    shown += "\\x";
-    shown += kHex[c >> 4];
-    shown += kHex[c & 15];
-  }
-}
-
-// `message` as a report may show it: every run of characters between
-// blanks (the words it quotes among them) cut after its first
-// kQuotedLength bytes, marked "...", and every byte that does not print
-// written as a C escape ("\n", "\t", "\x7f").
-std::string Shown(std::string_view message) {
-  std::string shown;
-  std::size_t run = 0;  // bytes of the current run so far
-  for (char c : message) {
-    if (c == ' ') {
-      run = 0;
-      shown += c;
-      continue;
-    }
-    if (run == kQuotedLength) shown += "...";
-    if (run++ >= kQuotedLength) continue;
-    AppendShown(shown, static_cast<unsigned char>(c));
-  }
-  return shown;
-}
-
 // Stops the run over line `line` of the settings file `path`.
 [[noreturn]] void SettingsError(const std::string& path, std::size_t line,
-                                std::string_view message) {
-  if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
-  std::string text = QuotedName(path) + ":" + std::to_string(line) + ": " + Shown(message) + "\n";
-  throw ProgramStop{std::move(text), 1};
+                                const Complaint& complaint) {
+  throw SettingsFileStop(path, line, complaint);
 }
 
-// The message of a stop, without the line breaks and the program's name
-// around it, for a settings-file report.
-std::string StopMessage(const ProgramStop& stop) {
-  std::string_view text = stop.text;
-  while (!text.empty() && text.front() == '\n') text.remove_prefix(1);
-  if (text.rfind("nivelo: ", 0) == 0) text.remove_prefix(8);
-  return std::string(text);
+// The same for a complaint of the settings file's own.
+[[noreturn]] void SettingsError(const std::string& path, std::size_t line, std::string message) {
+  SettingsError(path, line, Complaint{ComplaintKind::Program, std::move(message)});
 }
 
 // The words of one line, split at blanks and control characters, as the
@@ -159,14 +107,11 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
         if (!IsSettingFlag(word)) {
           SettingsError(path, lineNumber, word + " cannot be used in a settings file");
         }
-        // The flag reader checks it, exactly as on the command line.
-        std::vector<std::string> one = {word};
-        try {
-          TakeExtensionFlags(one);
-        } catch (const ProgramStop& stop) {
-          SettingsError(path, lineNumber, StopMessage(stop));
+        // Read as the command line's flag is, after the words before it.
+        std::string_view style = std::string_view(word).substr(sizeof kStyleFlag - 1);
+        if (MaybeComplaint bad = ReadStyleText(style, settings.layer.style)) {
+          SettingsError(path, lineNumber, *bad);
         }
-        settings.flagWords.push_back(word);
         settings.words.push_back({word, lineNumber});
         continue;
       }
@@ -177,15 +122,12 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
         }
         SettingsError(path, lineNumber, word + " is no option; a settings file holds only options");
       }
-      // The option parser checks the word, and start-up its choice values,
-      // as for the command line; each on a table of its own, so that the
-      // report names the line of the bad word.
-      OptionParser parser{HostFileSystem(), ""};
+      // The option parser reads the word, and its choice values are read
+      // into a layer, as for the command line; each word on a table of its
+      // own, so that the report names the line of the bad word.
       OptionTable options = ProgramOptions();
-      try {
-        ParseOptionText(parser, word, options);
-      } catch (const ProgramStop& stop) {
-        SettingsError(path, lineNumber, StopMessage(stop));
+      if (MaybeComplaint bad = ParseOptionText(word, options, HostFileSystem())) {
+        SettingsError(path, lineNumber, *bad);
       }
       for (const OptionRecord& row : options) {
         for (std::string_view refused : kTextOptions) {
@@ -194,21 +136,23 @@ ProjectSettings ParseProjectSettings(const std::string& path, std::string_view t
           }
         }
       }
-      try {
-        SettingsFromOptions(options);
-      } catch (const ProgramStop& stop) {
-        SettingsError(path, lineNumber, StopMessage(stop));
+      SettingsLayer wordLayer;
+      if (MaybeComplaint bad = LayerFromOptions(options, wordLayer)) {
+        SettingsError(path, lineNumber, *bad);
       }
-      settings.optionText += word;
+      Overlay(settings.layer, wordLayer);
       settings.words.push_back({word, lineNumber});
     }
   }
   return settings;
 }
 
-void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named) {
-  OptionParser parser{HostFileSystem(), QuotedName(project.path) + ": "};
-  ParseOptionText(parser, project.optionText, named);
+Settings SettingsInForce(const ProjectSettings& project,
+                         std::initializer_list<const SettingsLayer*> above) {
+  std::vector<const SettingsLayer*> layers = {&BuiltInLayer()};
+  for (const auto& file : project.layers) layers.push_back(&file->layer);
+  layers.insert(layers.end(), above.begin(), above.end());
+  return MergeLayers(layers);
 }
 
 void ProjectSettingsFinder::Warn(const std::string& text) {
@@ -253,10 +197,6 @@ const ProjectSettings& ProjectSettingsFinder::ForDirectory(const std::string& di
     if (visit->own != nullptr) {
       auto layered = std::make_shared<ProjectSettings>();
       layered->path = visit->own->path;
-      layered->optionText = above->optionText + visit->own->optionText;
-      layered->flagWords = above->flagWords;
-      layered->flagWords.insert(layered->flagWords.end(), visit->own->flagWords.begin(),
-                                visit->own->flagWords.end());
       layered->layers = above->layers;
       layered->layers.push_back(visit->own);
       above = std::move(layered);
@@ -273,16 +213,15 @@ std::shared_ptr<const ProjectSettings> ProjectSettingsFinder::ReadSettingsIn(
   TrustedFile file = ReadTrustedFile(candidate, kProjectSettingsLimit);
   if (file.state == TrustedFileState::Failed) FileError(file.dosError, candidate);
   if (file.state == TrustedFileState::TooLarge) {
-    throw ProgramStop{"nivelo: " + QuotedName(candidate) + ": refused, larger than " +
-                          std::to_string(kProjectSettingsLimit / 1024) + " KB\n",
-                      1};
+    ProgramError(QuotedName(candidate) + ": refused, larger than " +
+                 std::to_string(kProjectSettingsLimit / 1024) + " KB");
   }
   if (file.state == TrustedFileState::Read) {
     return std::make_shared<const ProjectSettings>(ParseProjectSettings(candidate, file.text));
   }
   std::string_view reason = IgnoredBecause(file.state);
   if (!reason.empty()) {
-    Warn("nivelo: " + QuotedName(candidate) + ": ignored, " + std::string(reason) + "\n");
+    Warn(ProgramLine(QuotedName(candidate) + ": ignored, " + std::string(reason)));
   }
   return nullptr;
 }

@@ -5,13 +5,14 @@
 // outermost to the innermost, each later word winning over an earlier one;
 // a file that holds "--root" is the outermost, as no file above it counts.
 // The command line comes after them all and wins. A settings file that
-// another user could have written is passed over. Every word is checked
-// when the file is read, by the same parser as the command line, and a bad
-// one stops the run with the file's path, its line and the parser's own
-// message.
+// another user could have written is passed over. Every word is read when
+// the file is read, by the same parsers as the command line, into the
+// file's layer of settings, and a bad one stops the run with the file's
+// path, its line and the parser's own message.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@
 #include <vector>
 
 #include "base/byte_stream.h"
-#include "config/option_parser.h"
+#include "base/settings.h"
+#include "config/settings_layers.h"
 
 namespace nivelo {
 
@@ -47,9 +49,7 @@ struct SettingWord {
 struct ProjectSettings {
   std::string path;                    ///< Its absolute path (of the settings in force: the
                                        ///< innermost file's); empty when there is none.
-  std::string optionText;              ///< Its option words, joined ("/PASCAL:OBJFPC/K:L"),
-                                       ///< outermost file first.
-  std::vector<std::string> flagWords;  ///< Its "--style" flags, in order, for the flag reader.
+  SettingsLayer layer;                 ///< What a file's options and --style flags set.
   std::vector<SettingWord> words;      ///< A file's own words that count, in order.
   std::vector<SettingWord> excludes;   ///< A file's own --exclude patterns (after the "=").
   bool root = false;                   ///< A file that holds "--root": none above it counts.
@@ -64,9 +64,11 @@ struct ProjectSettings {
 /// message (exit code 1).
 ProjectSettings ParseProjectSettings(const std::string& path, std::string_view text);
 
-/// Fills `named` (the program's option table) with the options of `project`;
-/// the command line's options are to be parsed into it afterwards.
-void ApplyProjectOptions(const ProjectSettings& project, OptionTable& named);
+/// The settings of a run in a directory where `project` is in force: the
+/// built-in defaults, the layers of its files from the outermost in, and
+/// `above` over them all, the lowest first (a null one counts for none).
+Settings SettingsInForce(const ProjectSettings& project,
+                         std::initializer_list<const SettingsLayer*> above);
 
 /// The directory where the search for the settings of `name` starts: the
 /// directory of the file that a DOS name or host path names.

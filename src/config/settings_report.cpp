@@ -7,10 +7,12 @@
 
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
+#include "config/complaint.h"
 #include "config/exclude_pattern.h"
 #include "config/option_parser.h"
+#include "config/program_options.h"
 #include "config/project_settings.h"
-#include "config/start_up.h"
+#include "config/style_flag.h"
 #include "platform/dos_names.h"
 #include "platform/file_queries.h"
 #include "platform/file_system.h"
@@ -34,10 +36,6 @@ constexpr const char* kDialectNames[] = {"TURBO",   "PASCAL86", "C-ZAM",
 // The origins as the report writes them.
 constexpr char kDefaultOrigin[] = "(default)";
 constexpr char kCommandLineOrigin[] = "(command line)";
-
-[[noreturn]] void ReportError(const std::string& message) {
-  throw ProgramStop{"nivelo: " + message + "\n", 1};
-}
 
 // "(PATH:LINE)" for a word of a settings file.
 std::string FileOrigin(const ProjectSettings& file, std::size_t line) {
@@ -109,9 +107,8 @@ class StyleOrigins {
 // Marks the rows that the option word `word` sets as coming from `origin`.
 void NoteOptions(const std::string& word, const std::string& origin,
                  std::vector<std::string>& origins) {
-  OptionParser parser{HostFileSystem(), "Parameters: "};
   OptionTable rows = ProgramOptions();
-  ParseOptionText(parser, word, rows);
+  StopOn(ParseOptionText(word, rows, HostFileSystem()));
   for (std::size_t row = 0; row < rows.size(); ++row) {
     if (rows[row].given) origins[row] = origin;
   }
@@ -144,10 +141,10 @@ std::string SettingsReport(const std::vector<std::string>& words,
     } else if (file.empty()) {
       file = word;
     } else {
-      ReportError("--show-settings takes one FILE (also given: " + QuotedName(word) + ")");
+      ProgramError("--show-settings takes one FILE (also given: " + QuotedName(word) + ")");
     }
   }
-  if (file.empty()) ReportError("--show-settings needs a FILE");
+  if (file.empty()) ProgramError("--show-settings needs a FILE");
   std::string commandLineText;
   for (const std::string& word : optionWords) commandLineText += word;
 
@@ -166,10 +163,10 @@ std::string SettingsReport(const std::vector<std::string>& words,
 
   // The values in force, exactly as a run makes them.
   OptionTable table = ProgramOptions();
-  ApplyProjectOptions(project, table);
-  OptionParser parser{HostFileSystem(), "Parameters: "};
-  ParseOptionText(parser, commandLineText, table);
-  Settings settings = SettingsFromOptions(table);
+  StopOn(ParseOptionText(commandLineText, table, HostFileSystem()));
+  SettingsLayer commandLine;
+  StopOn(LayerFromOptions(table, commandLine));
+  Settings settings = SettingsInForce(project, {&commandLine});
 
   // Where each came from: the last word that set it.
   std::vector<std::string> origins(kOptionRowCount);
@@ -188,8 +185,8 @@ std::string SettingsReport(const std::vector<std::string>& words,
         rootOrigin = origin;
       } else if (word.text.rfind(kExcludeFlag, 0) == 0) {
         excludes.push_back({word.text, origin, ParentDirectory(layer->path)});
-      } else if (word.text.rfind("--style=", 0) == 0) {
-        style.Note(std::string_view(word.text).substr(8), origin);
+      } else if (word.text.rfind(kStyleFlag, 0) == 0) {
+        style.Note(std::string_view(word.text).substr(sizeof kStyleFlag - 1), origin);
       } else {
         NoteOptions(word.text, origin, origins);
       }
@@ -199,8 +196,8 @@ std::string SettingsReport(const std::vector<std::string>& words,
   for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--"; ++i) {
     if (arguments[i] == "--stdin-name") {
       ++i;  // its PATH, whatever it looks like
-    } else if (arguments[i].rfind("--style=", 0) == 0) {
-      style.Note(std::string_view(arguments[i]).substr(8), kCommandLineOrigin);
+    } else if (arguments[i].rfind(kStyleFlag, 0) == 0) {
+      style.Note(std::string_view(arguments[i]).substr(sizeof kStyleFlag - 1), kCommandLineOrigin);
     }
   }
 

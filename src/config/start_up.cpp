@@ -3,6 +3,8 @@
 #include "config/start_up.h"
 
 #include "base/program_stop.h"
+#include "config/complaint.h"
+#include "config/program_options.h"
 #include "config/project_settings.h"
 #include "help/help_viewer.h"
 #include "platform/dos_names.h"
@@ -12,28 +14,6 @@
 namespace nivelo {
 
 namespace {
-
-// Rows of the parameter table.
-enum ParameterRow : std::size_t { kInput, kOutput };
-
-// The choice lists, in fields of 4 and 9 characters.
-constexpr char kIndentChoices[] = "ON  OFF OWN ";
-constexpr char kCaseChoices[] = "LC  UC  OWN ";
-constexpr char kDialectChoices[] = "TURBO    PASCAL86 C-ZAM    ZAM5100  ZAM286   OBJFPC   ";
-
-// The field that `value` selects from `choices`; an ambiguous or unknown
-// value stops the run.
-int ChooseOrStop(const std::string& value, int width, std::string_view choices) {
-  int choice = MatchChoice(value, width, choices);
-  if (choice == -1) FatalError(" Option not unique ");
-  if (choice == 0) FatalError(" Option not valid ");
-  return choice;
-}
-
-// The case mode of field 1 (LC), 2 (UC) or 3 (OWN).
-CaseMode CaseModeOf(int choice) {
-  return choice == 1 ? CaseMode::Lc : choice == 2 ? CaseMode::Uc : CaseMode::Own;
-}
 
 // Writes `text` on the console.
 void Say(ByteSink& console, std::string_view text) {
@@ -65,40 +45,6 @@ std::string VersionLine() {
   return std::string("nivelo ") + kVersionText + "\n";
 }
 
-OptionTable ProgramParameters() {
-  return {{OptionKind::InputFile, false, "I", 0, ".ZAM"},
-          {OptionKind::OutputFile, false, "O", 0, ""}};
-}
-
-OptionTable ProgramOptions() {
-  return {{OptionKind::Switch, false, "NUMBERS", 0, "OFF"},
-          {OptionKind::Switch, false, "MARK", 0, "OFF"},
-          {OptionKind::Switch, false, "LIST", 0, "OFF"},
-          {OptionKind::Choice, false, "INDENT", 0, "ON"},
-          {OptionKind::Choice, false, "KEYWORDS", 0, "OWN"},
-          {OptionKind::Choice, false, "VARIABLE", 0, "OWN"},
-          {OptionKind::Choice, false, "PASCAL", 0, "TURBO"},
-          {OptionKind::Switch, false, "XRAY", 0, "OFF"}};
-}
-
-Settings SettingsFromOptions(const OptionTable& options) {
-  Settings settings;
-  settings.numbersOn = options[kNumbers].value == "ON";
-  settings.marksOn = options[kMark].value == "ON";
-  if (options[kList].value == "ON") {
-    settings.numbersOn = true;
-    settings.marksOn = true;
-  }
-  // The choices are checked in this order, so only the first bad one shows.
-  int indent = ChooseOrStop(options[kIndent].value, 4, kIndentChoices);
-  settings.indent = indent == 1 ? IndentMode::On : indent == 2 ? IndentMode::Off : IndentMode::Own;
-  settings.keywordCase = CaseModeOf(ChooseOrStop(options[kKeywords].value, 4, kCaseChoices));
-  settings.identifierCase = CaseModeOf(ChooseOrStop(options[kVariable].value, 4, kCaseChoices));
-  settings.dialect = static_cast<Dialect>(ChooseOrStop(options[kPascal].value, 9, kDialectChoices));
-  settings.xrayOn = options[kXray].value == "ON";
-  return settings;
-}
-
 std::string DeriveOutputName(std::string_view inputName) {
   // Directory part up to the last separator; base name up to the first "."
   // of the file-name part; the extension from there on.
@@ -119,7 +65,7 @@ std::string DeriveOutputName(std::string_view inputName) {
 
 RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
                 ConsoleChannel& console, const AnswerReader& readAnswer,
-                const ProjectLookup* project) {
+                const ProjectLookup* project, const SettingsLayer* flags) {
   // Empty arguments count as absent, like the blanks of a DOS command tail.
   std::vector<std::string> given;
   for (const std::string& word : words) {
@@ -148,35 +94,27 @@ RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
       Say(console, BannerText());
     }
   };
-  try {
-    ParseCommandLine(given, parameters, options, files);
-  } catch (const ProgramStop&) {
-    announce();
-    throw;
-  }
+  MaybeComplaint refused = ParseCommandLine(given, parameters, options, files);
   announce();
+  StopOn(refused);
 
-  // The project's settings go under the command line: parsed first, then
-  // the command line once more over them. The files it names are the same.
+  // The project's settings go under the command line's, and its flags over
+  // both. The choice values of the command line are read only after the
+  // settings files, which are read, and checked, first.
   RunPlan plan;
+  ProjectSettingsFinder finder;
+  const ProjectSettings none;
+  const ProjectSettings* found = &none;
   if (project != nullptr) {
     const std::string& input = parameters[kInput].spelling;
     std::string start = input != kStreamName           ? SearchStartFor(input)
                         : !project->stdinName.empty() ? SearchStartFor(project->stdinName)
                                                        : AbsolutePath(".");
-    ProjectSettingsFinder finder;
-    const ProjectSettings& found = finder.ForDirectory(start);
-    if (!found.path.empty()) {
-      parameters = ProgramParameters();
-      options = ProgramOptions();
-      ApplyProjectOptions(found, options);
-      ParseCommandLine(given, parameters, options, files);
-      plan.projectSettingsPath = found.path;
-      plan.projectFlagWords = found.flagWords;
-    }
+    found = &finder.ForDirectory(start);
   }
-
-  plan.settings = SettingsFromOptions(options);
+  SettingsLayer commandLine;
+  StopOn(LayerFromOptions(options, commandLine));
+  plan.settings = SettingsInForce(*found, {&commandLine, flags});
   plan.inputName = parameters[kInput].value;
   plan.inputIsStream = plan.inputName == kStreamName;
   plan.inputPath = plan.inputIsStream

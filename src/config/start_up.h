@@ -1,9 +1,9 @@
-// The program's own command line and start-up: its two option tables (the
-// positional I and O, the eight named options), the settings they make, the
-// output name, and the overwrite question. Start-up either settles a run or
-// stops the program. Either file may be "-", a standard stream; when the
-// output is standard output, the program's own text moves to standard error
-// and the banner is left out.
+// The program's own command line and start-up: the settings that its
+// options make over those of the settings files, the output name, and the
+// overwrite question. Start-up either settles a run or stops the program.
+// Either file may be "-", a standard stream; when the output is standard
+// output, the program's own text moves to standard error and the banner is
+// left out.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/option_parser.h"
 #include "base/byte_stream.h"
 #include "base/settings.h"
+#include "config/option_parser.h"
+#include "config/settings_layers.h"
 #include "platform/file_system.h"
 
 namespace nivelo {
@@ -50,31 +51,6 @@ class ConsoleChannel : public ByteSink {
   bool onStandardError_ = false;  ///< Standard error is in use.
 };
 
-/// The positional parameters: the input file I (default extension ".ZAM")
-/// and the output file O.
-OptionTable ProgramParameters();
-
-/// The rows of ProgramOptions(), in table order.
-enum OptionRow : std::size_t {
-  kNumbers,
-  kMark,
-  kList,
-  kIndent,
-  kKeywords,
-  kVariable,
-  kPascal,
-  kXray,
-  kOptionRowCount
-};
-
-/// The named options NUMBERS, MARK, LIST, INDENT, KEYWORDS, VARIABLE, PASCAL
-/// and XRAY, in this order, with their defaults.
-OptionTable ProgramOptions();
-
-/// The settings that the parsed options make; a choice value that fits no
-/// choice, or more than one, stops the run.
-Settings SettingsFromOptions(const OptionTable& options);
-
 /// The output name for `inputName`: its directory and base name with ".IND".
 /// An input that already ends in ".IND" stops the run (" FileName Clash").
 std::string DeriveOutputName(std::string_view inputName);
@@ -98,8 +74,6 @@ struct RunPlan {
                                 ///< found on disk with ".IND".
   bool inputIsStream = false;   ///< The source is standard input ("-").
   bool outputIsStream = false;  ///< The output is standard output ("-").
-  std::string projectSettingsPath;            ///< The settings file used; empty: none.
-  std::vector<std::string> projectFlagWords;  ///< Its flags, to be read before the command line's.
 };
 
 /// Reads one byte of the answer to the overwrite question: a byte, or -1 at
@@ -119,11 +93,12 @@ using AnswerReader = std::function<int()>;
 /// files in force in the input's directory come first (for standard input:
 /// in the directory of `project->stdinName`, else the working directory) and
 /// the command line's options win over them; without it no settings file is
-/// read. Which files the words name, their spellings on disk and whether the
+/// read. `flags` (what the command line's flags set) go over them all.
+/// Which files the words name, their spellings on disk and whether the
 /// output's entry exists are asked of `files` (the settings files are read
 /// from the host).
 RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
                 ConsoleChannel& console, const AnswerReader& readAnswer,
-                const ProjectLookup* project = nullptr);
+                const ProjectLookup* project = nullptr, const SettingsLayer* flags = nullptr);
 
 }  // namespace nivelo

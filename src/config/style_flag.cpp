@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/program_stop.h"
-
 namespace nivelo {
 namespace {
 
@@ -30,8 +28,8 @@ const std::vector<Parameter>& Parameters() {
   return parameters;
 }
 
-[[noreturn]] void StyleError(const std::string& message) {
-  throw ProgramStop{"nivelo: " + message + "\n", 1};
+Complaint StyleError(std::string message) {
+  return {ComplaintKind::Program, std::move(message)};
 }
 
 // "a, b, c": a list for a message.
@@ -44,42 +42,45 @@ std::string Listed(const std::vector<const char*>& items) {
   return text;
 }
 
-// Sets parameter `index` of `style` to its value `value`, which is valid.
-void SetParameter(Style& style, std::size_t index, std::string_view value) {
+// Fixes parameter `index` in `layer` at its value `value`, which is valid.
+void SetParameter(StyleLayer& layer, std::size_t index, std::string_view value) {
   std::int64_t number = 0;
   for (char c : value) number = number * 10 + (c - '0');
   switch (index) {
-    case 0: style.step = number; break;
-    case 1: style.secstep = number; break;
+    case 0: layer.step = number; break;
+    case 1: layer.secstep = number; break;
     case 2:
-      style.ctlblock = value == "indent"  ? CtlBlock::Indent
+      layer.ctlblock = value == "indent"  ? CtlBlock::Indent
                        : value == "align" ? CtlBlock::Align
                                           : CtlBlock::Flat;
       break;
-    case 3: style.bodyindent = number; break;
-    case 4: style.unitindent = number; break;
-    case 5: style.elseif = value == "align" ? ElseIf::Align : ElseIf::Indent; break;
+    case 3: layer.bodyindent = number; break;
+    case 4: layer.unitindent = number; break;
+    case 5: layer.elseif = value == "align" ? ElseIf::Align : ElseIf::Indent; break;
     case 6:
-      style.caseLayout = value == "align"       ? CaseLayout::Align
+      layer.caseLayout = value == "align"       ? CaseLayout::Align
                          : value == "elsealign" ? CaseLayout::ElseAlign
                                                 : CaseLayout::Indent;
       break;
-    default: style.tabs = number == 1; break;
+    default: layer.tabs = number == 1; break;
   }
 }
 
 }  // namespace
 
-void ApplyStyleText(std::string_view text, Style& style) {
+MaybeComplaint ReadStyleText(std::string_view text, StyleLayer& layer) {
   if (text == "default") {
-    style = Style{};
-    return;
+    layer = StyleLayer{};
+    layer.reset = true;
+    return std::nullopt;
   }
   std::vector<const char*> names;
   for (const Parameter& p : Parameters()) names.push_back(p.name);
   if (text.empty()) {
-    StyleError("--style needs NAME=VALUE,... or default (names: " + Listed(names) + ")");
+    return StyleError("--style needs NAME=VALUE,... or default (names: " + Listed(names) + ")");
   }
+  // The parameters are fixed only once the whole text reads.
+  StyleLayer read = layer;
   std::size_t start = 0;
   for (;;) {
     std::size_t comma = text.find(',', start);
@@ -90,8 +91,8 @@ void ApplyStyleText(std::string_view text, Style& style) {
     std::size_t index = 0;
     while (index < Parameters().size() && name != Parameters()[index].name) ++index;
     if (index == Parameters().size()) {
-      StyleError("unknown style parameter \"" + std::string(name) + "\" in --style (valid: " +
-                 Listed(names) + ")");
+      return StyleError("unknown style parameter \"" + std::string(name) +
+                        "\" in --style (valid: " + Listed(names) + ")");
     }
     const Parameter& parameter = Parameters()[index];
     std::string_view value =
@@ -99,13 +100,15 @@ void ApplyStyleText(std::string_view text, Style& style) {
     bool valid = false;
     for (const char* v : parameter.values) valid = valid || value == v;
     if (equals == std::string_view::npos || !valid) {
-      StyleError("bad value \"" + std::string(value) + "\" for " + parameter.name +
-                 " in --style (valid: " + Listed(parameter.values) + ")");
+      return StyleError("bad value \"" + std::string(value) + "\" for " + parameter.name +
+                        " in --style (valid: " + Listed(parameter.values) + ")");
     }
-    SetParameter(style, index, value);
+    SetParameter(read, index, value);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
+  layer = read;
+  return std::nullopt;
 }
 
 std::string StyleFlagText(const Style& style) {

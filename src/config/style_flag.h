@@ -9,13 +9,19 @@
 #include <string_view>
 
 #include "base/style.h"
+#include "config/complaint.h"
+#include "config/settings_layers.h"
 
 namespace nivelo {
 
-/// Reads the value of a --style flag into `style`: "default" resets every
-/// parameter, and each NAME=VALUE fixes one. A bad name or value stops the
-/// run (exit code 1) with a message that lists the valid ones.
-void ApplyStyleText(std::string_view text, Style& style);
+/// How the flag that fixes the house style begins; its value follows.
+inline constexpr char kStyleFlag[] = "--style=";
+
+/// Reads the value of a --style flag into `layer`, over what it fixed
+/// before: "default" resets every parameter, and each NAME=VALUE fixes one.
+/// A bad name or value is a complaint of the program's own that lists the
+/// valid ones; `layer` then holds the parameters before it.
+MaybeComplaint ReadStyleText(std::string_view text, StyleLayer& layer);
 
 /// The style as one pasteable flag: "--style=step=...,unitindent=...".
 std::string StyleFlagText(const Style& style);

@@ -4,10 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "base/program_stop.h"
 
 namespace nivelo {
 namespace {
+
+// The flags that `words` give, taken out of them; a complaint fails the test.
+ExtensionFlags Flags(std::vector<std::string>& words) {
+  ExtensionFlags flags;
+  MaybeComplaint refused = TakeExtensionFlags(words, flags);
+  EXPECT_FALSE(refused) << refused->message;
+  return flags;
+}
+
+// The text of the stop for what is wrong with `words`; "" when nothing is.
+// The stop must carry exit code 1.
+std::string StopText(std::vector<std::string> words) {
+  ExtensionFlags flags;
+  MaybeComplaint refused = TakeExtensionFlags(words, flags);
+  if (!refused) return "";
+  ProgramStop stop = StopFor(*refused);
+  EXPECT_EQ(stop.exitCode, 1);
+  return stop.text;
+}
+
+// The style that the flags of `words` fix, if any.
+std::optional<Style> StyleOf(std::vector<std::string> words) {
+  SettingsLayer layer = FlagLayer(Flags(words));
+  return MergeLayers({&layer}).style;
+}
 
 TEST(TakeExtensionFlags, FlagsLeaveTheOtherWordsInOrder) {
   struct Case {
@@ -31,7 +58,7 @@ TEST(TakeExtensionFlags, FlagsLeaveTheOtherWordsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     std::vector<std::string> words = c.words;
-    ExtensionFlags flags = TakeExtensionFlags(words);
+    ExtensionFlags flags = Flags(words);
     EXPECT_EQ(words, c.rest);
     EXPECT_EQ(flags.check, c.check);
     EXPECT_EQ(flags.inPlace, c.inPlace);
@@ -42,19 +69,18 @@ TEST(TakeExtensionFlags, FlagsLeaveTheOtherWordsInOrder) {
 
 TEST(TakeExtensionFlags, StyleFlagsFixTheStyleInOrder) {
   std::vector<std::string> words = {"a", "--style=step=4", "/P:O", "--style=ctlblock=flat"};
-  ExtensionFlags flags = TakeExtensionFlags(words);
+  Flags(words);
   EXPECT_EQ(words, (std::vector<std::string>{"a", "/P:O"}));
-  EXPECT_TRUE(flags.styleGiven);
-  EXPECT_EQ(flags.style.step, 4);
-  EXPECT_EQ(flags.style.ctlblock, CtlBlock::Flat);
+  std::optional<Style> style = StyleOf({"a", "--style=step=4", "/P:O", "--style=ctlblock=flat"});
+  ASSERT_TRUE(style.has_value());
+  EXPECT_EQ(style->step, 4);
+  EXPECT_EQ(style->ctlblock, CtlBlock::Flat);
 
-  words = {"a", "--style=step=4", "--style=default"};
-  flags = TakeExtensionFlags(words);
-  EXPECT_TRUE(flags.styleGiven);
-  EXPECT_EQ(flags.style, Style{});
+  style = StyleOf({"a", "--style=step=4", "--style=default"});
+  ASSERT_TRUE(style.has_value());
+  EXPECT_EQ(*style, Style{});
 
-  words = {"a"};
-  EXPECT_FALSE(TakeExtensionFlags(words).styleGiven);
+  EXPECT_FALSE(StyleOf({"a"}).has_value());
 }
 
 TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
@@ -86,21 +112,14 @@ TEST(TakeExtensionFlags, UnknownFlagsAndConflictsStop) {
        "nivelo: --root belongs in a settings file (.nivelo), where it ends the search above it\n"},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> words = c.words;
-    try {
-      TakeExtensionFlags(words);
-      ADD_FAILURE() << "no stop for " << ::testing::PrintToString(c.words);
-    } catch (const ProgramStop& stop) {
-      EXPECT_EQ(stop.text, c.text);
-      EXPECT_EQ(stop.exitCode, 1);
-    }
+    EXPECT_EQ(StopText(c.words), c.text) << ::testing::PrintToString(c.words);
   }
 }
 
 TEST(TakeExtensionFlags, ExclusionsInOrderInBothForms) {
   std::vector<std::string> words = {"--exclude=gen/", "--in-place", "--exclude", "--odd/", "src",
                                     "--force-exclude", "--exclude=*_gen.pas"};
-  ExtensionFlags flags = TakeExtensionFlags(words);
+  ExtensionFlags flags = Flags(words);
   EXPECT_EQ(words, (std::vector<std::string>{"src"}));
   EXPECT_EQ(flags.excludes, (std::vector<std::string>{"gen/", "--odd/", "*_gen.pas"}));
   EXPECT_TRUE(flags.forceExclude);
@@ -109,7 +128,7 @@ TEST(TakeExtensionFlags, ExclusionsInOrderInBothForms) {
 TEST(TakeExtensionFlags, TheFlagsWithValues) {
   std::vector<std::string> words = {"--stdin-name", "--odd/x.pas", "-", "--no-config", "--diff",
                                     "--color=never", "src"};
-  ExtensionFlags flags = TakeExtensionFlags(words);
+  ExtensionFlags flags = Flags(words);
   EXPECT_EQ(words, (std::vector<std::string>{"-", "src"}));
   EXPECT_EQ(flags.stdinName, "--odd/x.pas");
   EXPECT_TRUE(flags.noConfig);
@@ -117,15 +136,14 @@ TEST(TakeExtensionFlags, TheFlagsWithValues) {
   EXPECT_TRUE(flags.check);  // a diff is a check shown in full
   EXPECT_EQ(flags.color, ColorWhen::Never);
   words = {"--stdin-name=a b.pas", "--color", "--color=always"};
-  flags = TakeExtensionFlags(words);
+  flags = Flags(words);
   EXPECT_EQ(flags.stdinName, "a b.pas");
   EXPECT_EQ(flags.color, ColorWhen::Always);
   EXPECT_FALSE(flags.check);
   for (auto bad : std::vector<std::vector<std::string>>{
            {"--stdin-name"}, {"--stdin-name="}, {"--stdin-name", ""}, {"--color=yes"},
            {"--diff", "--in-place"}}) {
-    std::vector<std::string> copy = bad;
-    EXPECT_THROW(TakeExtensionFlags(copy), ProgramStop) << ::testing::PrintToString(bad);
+    EXPECT_NE(StopText(bad), "") << ::testing::PrintToString(bad);
   }
 }
 
@@ -149,7 +167,7 @@ TEST(TakeExtensionFlags, JobsTakeAWholeNumberInFourSpellings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     std::vector<std::string> words = c.words;
-    ExtensionFlags flags = TakeExtensionFlags(words);
+    ExtensionFlags flags = Flags(words);
     EXPECT_EQ(words, c.rest);
     EXPECT_EQ(flags.jobs, c.jobs);
   }
@@ -172,14 +190,7 @@ TEST(TakeExtensionFlags, JobsTakeAWholeNumberInFourSpellings) {
       {{"-j99999999999999999999"}, "nivelo: invalid -j99999999999999999999" + range},
   };
   for (const Bad& c : bad) {
-    std::vector<std::string> words = c.words;
-    try {
-      TakeExtensionFlags(words);
-      ADD_FAILURE() << "no stop for " << ::testing::PrintToString(c.words);
-    } catch (const ProgramStop& stop) {
-      EXPECT_EQ(stop.text, c.text);
-      EXPECT_EQ(stop.exitCode, 1);
-    }
+    EXPECT_EQ(StopText(c.words), c.text) << ::testing::PrintToString(c.words);
   }
 }
 

@@ -5,10 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/program_stop.h"
+#include "config/style_flag.h"
+#include "platform/dos_names.h"
 #include "support/memory_file_system.h"
 #include "support/scratch_dir.h"
-#include "base/program_stop.h"
-#include "platform/dos_names.h"
 
 namespace nivelo {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(FileListTest, FileWordsAndOptionWords) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
     ASSERT_EQ(Parse(c.words), "");
     EXPECT_EQ(plan.fileWords, c.files);
-    EXPECT_EQ(plan.settings.keywordCase == CaseMode::Uc, c.upper);
+    EXPECT_EQ(plan.options.keywords == CaseMode::Uc, c.upper);
   }
 }
 
@@ -134,6 +135,31 @@ TEST_F(FileListTest, WordErrors) {
   EXPECT_EQ(Parse({"prog", "-K:U"}),
             "Parameters: -K:U names no file, and options start with \"/\": /K:U\n");
   EXPECT_EQ(Parse({"-n/K:U"}), "Parameters: -n names no file, and options start with \"/\": /n\n");
+}
+
+TEST_F(FileListTest, TheWordsOptionsGoOverTheSettingsFilesAndTheFlagsOverBoth) {
+  ASSERT_EQ(Parse({"prog", "/V:LC", "/I:OFF"}), "");
+  ProjectSettings project;
+  project.path = "/p/.nivelo";
+  project.layers.push_back(std::make_shared<const ProjectSettings>(
+      ParseProjectSettings("/p/.nivelo", "/K:UC /V:UC /P:ZAM286 --style=step=4")));
+  SettingsLayer flags;
+  flags.dialect = Dialect::ObjFpc;
+  ASSERT_FALSE(ReadStyleText("ctlblock=align", flags.style));
+  Settings settings = SettingsWithProject(plan, project, flags, "--check");
+  EXPECT_EQ(settings.keywordCase, CaseMode::Uc);     // the settings file's
+  EXPECT_EQ(settings.identifierCase, CaseMode::Lc);  // the words', over the file's
+  EXPECT_EQ(settings.indent, IndentMode::Off);
+  EXPECT_EQ(settings.dialect, Dialect::ObjFpc);  // the flags', over the file's
+  ASSERT_TRUE(settings.style.has_value());
+  EXPECT_EQ(settings.style->step, 4);
+  EXPECT_EQ(settings.style->ctlblock, CtlBlock::Align);
+  // No settings file: the words and the flags alone.
+  settings = SettingsWithProject(plan, ProjectSettings{}, SettingsLayer{}, "--check");
+  EXPECT_EQ(settings.keywordCase, CaseMode::Own);
+  EXPECT_EQ(settings.identifierCase, CaseMode::Lc);
+  EXPECT_EQ(settings.dialect, Dialect::Turbo);
+  EXPECT_FALSE(settings.style.has_value());
 }
 
 TEST(IsSourceFileName, ThePascalExtensionsInAnyCase) {

@@ -47,13 +47,11 @@ OptionTable KindTable() {
 // it ends normally. A stop must carry exit code 1.
 std::string StopText(const std::vector<std::string>& words, OptionTable& positional,
                      OptionTable& named, const FileSystem& files) {
-  try {
-    ParseCommandLine(words, positional, named, files);
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.exitCode, 1) << stop.text;
-    return stop.text;
-  }
-  return {};
+  MaybeComplaint refused = ParseCommandLine(words, positional, named, files);
+  if (!refused) return {};
+  ProgramStop stop = StopFor(*refused);
+  EXPECT_EQ(stop.exitCode, 1) << stop.text;
+  return stop.text;
 }
 
 // Runs the parser over a working directory holding a few sources.
@@ -287,9 +285,8 @@ TEST_F(OptionParsing, SlipsThatWouldOtherwiseGoUnnoticed) {
     named = NamedTable();
     std::string text;
     int exitCode = 0;
-    try {
-      ParseCommandLine(c.words, positional, named, files);
-    } catch (const ProgramStop& stop) {
+    if (MaybeComplaint refused = ParseCommandLine(c.words, positional, named, files)) {
+      ProgramStop stop = StopFor(*refused);
       text = stop.text;
       exitCode = stop.exitCode;
     }
@@ -314,18 +311,16 @@ TEST_F(OptionParsing, ADashNamesAStandardStream) {
   EXPECT_EQ(Stop({"prog", "/SRC:-"}), "Parameters: File not known, option: /SRC:-\n");
 }
 
-TEST(ParseOptionText, UsesTheParsersPrefix) {
+TEST(ParseOptionText, ReturnsTheMessageAloneForTheCallerToPlace) {
   MemoryFileSystem files;
-  OptionParser parser{files};
   OptionTable named = NamedTable();
-  try {
-    ParseOptionText(parser, "/zz", named);
-    FAIL() << "no stop";
-  } catch (const ProgramStop& stop) {
-    EXPECT_EQ(stop.text, "Environment:  Option not found:  /zz\n");
-    EXPECT_EQ(stop.exitCode, 1);
-  }
-  ParseOptionText(parser, "", named);  // nothing to do
+  MaybeComplaint refused = ParseOptionText("/NUMBERS/zz", named, files);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->kind, ComplaintKind::Parameters);
+  EXPECT_EQ(refused->message, " Option not found:  /zz");
+  EXPECT_EQ(named[0].value, "ON") << "filled as far as it got";
+  named = NamedTable();
+  EXPECT_FALSE(ParseOptionText("", named, files));  // nothing to do
   EXPECT_FALSE(named[0].given);
 }
 

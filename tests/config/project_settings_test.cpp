@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include "base/program_stop.h"
-#include "config/start_up.h"
+#include "config/program_options.h"
+#include "config/style_flag.h"
 #include "platform/file_queries.h"
 #include "platform/paths.h"
 #include "support/scratch_dir.h"
@@ -36,38 +37,95 @@ void WriteSettings(const ScratchDir& dir, const std::string& name, std::string_v
   chmod((dir / name).c_str(), mode);
 }
 
+// What `layer` sets, in table order, as words: "/INDENT:ON /KEYWORDS:LC",
+// then "--style=default" for a reset and "--style=NAME=VALUE,..." for the
+// parameters it fixes.
+std::string Described(const SettingsLayer& layer) {
+  static const char* const kCases[] = {"LC", "UC", "OWN"};
+  static const char* const kIndents[] = {"ON", "OFF", "OWN"};
+  static const char* const kDialects[] = {"TURBO",   "PASCAL86", "C-ZAM",
+                                          "ZAM5100", "ZAM286",   "OBJFPC"};
+  std::vector<std::string> words;
+  auto onOff = [&](const char* name, const std::optional<bool>& value) {
+    if (value) words.push_back(std::string("/") + name + (*value ? ":ON" : ":OFF"));
+  };
+  onOff("NUMBERS", layer.numbers);
+  onOff("MARK", layer.mark);
+  onOff("LIST", layer.list);
+  if (layer.indent)
+    words.push_back(std::string("/INDENT:") + kIndents[static_cast<int>(*layer.indent)]);
+  if (layer.keywords)
+    words.push_back(std::string("/KEYWORDS:") + kCases[static_cast<int>(*layer.keywords)]);
+  if (layer.variables)
+    words.push_back(std::string("/VARIABLE:") + kCases[static_cast<int>(*layer.variables)]);
+  if (layer.dialect)
+    words.push_back(std::string("/PASCAL:") + kDialects[static_cast<int>(*layer.dialect) - 1]);
+  onOff("XRAY", layer.xray);
+  const StyleLayer& style = layer.style;
+  if (style.reset) words.push_back("--style=default");
+  std::string fixed;
+  auto add = [&](const char* name, const std::optional<std::int64_t>& value) {
+    if (value) fixed += std::string(fixed.empty() ? "" : ",") + name + "=" + std::to_string(*value);
+  };
+  add("step", style.step);
+  add("secstep", style.secstep);
+  if (style.ctlblock) {
+    static const char* const kCtl[] = {"indent", "align", "flat"};
+    fixed += std::string(fixed.empty() ? "" : ",") +
+             "ctlblock=" + kCtl[static_cast<int>(*style.ctlblock)];
+  }
+  add("bodyindent", style.bodyindent);
+  add("unitindent", style.unitindent);
+  if (style.tabs)
+    fixed += std::string(fixed.empty() ? "" : ",") + "tabs=" + (*style.tabs ? "1" : "0");
+  if (!fixed.empty()) words.push_back("--style=" + fixed);
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// What the files of the settings in force set together, as Described().
+std::string InForce(const ProjectSettings& settings) {
+  SettingsLayer merged;
+  for (const auto& layer : settings.layers) Overlay(merged, layer->layer);
+  return Described(merged);
+}
+
 TEST(ParseProjectSettings, OptionWordsAndComments) {
   struct Case {
     std::string text;
-    std::string optionText;
+    std::string described;
   };
   const Case cases[] = {
       {"", ""},
-      {"/K:UC\n", "/K:UC"},
-      {"# house style\n  /KEYWORDS:LC /V:UC\t/I:ON\r\n\n#/NUMBERS\n", "/KEYWORDS:LC/V:UC/I:ON"},
-      {"/K:UC/V:LC", "/K:UC/V:LC"},
-      {"  # indented comment /Q\n/P:T", "/P:T"},
+      {"/K:UC\n", "/KEYWORDS:UC"},
+      {"# house style\n  /KEYWORDS:LC /V:UC\t/I:ON\r\n\n#/NUMBERS\n",
+       "/INDENT:ON /KEYWORDS:LC /VARIABLE:UC"},
+      {"/K:UC/V:LC", "/KEYWORDS:UC /VARIABLE:LC"},
+      {"  # indented comment /Q\n/P:T", "/PASCAL:TURBO"},
+      // Each later word wins, also within one word.
+      {"/K:UC /V:UC\n/K:LC", "/KEYWORDS:LC /VARIABLE:UC"},
+      {"/I:X/I:OFF", "/INDENT:OFF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ProjectSettings settings;
     ASSERT_EQ(Read(c.text, settings), "");
-    EXPECT_EQ(settings.optionText, c.optionText);
+    EXPECT_EQ(Described(settings.layer), c.described);
     EXPECT_EQ(settings.path, "/p/.nivelo");
-    EXPECT_TRUE(settings.flagWords.empty());
   }
 }
 
 TEST(ParseProjectSettings, LinesEndAtCrLfLfOrCr) {
   struct Case {
     std::string text;
-    std::string optionText;  // when it reads
+    std::string described;   // when it reads
     std::string stop;        // when it does not
   };
   const Case cases[] = {
-      {"# saved on an old Mac\r/K:UC\r/V:LC\r", "/K:UC/V:LC", ""},
-      {"# Windows\r\n/K:UC\r\n", "/K:UC", ""},
-      {"#a\r#b\n#c\r\n/K:UC", "/K:UC", ""},
+      {"# saved on an old Mac\r/K:UC\r/V:LC\r", "/KEYWORDS:UC /VARIABLE:LC", ""},
+      {"# Windows\r\n/K:UC\r\n", "/KEYWORDS:UC", ""},
+      {"#a\r#b\n#c\r\n/K:UC", "/KEYWORDS:UC", ""},
       {"/K:UC\r\r/QUIET\r", "", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
       {"/K:UC\r\n\r\n/QUIET", "", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
       {"#\n\r/QUIET", "", "/p/.nivelo:3:  Option not found:  /QUIET\n"},
@@ -78,7 +136,7 @@ TEST(ParseProjectSettings, LinesEndAtCrLfLfOrCr) {
     ProjectSettings settings;
     EXPECT_EQ(Read(c.text, settings), c.stop);
     if (c.stop.empty()) {
-      EXPECT_EQ(settings.optionText, c.optionText);
+      EXPECT_EQ(Described(settings.layer), c.described);
     }
   }
 }
@@ -89,14 +147,14 @@ TEST(ParseProjectSettings, AByteOrderMarkAtTheStartIsPassedOver) {
   const std::string mark = "\xEF\xBB\xBF";
   struct Case {
     std::string text;
-    std::string optionText;  // when it reads
+    std::string described;   // when it reads
     std::string stop;        // when it does not
   };
   const Case cases[] = {
-      {mark + "/K:UC\r\n", "/K:UC", ""},
-      {mark + "# house style\r\n/K:UC /V:LC\r\n", "/K:UC/V:LC", ""},
-      {mark + "# old Mac\r/K:UC\r", "/K:UC", ""},
-      {mark + "--style=step=4 /K:LC", "/K:LC", ""},
+      {mark + "/K:UC\r\n", "/KEYWORDS:UC", ""},
+      {mark + "# house style\r\n/K:UC /V:LC\r\n", "/KEYWORDS:UC /VARIABLE:LC", ""},
+      {mark + "# old Mac\r/K:UC\r", "/KEYWORDS:UC", ""},
+      {mark + "--style=step=4 /K:LC", "/KEYWORDS:LC --style=step=4", ""},
       {mark, "", ""},
       // Only at the very start: anywhere else it is a word like any other.
       {"/K:UC\n" + mark + "/V:LC\n", "",
@@ -109,17 +167,17 @@ TEST(ParseProjectSettings, AByteOrderMarkAtTheStartIsPassedOver) {
     ProjectSettings settings;
     EXPECT_EQ(Read(c.text, settings), c.stop);
     if (c.stop.empty()) {
-      EXPECT_EQ(settings.optionText, c.optionText);
+      EXPECT_EQ(Described(settings.layer), c.described);
     }
   }
 }
 
-TEST(ParseProjectSettings, StyleFlagsAreKeptForTheFlagReader) {
+TEST(ParseProjectSettings, StyleFlagsFixTheStyleInTheirOrder) {
   ProjectSettings settings;
   ASSERT_EQ(Read("/K:LC --style=step=4\n--style=ctlblock=align\n", settings), "");
-  EXPECT_EQ(settings.optionText, "/K:LC");
-  EXPECT_EQ(settings.flagWords,
-            (std::vector<std::string>{"--style=step=4", "--style=ctlblock=align"}));
+  EXPECT_EQ(Described(settings.layer), "/KEYWORDS:LC --style=step=4,ctlblock=align");
+  ASSERT_EQ(Read("--style=step=4 --style=default --style=tabs=1", settings), "");
+  EXPECT_EQ(Described(settings.layer), "--style=default --style=tabs=1");
   std::string stop = Read("\n--style=bogus=1", settings);
   EXPECT_EQ(stop.rfind("/p/.nivelo:2: unknown style parameter \"bogus\"", 0), 0u) << stop;
 }
@@ -159,8 +217,7 @@ TEST(ParseProjectSettings, ExclusionsAndRootAreKeptWithTheirLines) {
   EXPECT_EQ(settings.excludes[0].line, 2u);
   EXPECT_EQ(settings.excludes[1].text, "**/*_gen.pas");
   EXPECT_TRUE(settings.root);
-  EXPECT_EQ(settings.optionText, "/K:UC");
-  EXPECT_TRUE(settings.flagWords.empty());  // none of them for the flag reader
+  EXPECT_EQ(Described(settings.layer), "/KEYWORDS:UC");  // none of them sets a setting
   std::vector<std::string> words;
   for (const SettingWord& word : settings.words)
     words.push_back(word.text + ":" + std::to_string(word.line));
@@ -237,15 +294,26 @@ TEST(ParseProjectSettings, AMessageQuotesAtMostTheStartOfAWordAndNoControls) {
   }
 }
 
-TEST(ApplyProjectOptions, TheCommandLineComesAfterAndWins) {
-  ProjectSettings project = ParseProjectSettings("/p/.nivelo", "/K:UC /V:UC");
+// The layer that the options of the command line `words` make.
+SettingsLayer CommandLineLayer(const std::vector<std::string>& words) {
   OptionTable parameters = ProgramParameters();
   OptionTable options = ProgramOptions();
-  ApplyProjectOptions(project, options);
-  ParseCommandLine({"-", "/V:LC"}, parameters, options, HostFileSystem());
-  Settings settings = SettingsFromOptions(options);
+  StopOn(ParseCommandLine(words, parameters, options, HostFileSystem()));
+  SettingsLayer layer;
+  StopOn(LayerFromOptions(options, layer));
+  return layer;
+}
+
+TEST(SettingsInForce, TheCommandLineComesAfterAndWins) {
+  ProjectSettings project;
+  project.layers.push_back(
+      std::make_shared<const ProjectSettings>(ParseProjectSettings("/p/.nivelo", "/K:UC /V:UC")));
+  SettingsLayer commandLine = CommandLineLayer({"-", "/V:LC"});
+  Settings settings = SettingsInForce(project, {&commandLine});
   EXPECT_EQ(settings.keywordCase, CaseMode::Uc);
   EXPECT_EQ(settings.identifierCase, CaseMode::Lc);
+  EXPECT_EQ(settings.indent, IndentMode::On);  // the built-in default
+  EXPECT_FALSE(settings.style.has_value());
 }
 
 // The layers of the settings in force, by path, outermost first.
@@ -264,11 +332,11 @@ TEST(ProjectSettingsFinder, FilesLayerFromTheOutermostToTheNearest) {
   MemorySink warnings;
   ProjectSettingsFinder finder(&warnings);
   const ProjectSettings& deep = finder.ForDirectory(dir / "p/a/b/c");
-  EXPECT_EQ(deep.optionText, "/K:UC/K:LC");
+  EXPECT_EQ(InForce(deep), "/KEYWORDS:LC");
   EXPECT_EQ(deep.path, dir / "p/a/.nivelo");
   EXPECT_EQ(LayerPaths(deep), (std::vector<std::string>{dir / "p/.nivelo", dir / "p/a/.nivelo"}));
-  EXPECT_EQ(finder.ForDirectory(dir / "p/a").optionText, "/K:UC/K:LC");
-  EXPECT_EQ(finder.ForDirectory(dir / "p").optionText, "/K:UC");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "p/a")), "/KEYWORDS:LC");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "p")), "/KEYWORDS:UC");
   EXPECT_EQ(LayerPaths(finder.ForDirectory(dir / "p")),
             (std::vector<std::string>{dir / "p/.nivelo"}));
   EXPECT_EQ(finder.ForDirectory(dir / "p/q").path, dir / "p/.nivelo");
@@ -278,7 +346,7 @@ TEST(ProjectSettingsFinder, FilesLayerFromTheOutermostToTheNearest) {
   EXPECT_EQ(finder.ForDirectory(dir / "p/a/none/deeper").path, dir / "p/a/.nivelo");
   // Each file is read once: a change after the first look is not seen.
   WriteSettings(dir, "p/a/.nivelo", "/QUIET");
-  EXPECT_EQ(finder.ForDirectory(dir / "p/a/b").optionText, "/K:UC/K:LC");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "p/a/b")), "/KEYWORDS:LC");
   // A new search reads it again, and reports the bad word.
   ProjectSettingsFinder fresh;
   EXPECT_THROW(fresh.ForDirectory(dir / "p/a/b"), ProgramStop);
@@ -291,16 +359,14 @@ TEST(ProjectSettingsFinder, EachLaterWordWinsAndTheCommandLineWinsOverAll) {
   WriteSettings(dir, "p/a/b/.nivelo", "# nothing but a comment\n");
   ProjectSettingsFinder finder;
   // Asked first for the outer directory, then for the inner one.
-  EXPECT_EQ(finder.ForDirectory(dir / "p").optionText, "/K:UC/V:UC/P:OBJFPC");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "p")),
+            "/KEYWORDS:UC /VARIABLE:UC /PASCAL:OBJFPC --style=step=4");
   const ProjectSettings& inner = finder.ForDirectory(dir / "p/a/b");
   EXPECT_EQ(inner.path, dir / "p/a/b/.nivelo");
-  EXPECT_EQ(inner.flagWords,
-            (std::vector<std::string>{"--style=step=4", "--style=ctlblock=align"}));
-  OptionTable parameters = ProgramParameters();
-  OptionTable options = ProgramOptions();
-  ApplyProjectOptions(inner, options);
-  ParseCommandLine({"-", "/P:TURBO"}, parameters, options, HostFileSystem());
-  Settings settings = SettingsFromOptions(options);
+  EXPECT_EQ(InForce(inner),
+            "/KEYWORDS:UC /VARIABLE:LC /PASCAL:OBJFPC --style=step=4,ctlblock=align");
+  SettingsLayer commandLine = CommandLineLayer({"-", "/P:TURBO"});
+  Settings settings = SettingsInForce(inner, {&commandLine});
   EXPECT_EQ(settings.keywordCase, CaseMode::Uc);     // the outermost file's
   EXPECT_EQ(settings.identifierCase, CaseMode::Lc);  // the inner file's, over the outer
   EXPECT_EQ(settings.dialect, Dialect::Turbo);       // the command line's, over both
@@ -314,13 +380,13 @@ TEST(ProjectSettingsFinder, AFileWithRootIsTheOutermostThatCounts) {
   WriteSettings(dir, "p/vendor/lib/more/.nivelo", "/K:UC --root");
   ProjectSettingsFinder finder;
   const ProjectSettings& lib = finder.ForDirectory(dir / "p/vendor/lib/deep");
-  EXPECT_EQ(lib.optionText, "/K:LC/V:UC");
+  EXPECT_EQ(InForce(lib), "/KEYWORDS:LC /VARIABLE:UC");
   EXPECT_EQ(LayerPaths(lib),
             (std::vector<std::string>{dir / "p/vendor/.nivelo", dir / "p/vendor/lib/.nivelo"}));
   EXPECT_TRUE(lib.layers.front()->root);
   EXPECT_EQ(lib.layers.front()->words.front().text, "--root");
   EXPECT_EQ(lib.layers.front()->words.front().line, 2u);
-  EXPECT_EQ(finder.ForDirectory(dir / "p/vendor/lib/more").optionText, "/K:UC");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "p/vendor/lib/more")), "/KEYWORDS:UC");
   // The file above is bad, and so stops a search that reaches it.
   EXPECT_THROW(finder.ForDirectory(dir / "p"), ProgramStop);
 }
@@ -334,7 +400,7 @@ TEST(ProjectSettingsFinder, FilesOthersCouldHaveWrittenArePassedOver) {
   ProjectSettingsFinder finder(&warnings);
   EXPECT_EQ(finder.ForDirectory(dir / "p/group/deep").path, dir / "p/.nivelo");
   EXPECT_EQ(finder.ForDirectory(dir / "p/all").path, dir / "p/.nivelo");
-  EXPECT_EQ(finder.ForDirectory(dir / "p/all").optionText, "/K:UC");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "p/all")), "/KEYWORDS:UC");
   // Each one is reported once, however many directories below it ask.
   EXPECT_EQ(finder.ForDirectory(dir / "p/group").path, dir / "p/.nivelo");
   EXPECT_EQ(warnings.bytes, "nivelo: " + (dir / "p/group/.nivelo") +
@@ -414,7 +480,7 @@ TEST(ProjectSettingsFinder, NoFileUpToTheRoot) {
   if (IsRegularFile("/.nivelo")) GTEST_SKIP() << "a settings file at the root";
   ProjectSettingsFinder finder;
   EXPECT_EQ(finder.ForDirectory(dir / "x/y").path, "");
-  EXPECT_EQ(finder.ForDirectory(dir / "x/y").optionText, "");
+  EXPECT_EQ(InForce(finder.ForDirectory(dir / "x/y")), "");
 }
 
 TEST(AbsolutePath, DotsAndSlashesWorkedOut) {

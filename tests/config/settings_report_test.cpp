@@ -31,7 +31,8 @@ class SettingsReportTest : public ::testing::Test {
   // The report for the words `words` (flags included).
   std::string Report(std::vector<std::string> words) {
     const std::vector<std::string> arguments = words;
-    ExtensionFlags flags = TakeExtensionFlags(words);
+    ExtensionFlags flags;
+    StopOn(TakeExtensionFlags(words, flags));
     return SettingsReport(words, arguments, flags, &warnings);
   }
   ScratchDir dir;

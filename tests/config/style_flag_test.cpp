@@ -5,12 +5,29 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "base/program_stop.h"
 
 namespace nivelo {
 namespace {
 
-TEST(ApplyStyleText, FixesTheNamedParameters) {
+// The style that reading `texts` one after the other fixes over the
+// defaults; a complaint fails the test.
+Style Read(std::initializer_list<std::string> texts) {
+  StyleLayer layer;
+  for (const std::string& text : texts) {
+    MaybeComplaint refused = ReadStyleText(text, layer);
+    EXPECT_FALSE(refused) << text << ": " << refused->message;
+  }
+  EXPECT_TRUE(layer.Given());
+  Style style;
+  layer.ApplyTo(style);
+  return style;
+}
+
+TEST(ReadStyleText, FixesTheNamedParameters) {
   struct Case {
     const char* text;
     const char* flag;  // the style afterwards, as printed
@@ -37,37 +54,34 @@ TEST(ApplyStyleText, FixesTheNamedParameters) {
       {"step=3,step=2", "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,case=indent,tabs=0"},
   };
   for (const Case& c : cases) {
-    Style style;
-    ApplyStyleText(c.text, style);
-    EXPECT_EQ(StyleFlagText(style), c.flag) << c.text;
+    EXPECT_EQ(StyleFlagText(Read({c.text})), c.flag) << c.text;
   }
 }
 
-TEST(ApplyStyleText, DefaultResetsAnEarlierFlag) {
-  Style style;
-  ApplyStyleText("step=4,bodyindent=2", style);
-  ApplyStyleText("default", style);
-  EXPECT_EQ(style, Style{});
+TEST(ReadStyleText, DefaultResetsAnEarlierFlag) {
+  EXPECT_EQ(Read({"step=4,bodyindent=2", "default"}), Style{});
+  EXPECT_EQ(Read({"step=4", "bodyindent=2"}).step, 4);
+  // Reset, then fixed again.
+  EXPECT_EQ(StyleFlagText(Read({"step=4", "default", "unitindent=2"})),
+            "--style=step=2,secstep=2,ctlblock=indent,bodyindent=0,unitindent=2,elseif=indent,"
+            "case=indent,tabs=0");
 }
 
-TEST(ApplyStyleText, EveryPrintedStyleReadsBack) {
+TEST(ReadStyleText, EveryPrintedStyleReadsBack) {
   for (const char* step : {"2", "3", "4", "1", "8"}) {
     for (const char* ctl : {"indent", "align", "flat"}) {
       for (const char* caseLayout : {"indent", "align", "elsealign"}) {
-        Style style;
-        ApplyStyleText(std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
-                           ",bodyindent=2,unitindent=4,elseif=align,case=" + caseLayout +
-                           ",tabs=1",
-                       style);
-        Style again;
-        ApplyStyleText(StyleFlagText(style).substr(8), again);
-        EXPECT_EQ(again, style) << StyleFlagText(style);
+        Style style =
+            Read({std::string("step=") + step + ",secstep=8,ctlblock=" + ctl +
+                  ",bodyindent=2,unitindent=4,elseif=align,case=" + caseLayout + ",tabs=1"});
+        EXPECT_EQ(Read({StyleFlagText(style).substr(sizeof kStyleFlag - 1)}), style)
+            << StyleFlagText(style);
       }
     }
   }
 }
 
-TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
+TEST(ReadStyleText, BadNamesAndValuesListTheValidOnes) {
   struct Case {
     const char* text;
     const char* message;
@@ -99,14 +113,20 @@ TEST(ApplyStyleText, BadNamesAndValuesListTheValidOnes) {
                          "(valid: step, secstep, ctlblock, bodyindent, unitindent, elseif, case, tabs)\n"},
   };
   for (const Case& c : cases) {
+    // What was fixed before a bad text stays as it was.
+    StyleLayer layer;
+    ASSERT_FALSE(ReadStyleText("step=4", layer));
+    MaybeComplaint refused = ReadStyleText(c.text, layer);
+    ASSERT_TRUE(refused) << c.text;
+    ProgramStop stop = StopFor(*refused);
+    EXPECT_EQ(stop.text, c.message);
+    EXPECT_EQ(stop.exitCode, 1);
     Style style;
-    try {
-      ApplyStyleText(c.text, style);
-      ADD_FAILURE() << "no stop for " << c.text;
-    } catch (const ProgramStop& stop) {
-      EXPECT_EQ(stop.text, c.message);
-      EXPECT_EQ(stop.exitCode, 1);
-    }
+    layer.ApplyTo(style);
+    EXPECT_EQ(StyleFlagText(style),
+              "--style=step=4,secstep=2,ctlblock=indent,bodyindent=0,unitindent=0,elseif=indent,"
+              "case=indent,tabs=0")
+        << c.text;
   }
 }
 

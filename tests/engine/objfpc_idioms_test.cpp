@@ -36,9 +36,10 @@ Settings IdiomSettings(const char* style) {
   Settings settings;
   settings.dialect = Dialect::ObjFpc;
   if (style != nullptr) {
-    Style pinned;
-    ApplyStyleText(style, pinned);
-    settings.style = pinned;
+    StyleLayer pinned;
+    EXPECT_FALSE(ReadStyleText(style, pinned)) << style;
+    settings.style = Style{};
+    pinned.ApplyTo(*settings.style);
   }
   return settings;
 }

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "config/option_parser.h"
-#include "config/start_up.h"
 #include "base/byte_stream.h"
 #include "base/program_stop.h"
+#include "config/option_parser.h"
+#include "config/program_options.h"
+#include "config/start_up.h"
 #include "platform/dos_names.h"
 #include "textutil/text_util.h"
 
@@ -209,10 +210,8 @@ void RunOptionInput(std::string_view input) {
   } else {
     AllKindTables(positional, named);
   }
-  try {
-    ParseCommandLine(words, positional, named, HostFileSystem());
-  } catch (const ProgramStop& stop) {
-    CheckStop(stop, false);
+  if (MaybeComplaint refused = ParseCommandLine(words, positional, named, HostFileSystem())) {
+    CheckStop(StopFor(*refused), false);
     return;
   }
   CheckRows(positional, true);
