@@ -9,15 +9,19 @@ reported as FILE:LINE with the folders involved, and the exit status is 1.
 Inside a folder, a file may include another only when that one does not
 include it back, directly or by way of others of the folder; nor may a
 module (NAME.h with its NAME.cpp) include the header of one that includes
-its own, other than the pairs in KNOWN_MUTUAL, which are still to be undone.
-Every such cycle or pair is reported, and the exit status is 1; a known pair
-that has gone is reported too, to be taken off the list.
+its own, other than the pairs in KNOWN_MUTUAL, which are still to be
+undone; in a folder with no such pair left, not by way of other modules of
+the folder either. Every such cycle or pair is reported, and the exit
+status is 1; a known pair that has gone is reported too, to be taken off
+the list.
 
 Usage: check_includes.py [SRC_DIR]
+       check_includes.py --self-test   (the checks over small trees of their own)
 """
 import pathlib
 import re
 import sys
+import tempfile
 
 # Bottom to top: the shared vocabulary, the character tables, the operating
 # system, the keyword tables, the engine that re-indents one text, the help
@@ -85,7 +89,6 @@ def folder_includes(src):
 # Modules of one folder that include each other's headers, from before the
 # check looked at modules: each is to be undone, and taken off the list then.
 KNOWN_MUTUAL = {
-    ("config/project_settings", "config/start_up"),
     ("engine/case_pass", "engine/line_reader"),
     ("engine/held_output", "engine/run"),
     ("engine/keyword_machine", "engine/run"),
@@ -106,6 +109,30 @@ def mutual_modules(edges):
         includes.setdefault(module, set()).update(others - {module})
     return sorted({tuple(sorted((a, b))) for a in includes for b in includes[a]
                    if a in includes.get(b, ())})
+
+
+def module_graph(edges, excused=()):
+    """For each module of a folder, the other modules of the folder whose
+    headers it includes, less the pairs in `excused` (either way round)."""
+    graph = {}
+    for name, targets in edges.items():
+        module = name.rsplit(".", 1)[0]
+        graph.setdefault(module, set()).update(target.rsplit(".", 1)[0] for target in targets)
+    for module, others in graph.items():
+        others.discard(module)
+    for a, b in excused:
+        graph.get(a, set()).discard(b)
+        graph.get(b, set()).discard(a)
+    return graph
+
+
+def module_cycles(edges, excused):
+    """The groups of three modules or more of one folder that include each
+    other's headers round in a cycle (two are a pair, reported as such), in
+    the folders that hold none of the excused pairs."""
+    unfinished = {a.rsplit("/", 1)[0] for pair in excused for a in pair}
+    return [group for group in cycles_of(module_graph(edges))
+            if len(group) > 2 and group[0].rsplit("/", 1)[0] not in unfinished]
 
 
 def cycles_of(edges):
@@ -150,25 +177,83 @@ def cycles_of(edges):
     return groups
 
 
+def report(src, known=frozenset(KNOWN_MUTUAL)):
+    """What is wrong with the includes under `src`, one line each, and the
+    notes that fail nothing (known pairs that have gone)."""
+    lines = check(src)
+    if lines:
+        lines.append(f"{len(lines)} upward include(s)")
+    edges = folder_includes(src)
+    for group in cycles_of(edges):
+        lines.append("files that include each other in a cycle: " + ", ".join(group))
+    pairs = mutual_modules(edges)
+    for a, b in pairs:
+        if (a, b) not in known:
+            lines.append(f"modules that include each other: {a} and {b}")
+    for group in module_cycles(edges, known):
+        lines.append("modules that include each other round in a cycle: " + ", ".join(group))
+    notes = [f"no longer include each other, to be taken off KNOWN_MUTUAL: {a} and {b}"
+             for a, b in sorted(set(known) - set(pairs))]
+    return lines, notes
+
+
+# Small trees, each file with the folders of src/ it includes, and the
+# first words of the lines the checks must report about it (none: clean).
+SELF_TESTS = [
+    ("one-way", {"config/a.h": [], "config/a.cpp": ["config/a.h", "config/b.h"],
+                 "config/b.h": ["base/x.h"], "config/b.cpp": ["config/b.h"], "base/x.h": []},
+     []),
+    ("upward", {"base/x.h": ["config/a.h"], "config/a.h": []},
+     ["base/x.h:1: 'base' includes", "1 upward include(s)"]),
+    ("file cycle", {"config/a.h": ["config/b.h"], "config/b.h": ["config/a.h"]},
+     ["files that include each other in a cycle: config/a.h, config/b.h",
+      "modules that include each other: config/a and config/b"]),
+    ("module pair", {"config/a.h": [], "config/a.cpp": ["config/a.h", "config/b.h"],
+                     "config/b.h": [], "config/b.cpp": ["config/b.h", "config/a.h"]},
+     ["modules that include each other: config/a and config/b"]),
+    ("module cycle", {"config/a.h": [], "config/a.cpp": ["config/a.h", "config/b.h"],
+                      "config/b.h": [], "config/b.cpp": ["config/b.h", "config/c.h"],
+                      "config/c.h": [], "config/c.cpp": ["config/c.h", "config/a.h"]},
+     ["modules that include each other round in a cycle: config/a, config/b, config/c"]),
+]
+
+# The same for a folder that still holds a known pair: only the pair is
+# excused, and it is known, so nothing is reported.
+SELF_TESTS_KNOWN = {("engine/a", "engine/b")}
+SELF_TESTS.append(
+    ("unfinished folder", {"engine/a.h": [], "engine/a.cpp": ["engine/a.h", "engine/b.h"],
+                           "engine/b.h": [], "engine/b.cpp": ["engine/b.h", "engine/c.h",
+                                                              "engine/a.h"],
+                           "engine/c.h": [], "engine/c.cpp": ["engine/c.h", "engine/a.h"]},
+     []))
+
+
+def self_test():
+    failed = 0
+    for name, files, expected in SELF_TESTS:
+        with tempfile.TemporaryDirectory() as root:
+            src = pathlib.Path(root)
+            for path, includes in files.items():
+                (src / path).parent.mkdir(parents=True, exist_ok=True)
+                (src / path).write_text("".join(f'#include "{i}"\n' for i in includes))
+            lines, _ = report(src, frozenset(SELF_TESTS_KNOWN))
+        if len(lines) != len(expected) or any(
+                not line.startswith(start) for line, start in zip(lines, expected)):
+            failed += 1
+            print(f"{name}: expected {expected}, got {lines}")
+    print(f"{len(SELF_TESTS) - failed} of {len(SELF_TESTS)} trees as expected")
+    return 1 if failed else 0
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--self-test":
+        return self_test()
     src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                        pathlib.Path(__file__).resolve().parent.parent / "src")
-    problems = check(src)
-    for problem in problems:
-        print(problem)
-    if problems:
-        print(f"{len(problems)} upward include(s)")
-    edges = folder_includes(src)
-    cycles = cycles_of(edges)
-    for group in cycles:
-        print("files that include each other in a cycle: " + ", ".join(group))
-    pairs = mutual_modules(edges)
-    new = [pair for pair in pairs if pair not in KNOWN_MUTUAL]
-    for a, b in new:
-        print(f"modules that include each other: {a} and {b}")
-    for a, b in sorted(KNOWN_MUTUAL - set(pairs)):
-        print(f"no longer include each other, to be taken off KNOWN_MUTUAL: {a} and {b}")
-    return 1 if problems or cycles or new else 0
+    lines, notes = report(src)
+    for line in lines + notes:
+        print(line)
+    return 1 if lines else 0
 
 
 if __name__ == "__main__":
