@@ -37,15 +37,21 @@ namespace nivelo {
 
 namespace {
 
-// The files a worker holds open at most: the source and its directory, the
-// temporary file and the target, open for writing.
-constexpr unsigned kFilesPerWorker = 4;
+// The files a worker holds open at most: the source, its directory and the
+// directory its walk started from (both kept open from file to file), the
+// temporary file and, to write the new text back into a file with several
+// names, the target.
+constexpr unsigned kFilesPerWorker = 5;
 
 // Open files to leave to the rest of the program.
 constexpr unsigned kSpareFiles = 1;
 
 // How much of the report gathers before it is written out.
 constexpr std::size_t kReportBlock = std::size_t{1} << 16;
+
+// How many of the ready files a worker looks through for one in the
+// directory it holds.
+constexpr std::size_t kDirectoryLookAhead = 16;
 
 // How many files the feeder walks at most before handing them out.
 constexpr std::size_t kFeedChunk = 16;
@@ -81,6 +87,7 @@ struct Workspace {
   MemorySink console;        // the end-of-run messages
   std::string buffer;        // a whole source (ShowStyle, standard input)
   MemorySink output;         // its re-indented text (standard input)
+  DirectoryHold directory;   // the directory of the last file
 
   // Lets go of what a large file made the buffers grow to.
   void Trim() {
@@ -383,7 +390,8 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
     // compared and replaced as the file that was read.
     StandardInput standardInput;
     std::optional<PinnedFile> pinned;
-    if (!file.standardInput) pinned.emplace(file.hostPath, file.trustedLength, file.displayName);
+    if (!file.standardInput)
+      pinned.emplace(file.hostPath, file.trustedLength, file.displayName, &work.directory);
     ByteSource& source = pinned ? static_cast<ByteSource&>(*pinned) : standardInput;
     if (mode == BatchMode::ShowStyle) {
       // The style the file is re-indented with: the one its settings file
@@ -571,8 +579,10 @@ void Feed(Batch& batch, std::unique_lock<std::mutex>& guard) {
 // they come, then takes one itself. So the walk, which waits on the disk,
 // never holds up the others, and they never queue up behind it one by one.
 // A ready file is run only while the results waiting to be reported leave
-// room in bytes (the count is kept when it is taken from the feed).
-bool TakeJob(Batch& batch, Job& job) {
+// room in bytes (the count is kept when it is taken from the feed). A
+// worker whose `held` directory holds one of the next few ready files takes
+// that one first: its directory is then not looked up again.
+bool TakeJob(Batch& batch, Job& job, const DirectoryHold* held = nullptr) {
   std::unique_lock<std::mutex> guard(batch.lock);
   for (;;) {
     if (batch.cancelled) return false;
@@ -580,8 +590,19 @@ bool TakeJob(Batch& batch, Job& job) {
     if (low && !batch.feeding && !batch.feedEnded && batch.HasRoom()) Feed(batch, guard);
     if (batch.cancelled) return false;
     if (!batch.ready.empty() && batch.MayRun(batch.ready.front())) {
-      job = std::move(batch.ready.front());
-      batch.ready.pop_front();
+      std::size_t pick = 0;
+      if (held != nullptr && batch.heldBytes < kBatchAheadBytes) {
+        const std::size_t look = std::min(batch.ready.size(), kDirectoryLookAhead);
+        for (std::size_t k = 0; k < look; ++k) {
+          const SourceFile& file = batch.ready[k].file;
+          if (held->Holds(file.hostPath, file.trustedLength)) {
+            pick = k;
+            break;
+          }
+        }
+      }
+      job = std::move(batch.ready[pick]);
+      batch.ready.erase(batch.ready.begin() + static_cast<std::ptrdiff_t>(pick));
       return true;
     }
     if (batch.ready.empty() && batch.feedEnded) return false;
@@ -614,7 +635,7 @@ bool RunJob(Batch& batch, Job& job, Workspace& work, Report* ownReport) {
 void Work(Batch& batch) {
   Workspace work;
   work.source.resize(1u << 16);
-  for (Job job; TakeJob(batch, job);) {
+  for (Job job; TakeJob(batch, job, &work.directory);) {
     if (!RunJob(batch, job, work, nullptr)) return;
   }
 }

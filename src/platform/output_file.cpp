@@ -113,17 +113,30 @@ void OutputFile::Prepare(bool mustExist, bool followLink) {
 
   struct stat info;
   bool replacing = false;
+  int attributesFrom = -1;  // where the target's extended attributes are read
   if (fstatat(directory_, targetName_.c_str(), &info, followLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
     if (int error = NotAFileError(info.st_mode)) Fail(error, FileOperation::Create);
     // The target would be rewritten in place on DOS: it must be writable.
-    // It stays open: its attributes are copied from it, and a target with
-    // other names gets the new text written back into it.
-    int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
-    target_ = openat(directory_, targetName_.c_str(), flags);
-    if (target_ < 0) Fail(errno == ELOOP ? EACCES : errno, FileOperation::Create);
-    if (fstat(target_, &info) != 0) Fail(errno, FileOperation::Create);
-    if (int error = NotAFileError(info.st_mode)) Fail(error, FileOperation::Create);
+    if (sourceFd_ >= 0) {
+      // It is the file that was read, open already: its attributes are read
+      // from there, and it is opened for writing only should it get the new
+      // text written back into it (see WriteBack).
+      if (faccessat(directory_, targetName_.c_str(), W_OK, 0) != 0) {
+        Fail(errno, FileOperation::Create);
+      }
+      attributesFrom = sourceFd_;
+    } else {
+      // It stays open: its attributes are copied from it, and a target with
+      // other names gets the new text written back into it.
+      int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW);
+      target_ = openat(directory_, targetName_.c_str(), flags);
+      if (target_ < 0) Fail(errno == ELOOP ? EACCES : errno, FileOperation::Create);
+      if (fstat(target_, &info) != 0) Fail(errno, FileOperation::Create);
+      if (int error = NotAFileError(info.st_mode)) Fail(error, FileOperation::Create);
+      attributesFrom = target_;
+    }
     targetState_ = StateOf(info);
+    targetSeen_ = true;
     replacing = true;
   } else if (errno != ENOENT || mustExist) {
     Fail(errno, FileOperation::Create);
@@ -171,7 +184,7 @@ void OutputFile::Prepare(bool mustExist, bool followLink) {
     }
     if (fchmod(fd_, info.st_mode & 07777) != 0) Fail(errno, FileOperation::Create);
     // After the mode, which would otherwise change an ACL's mask.
-    CopyAttributes(target_, fd_);
+    CopyAttributes(attributesFrom, fd_);
   }
 }
 
@@ -182,7 +195,7 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Replaces(const FileState& state) const {
-  return target_ >= 0 && targetState_.device == state.device && targetState_.inode == state.inode;
+  return targetSeen_ && targetState_.device == state.device && targetState_.inode == state.inode;
 }
 
 void OutputFile::KeepChangesOf(const InputFile& source) {
@@ -201,7 +214,7 @@ void OutputFile::Commit() {
     struct stat info;
     // The name must still lead to the file that was read, unchanged, and
     // so must the target opened for a write back.
-    bool targetMoved = target_ >= 0 &&
+    bool targetMoved = targetSeen_ &&
                        (targetState_.device != guard_.device || targetState_.inode != guard_.inode);
     if (targetMoved || fstatat(directory_, targetName_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
         StateOf(info) != guard_) {
@@ -209,7 +222,7 @@ void OutputFile::Commit() {
       throw ProgramStop{QuotedName(displayName_) + ": " + kChangedMeanwhile + "\n", 1};
     }
   }
-  if (target_ >= 0 && targetState_.links > 1) {
+  if (targetSeen_ && targetState_.links > 1) {
     WriteBack();
     return;
   }
@@ -310,6 +323,21 @@ void OutputFile::ReplaceWatchingForEdits() {
   }
 }
 
+int OutputFile::OpenTargetForWriteBack() {
+  if (target_ >= 0) return 0;
+  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+  target_ = openat(directory_, targetName_.c_str(), flags);
+  if (target_ < 0) return errno == ELOOP ? EACCES : errno;
+  // Still the file that was checked before the write back.
+  struct stat info;
+  if (fstat(target_, &info) != 0) return errno;
+  if (static_cast<std::uint64_t>(info.st_dev) != targetState_.device ||
+      static_cast<std::uint64_t>(info.st_ino) != targetState_.inode) {
+    return EACCES;
+  }
+  return 0;
+}
+
 int OutputFile::ReserveRoomInTarget() {
   // A limit on the file size is not checked when space is reserved.
   struct rlimit limit;
@@ -342,7 +370,8 @@ void OutputFile::WriteBack() {
   // written with the text that would mend it removed.
   // The room for the whole text is made sure of first: should the disk be
   // full, the target must not be left half written.
-  int error = ReserveRoomInTarget();
+  int error = OpenTargetForWriteBack();
+  if (error == 0) error = ReserveRoomInTarget();
   {
     TemporaryFilesHeld hold;
     std::vector<char> block(1u << 16);
@@ -359,7 +388,7 @@ void OutputFile::WriteBack() {
     if (error == 0 && ftruncate(target_, static_cast<off_t>(written_)) != 0) error = errno;
     int target = target_;
     target_ = -1;
-    if (close(target) != 0 && errno != EINTR && error == 0) error = errno;
+    if (target >= 0 && close(target) != 0 && errno != EINTR && error == 0) error = errno;
     if (error == 0) unlinkat(directory_, temporaryName_.c_str(), 0);
     hold.Leave(record_);
   }

@@ -66,6 +66,10 @@ class OutputFile : public ByteSink {
   void ReplaceWatchingForEdits();
   /// Writes the finished text back into the target, which has other names.
   void WriteBack();
+  /// Opens the target for writing, unless it is open already: 0, or the
+  /// error the open met (access denied when another file has taken its
+  /// name).
+  int OpenTargetForWriteBack();
   /// Makes sure that the target can take the whole finished text before it
   /// is written back: 0, or the error that writing would meet.
   int ReserveRoomInTarget();
@@ -80,6 +84,7 @@ class OutputFile : public ByteSink {
   int directory_ = -1;         ///< The directory of target and temporary file.
   bool ownsDirectory_ = true;  ///< `directory_` is closed with this object.
   int target_ = -1;            ///< The existing target, open for writing, or -1.
+  bool targetSeen_ = false;    ///< A target existed: `targetState_` is what it was.
   FileState targetState_;      ///< The existing target when it was checked.
   bool guarded_ = false;       ///< Commit first checks `guard_`.
   FileState guard_;            ///< What the target must still be at Commit.

@@ -94,6 +94,46 @@ TEST(InputFile, OpenFailuresAreNumbered) {
   }
 }
 
+// The text of the file of a tree `path` (below `start`, "/" between them),
+// opened through `hold`; or the stop its open ends with, as "stop N".
+std::string PinnedText(const std::string& start, const std::string& path, DirectoryHold* hold) {
+  std::string text;
+  ProgramStop stop = StopOf([&] {
+    PinnedFile file(start + "/" + path, start.size(), path, hold);
+    char block[256];
+    while (std::size_t n = file.Read(block, sizeof block)) text.append(block, n);
+  });
+  return stop.exitCode != 0 ? "stop " + std::to_string(stop.exitCode) : text;
+}
+
+TEST(PinnedFile, AHeldDirectoryServesTheFilesInItAndNoOther) {
+  ScratchDir dir;
+  for (const char* name : {"a/x.pas", "a/y.pas", "a/z.pas", "b/x.pas", "x.pas", "a/c/x.pas"})
+    dir.Write(std::string("tree/") + name, name);
+  ASSERT_EQ(symlink("b", (dir / "tree/link").c_str()), 0);
+  const std::string start = dir / "tree";
+  DirectoryHold hold;
+  struct Case {
+    const char* path;
+    const char* text;  // what is read, or the stop
+  };
+  // Files in turn through one hold: each is the file its own path names.
+  const Case cases[] = {
+      {"a/x.pas", "a/x.pas"}, {"a/y.pas", "a/y.pas"},     {"b/x.pas", "b/x.pas"},
+      {"x.pas", "x.pas"},     {"a/c/x.pas", "a/c/x.pas"}, {"a/x.pas", "a/x.pas"},
+      {"a/gone.pas", "stop 2"},
+      // Below the start no link is followed, not even to the directory held.
+      {"b/x.pas", "b/x.pas"}, {"link/x.pas", "stop 3"},   {"b/x.pas", "b/x.pas"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PinnedText(start, c.path, &hold), c.text) << c.path;
+  // The directory held is not looked up again: the next file of it is
+  // found there even once its path leads elsewhere.
+  EXPECT_EQ(PinnedText(start, "a/y.pas", &hold), "a/y.pas");
+  std::filesystem::rename(dir / "tree/a", dir / "tree/moved");
+  EXPECT_EQ(PinnedText(start, "a/z.pas", &hold), "a/z.pas");
+  EXPECT_EQ(PinnedText(start, "a/z.pas", nullptr), "stop 3");
+}
+
 TEST(OutputFile, NewFileAppearsOnlyWhenCommitted) {
   ScratchDir dir;
   dir.Write("probe", "");
