@@ -232,11 +232,13 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       if (modifier && inBody && stack.Top().kind == SectionLevel) DropLevel(stack);
       // Outside a class body a "class procedure" is a heading like any
       // other, and the line is written at this word: it closes here what
-      // the heading word would.
+      // the heading word would (a section before it, so that the routine
+      // stands at the section word's level, or a heading it follows).
       if (modifier && !inBody && !next.Is("VAR") && !next.Is("THREADVAR")) {
         const int top = stack.Top().kind;
-        if (machine.scanState == PublicPart ? top != BodyLevel && top != PartLevel
-                                            : SiblingOfHeading(stack, reader)) {
+        if (machine.scanState == PublicPart
+                ? top != BodyLevel && top != PartLevel
+                : top == SectionLevel || SiblingOfHeading(stack, reader)) {
           DropLevel(stack);
           machine.closedForHeading = true;
         }
