@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace nivelo {
 
@@ -29,6 +30,9 @@ struct HeldOutput {
   /// A second run: places each line, which is then written at that place
   /// as it comes. Without it a line keeps the engine's place.
   StreamPlacer* placed = nullptr;
+  /// For a fragment: per line, 1 when the routine heading on it has no body
+  /// of its own (see FindBodilessHeadings); null for a whole program.
+  const std::vector<std::uint8_t>* bodilessHeadings = nullptr;
 
   /// True when the run writes nothing: it scores or records its lines.
   bool Silent() const { return scorer != nullptr || recorded != nullptr; }

@@ -28,8 +28,9 @@ struct IndentLevel {
   std::int64_t chainIndentation = 0;  ///< See elseEnded.
   bool caseBlock = false;   ///< The labels of a CASE statement.
   bool labelLevel = false;  ///< The statement after a label's ":".
-  /// A heading's: the source width of the line it began on.
+  /// A heading's: the source width of the line it began on, and that line.
   std::int32_t sourceWidth = 0;
+  std::int64_t line = 0;
 };
 
 /// The open constructs, with the indentation and the line's anchor.

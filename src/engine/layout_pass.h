@@ -118,6 +118,9 @@ struct LineClassification {
   bool wholeProgram = false;
   /// Some code line holds BEGIN or ASM: a block of statements.
   bool anyBlock = false;
+  /// For a fragment, per line: 1 when the routine heading on it has no body
+  /// of its own (FindBodilessHeadings); empty for a whole program.
+  std::vector<std::uint8_t> bodilessHeadings;
   /// Under a tenth of the code lines are indented at all: the source shows
   /// no layout of its own, so two flush-left lines say nothing.
   bool unindented = false;

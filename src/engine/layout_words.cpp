@@ -19,6 +19,7 @@ constexpr NamedWord kWords[] = {
     {"DESTRUCTOR", LayoutWord::Destructor}, {"DISPINTERFACE", LayoutWord::Dispinterface},
     {"DO", LayoutWord::Do}, {"ELSE", LayoutWord::Else}, {"END", LayoutWord::End},
     {"EXCEPT", LayoutWord::Except}, {"EXPORTS", LayoutWord::Exports},
+    {"EXTERNAL", LayoutWord::External}, {"FORWARD", LayoutWord::Forward},
     {"FINALIZATION", LayoutWord::Finalization}, {"FINALLY", LayoutWord::Finally},
     {"FOR", LayoutWord::For}, {"FUNCTION", LayoutWord::Function},
     {"HELPER", LayoutWord::Helper}, {"IF", LayoutWord::If},

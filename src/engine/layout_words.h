@@ -15,7 +15,7 @@ namespace nivelo::layout_words {
 enum class LayoutWord : std::uint8_t {
   Other,
   Asm, Automated, Begin, Case, Class, Const, Constructor, Cppclass, Destructor, Dispinterface, Do,
-  Else, End, Except, Exports, Finalization, Finally, For, Function, Helper, If,
+  Else, End, Except, Exports, External, Finalization, Finally, For, Forward, Function, Helper, If,
   Implementation, Initialization, Interface, Label, Library, Object, Objccategory, Objcclass,
   Objcprotocol, Of, On, Operator, Otherwise, Packed, Private, Procedure, Program, Property,
   Protected, Public, Published, Record, Repeat, Resourcestring, Strict, Then, Threadvar, Try,

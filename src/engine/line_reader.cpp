@@ -309,6 +309,7 @@ void ReadNextLine(Run& run) {
   if (!run.settings.KeepsOwnIndent())
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
   if (run.settings.dialect == Dialect::ObjFpc) reader.sourceWidth = LeadingWidth(text, size);
+  ++reader.lineIndex;
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
   if (reader.lineLeftAlone) {

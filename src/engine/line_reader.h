@@ -56,6 +56,8 @@ struct LineReader {
   /// source (a tab to the next multiple of 8); measured as the line is read,
   /// since the bytes it was read from may be gone by the time a heading asks.
   std::int32_t sourceWidth = 0;
+  /// The index of the current line, counting from 0 (-1 before the first).
+  std::int64_t lineIndex = -1;
 
   CasePassState casePass;  ///< What the case pass carries over to the next line.
 

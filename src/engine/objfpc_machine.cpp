@@ -5,6 +5,7 @@
 // trace, closing, write point, opening, the rules after the opening, marks.
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/char_class.h"
 #include "engine/copy_through.h"
@@ -141,6 +142,15 @@ bool InClassBody(const IndentStack& stack) {
   if (kind == ClassLevel) return true;
   return kind == SectionLevel && stack.depth >= 1 &&
          stack.entries[static_cast<std::size_t>(stack.depth - 1)].kind == ClassLevel;
+}
+
+// The routine whose heading opened `level` is known to have no body of its
+// own: the sections after it are no routine's.
+bool HasNoBody(const Run& run, const IndentLevel& level) {
+  const std::vector<std::uint8_t>* bodiless = run.held.bodilessHeadings;
+  return level.headingWord && bodiless != nullptr && level.line >= 0 &&
+         static_cast<std::size_t>(level.line) < bodiless->size() &&
+         (*bodiless)[static_cast<std::size_t>(level.line)] != 0;
 }
 
 // The innermost level is a routine heading with nothing of its own since
@@ -358,7 +368,8 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   if (style.bodyindent > 0 &&
       (id == KeywordId::Begin || id == KeywordId::Asm ||
        (IsRoutineSectionWord(id) && sectionWord && machine.scanState != PublicPart)) &&
-      closedOne && closed.kind == HeadingLevel && closed.headingWord)
+      closedOne && closed.kind == HeadingLevel && closed.headingWord &&
+      !(id != KeywordId::Begin && id != KeywordId::Asm && HasNoBody(run, closed)))
     PushLevel(stack, BodyLevel, style.bodyindent);
   // A BEGIN that starts the line after a label is never aligned with it:
   // it stands one step under the label, its END under it.
@@ -401,7 +412,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     } else if (id == KeywordId::Record) {
       PushLevel(stack, ClassLevel, style.step);
     } else if (IsRoutineSectionWord(id) && sectionWord && machine.scanState != PublicPart &&
-               closedOne && closed.kind == HeadingLevel) {
+               closedOne && closed.kind == HeadingLevel && !HasNoBody(run, closed)) {
       PushLevel(stack, HeadingLevel, indentStep);  // a routine's own section
     } else if (((id == KeywordId::Interface && !classLike) || id == KeywordId::Implementation) &&
                style.unitindent > 0) {
@@ -416,7 +427,10 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       PushLevel(stack, openKind, indentStep);
       IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
       opened.headingWord = heading;
-      if (heading) opened.sourceWidth = SourceWidth(reader);
+      if (heading) {
+        opened.sourceWidth = SourceWidth(reader);
+        opened.line = reader.lineIndex;
+      }
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
       opened.ifBranch = id == KeywordId::If;
       opened.caseBlock = caseStatement;

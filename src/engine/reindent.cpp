@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/heading_bodies.h"
 #include "engine/held_output.h"
 #include "engine/layout_pass.h"
 
@@ -122,6 +123,11 @@ unsigned CandidateThreads(unsigned threads, std::size_t textSize,
       std::max<std::size_t>(1, std::min<std::size_t>(threads, room / perRun)));
 }
 
+// What a run needs of the headings without a body, if anything.
+const std::vector<std::uint8_t>* BodilessOf(const LineClassification& classes) {
+  return classes.bodilessHeadings.empty() ? nullptr : &classes.bodilessHeadings;
+}
+
 // The style of a text whose lines and their kinds are known, its candidates
 // run with the fragment base `base`; `seed` gives the seed when one is asked
 // for.
@@ -140,6 +146,7 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::function<Style()
     DiscardSink out, console;
     HeldOutput held;
     held.scorer = &scorer;
+    held.bodilessHeadings = BodilessOf(classes);
     ScanOnce(settings, keywords, in, out, console, held);
   };
   return DeriveStyle(seed, classes, runCandidate, CandidateThreads(threads, text.size(), classes),
@@ -242,6 +249,7 @@ ComingCodeIndents RecordIndentation(std::string_view text, const Settings& setti
   DiscardSink nowhere, quiet;
   HeldOutput held;
   held.recorded = &kept;
+  held.bodilessHeadings = BodilessOf(classes);
   ScanOnce(settings, keywords, source, nowhere, quiet, held);
   return kept;
 }
@@ -357,8 +365,8 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
   // The lines are read once, where they lie in the text: the classification
   // keeps what the derivation's seed needs of them.
   CodeTokenList codeTokens;
-  const LineClassification classes =
-      ClassifyText(text, settings.style ? nullptr : &codeTokens);
+  LineClassification classes = ClassifyText(text, settings.style ? nullptr : &codeTokens);
+  if (!classes.wholeProgram) classes.bodilessHeadings = FindBodilessHeadings(SplitSourceLines(text));
   // The final output in two runs: the first keeps the engine indentation of
   // the code lines that comment lines are placed from (the derivation may
   // have kept it: the run of the style it chose was that same run), and the
@@ -373,6 +381,7 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
   MemorySource source(text);
   HeldOutput held;
   held.placed = &placer;
+  held.bodilessHeadings = BodilessOf(classes);
   return ScanOnce(final, keywords, source, out, console, held);
 }
 
@@ -411,7 +420,8 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text.remove_prefix(kByteOrderMark.size());
   CodeTokenList codeTokens;
-  const LineClassification classes = ClassifyText(text, &codeTokens);
+  LineClassification classes = ClassifyText(text, &codeTokens);
+  if (!classes.wholeProgram) classes.bodilessHeadings = FindBodilessHeadings(SplitSourceLines(text));
   Settings plain;
   plain.dialect = Dialect::ObjFpc;
   TextLayout layout = WorkOutLayout(text, codeTokens, classes, plain, keywords, threads, false);

@@ -625,6 +625,37 @@ const ObjFpcTextCase kObjFpcTextCases[] = {
      "     Count : integer;\n"
      "  function fDeferUpd(var a : DDEADVISE) : word;\n",
      nullptr},
+    {"AnIncludeOfDeclarationsAndTheirBodies", false, {},
+     "{$ifdef read_interface}\n"
+     "  function fBinary(var a : DCB) : DWORD;\n"
+     "  procedure set_fBinary(var a : DCB; __fBinary : DWORD);\n"
+     "\n"
+     "  type\n"
+     "     DDEACK = record\n"
+     "        flag0 : word;\n"
+     "     end;\n"
+     "  const\n"
+     "     bm_DDEACK_fAck = $8000;\n"
+     "  function fAck(var a : DDEACK) : word;\n"
+     "\n"
+     "  var\n"
+     "     Count : integer;\n"
+     "{$endif read_interface}\n"
+     "\n"
+     "{$ifdef read_implementation}\n"
+     "  function fBinary(var a : DCB) : DWORD;\n"
+     "    begin\n"
+     "       fBinary:=a.flags;\n"
+     "    end;\n"
+     "\n"
+     "  function fAck(var a : DDEACK) : word;\n"
+     "    var\n"
+     "       f : word;\n"
+     "    begin\n"
+     "       fAck:=a.flag0;\n"
+     "    end;\n"
+     "{$endif read_implementation}\n",
+     nullptr},
     {"AnInlineConditionalPicksAPartOfAHeading", false, {},
      "const\n"
      "  A = 1;\n"

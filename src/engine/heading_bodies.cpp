@@ -1,0 +1,310 @@
+// The look at which routine headings have a body: the tokens of the whole
+// text, read once, and a small descent over them that knows routines,
+// sections, blocks and the bodies of records and classes, and nothing else.
+// Directives are comments here: both branches of a conditional are read.
+#include "engine/heading_bodies.h"
+
+#include <utility>
+
+#include "engine/layout_words.h"
+
+namespace nivelo {
+namespace {
+
+using layout_words::LayoutWord;
+using layout_words::Piece;
+using layout_words::Token;
+using layout_words::TokenScanner;
+
+// A token and the line it stands on.
+struct Tok {
+  Token token;
+  std::int32_t line;
+};
+
+bool IsHeadingWord(const Token& t) {
+  if (t.type != Token::Word) return false;
+  switch (t.word) {
+    case LayoutWord::Procedure: case LayoutWord::Function: case LayoutWord::Constructor:
+    case LayoutWord::Destructor: case LayoutWord::Operator:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsSectionWord(const Token& t) {
+  if (t.type != Token::Word) return false;
+  switch (t.word) {
+    case LayoutWord::Var: case LayoutWord::Const: case LayoutWord::Type: case LayoutWord::Label:
+    case LayoutWord::Resourcestring: case LayoutWord::Threadvar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsClassLikeWord(const Token& t) {
+  if (t.type != Token::Word) return false;
+  switch (t.word) {
+    case LayoutWord::Class: case LayoutWord::Object: case LayoutWord::Interface:
+    case LayoutWord::Dispinterface: case LayoutWord::Cppclass: case LayoutWord::Objcclass:
+    case LayoutWord::Objcprotocol: case LayoutWord::Objccategory:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Words after which the declarations a routine may hold are over.
+bool EndsDeclarations(const Token& t) {
+  if (t.type != Token::Word) return false;
+  switch (t.word) {
+    case LayoutWord::Begin: case LayoutWord::Asm: case LayoutWord::End:
+    case LayoutWord::Implementation: case LayoutWord::Initialization:
+    case LayoutWord::Finalization: case LayoutWord::Uses: case LayoutWord::Unit:
+    case LayoutWord::Program: case LayoutWord::Library:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What follows a routine heading.
+enum class Kind : std::int8_t {
+  Unknown = -1,
+  Body,      // a block of its own, after its own declarations
+  Declared,  // FORWARD or EXTERNAL: declared here, its body elsewhere
+  None,      // neither: a heading of a list of declarations
+};
+
+// How deep routines nest at most before the look gives up (and says None).
+constexpr int kDeepestNesting = 32;
+
+class Analysis {
+ public:
+  explicit Analysis(std::vector<Tok> toks)
+      : toks_(std::move(toks)), memo_(toks_.size(), Kind::Unknown), memoEnd_(toks_.size(), 0) {}
+
+  // The kind of the routine whose heading word is at `p`, and where what
+  // belongs to it ends.
+  Kind Routine(std::size_t p, int depth, std::size_t& end, bool& cut) {
+    if (memo_[p] != Kind::Unknown) {
+      end = memoEnd_[p];
+      return memo_[p];
+    }
+    bool innerCut = false;
+    const Kind kind = RoutineUncached(p, depth, end, innerCut);
+    if (innerCut) {
+      cut = true;
+    } else {
+      memo_[p] = kind;
+      memoEnd_[p] = end;
+    }
+    return kind;
+  }
+
+  // A heading word at `p` that is a procedural type, not a routine.
+  bool Procedural(std::size_t p) const {
+    const LayoutWord w = toks_[p].token.word;
+    if (w != LayoutWord::Procedure && w != LayoutWord::Function) return false;
+    if (p > 0 && (At(p - 1).IsChar('=') || At(p - 1).IsChar(':'))) return true;
+    const Token& next = At(p + 1);
+    return (next.type != Token::Word && next.type != Token::Number) || next.IsWord(LayoutWord::Of);
+  }
+
+  // Past the body of a record, class or helper that opens at `p`.
+  std::size_t SkipBody(std::size_t p) const {
+    int depth = 1;
+    ++p;
+    while (p < toks_.size() && depth > 0) {
+      if (OpensBody(p)) {
+        ++depth;
+      } else if (At(p).IsWord(LayoutWord::End)) {
+        --depth;
+      }
+      ++p;
+    }
+    return p;
+  }
+
+  // True when the word at `p` opens a body that ends with its own END.
+  bool OpensBody(std::size_t p) const {
+    const Token& t = At(p);
+    if (t.IsWord(LayoutWord::Record)) return true;
+    const Token& before = p > 0 ? At(p - 1) : Token{};
+    const bool afterEquals = before.IsChar('=') || before.IsWord(LayoutWord::Packed);
+    if (t.IsWord(LayoutWord::Type)) return afterEquals && At(p + 1).IsWord(LayoutWord::Helper);
+    if (!IsClassLikeWord(t) || !afterEquals) return false;
+    const Token& next = At(p + 1);
+    if (next.IsChar(';') || next.IsWord(LayoutWord::Of)) return false;
+    if (next.IsChar('(')) return !At(SkipBrackets(p + 1)).IsChar(';');
+    return true;
+  }
+
+  // Past the bracket that opens at `p`, and what it holds.
+  std::size_t SkipBrackets(std::size_t p) const {
+    std::int64_t depth = 0;
+    do {
+      if (At(p).IsChar('(') || At(p).IsChar('[')) ++depth;
+      if (At(p).IsChar(')') || At(p).IsChar(']')) --depth;
+      ++p;
+    } while (p < toks_.size() && depth > 0);
+    return p;
+  }
+
+  // Past the next ";" outside brackets from `p` on.
+  std::size_t SkipPastSemicolon(std::size_t p) const {
+    while (p < toks_.size()) {
+      if (At(p).IsChar('(') || At(p).IsChar('[')) {
+        p = SkipBrackets(p);
+        continue;
+      }
+      if (At(p++).IsChar(';')) break;
+    }
+    return p;
+  }
+
+  const std::vector<Tok>& Tokens() const { return toks_; }
+
+ private:
+  const Token& At(std::size_t p) const {
+    static const Token kNone;
+    return p < toks_.size() ? toks_[p].token : kNone;
+  }
+
+  // The contents of a section, from `p` on: to the next word that no
+  // declaration holds outside a body.
+  std::size_t SkipSection(std::size_t p) const {
+    while (p < toks_.size()) {
+      const Token& t = At(p);
+      if (IsSectionWord(t) || EndsDeclarations(t) || (IsHeadingWord(t) && !Procedural(p)))
+        return p;
+      if (OpensBody(p)) {
+        p = SkipBody(p);
+      } else if (t.IsChar('(') || t.IsChar('[')) {
+        p = SkipBrackets(p);
+      } else {
+        ++p;
+      }
+    }
+    return p;
+  }
+
+  // Past the block that opens at `p` (BEGIN or ASM), and the ";" after it.
+  std::size_t SkipBlock(std::size_t p) const {
+    // Past the END of an ASM block at `q`: only its END counts.
+    auto skipAsm = [&](std::size_t q) {
+      while (++q < toks_.size() && !At(q).IsWord(LayoutWord::End)) {
+      }
+      return q + 1;
+    };
+    if (At(p).IsWord(LayoutWord::Asm)) {
+      p = skipAsm(p);
+    } else {
+      int depth = 0;
+      do {
+        const Token& t = At(p);
+        if (t.IsWord(LayoutWord::Asm)) {
+          p = skipAsm(p);
+          continue;
+        }
+        if (t.IsWord(LayoutWord::Begin) || t.IsWord(LayoutWord::Case) ||
+            t.IsWord(LayoutWord::Try) || t.IsWord(LayoutWord::Repeat) ||
+            t.IsWord(LayoutWord::Record)) {
+          ++depth;
+        } else if (t.IsWord(LayoutWord::End) || t.IsWord(LayoutWord::Until)) {
+          --depth;
+        }
+        ++p;
+      } while (p < toks_.size() && depth > 0);
+    }
+    if (At(p).IsChar(';')) ++p;
+    return p;
+  }
+
+  Kind RoutineUncached(std::size_t p, int depth, std::size_t& end, bool& cut) {
+    std::size_t q = SkipPastSemicolon(p + 1);
+    // The directives after the heading, each up to its ";".
+    while (q < toks_.size() && At(q).type == Token::Word &&
+           (At(q).word == LayoutWord::Other || At(q).word == LayoutWord::Public ||
+            At(q).word == LayoutWord::Forward || At(q).word == LayoutWord::External)) {
+      if (At(q).IsWord(LayoutWord::Forward) || At(q).IsWord(LayoutWord::External)) {
+        end = SkipPastSemicolon(q);
+        return Kind::Declared;
+      }
+      q = SkipPastSemicolon(q);
+    }
+    // Its own declarations, then its block.
+    for (;;) {
+      const Token& t = At(q);
+      if (t.IsWord(LayoutWord::Begin) || t.IsWord(LayoutWord::Asm)) {
+        end = SkipBlock(q);
+        return Kind::Body;
+      }
+      if (IsSectionWord(t)) {
+        q = SkipSection(q + 1);
+        continue;
+      }
+      if (IsHeadingWord(t) && !Procedural(q)) {
+        if (depth >= kDeepestNesting) {
+          cut = true;
+          end = q;
+          return Kind::None;
+        }
+        std::size_t after = q;
+        const Kind inner = Routine(q, depth + 1, after, cut);
+        if (inner == Kind::None) break;
+        q = after;
+        continue;
+      }
+      break;
+    }
+    end = q;
+    return Kind::None;
+  }
+
+  std::vector<Tok> toks_;
+  std::vector<Kind> memo_;
+  std::vector<std::size_t> memoEnd_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_view>& lines) {
+  std::vector<std::uint8_t> bodiless(lines.size(), 0);
+  std::vector<Tok> toks;
+  TokenScanner scanner;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    std::size_t start = 0;
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    scanner.StartLine(line.substr(start));
+    for (;;) {
+      const Piece piece = scanner.Next();
+      if (piece.kind == Piece::End) break;
+      if (piece.kind == Piece::TokenFound)
+        toks.push_back({piece.token, static_cast<std::int32_t>(i)});
+    }
+  }
+  Analysis analysis(std::move(toks));
+  const std::vector<Tok>& all = analysis.Tokens();
+  std::vector<std::uint8_t> decided(lines.size(), 0);
+  for (std::size_t p = 0; p < all.size(); ++p) {
+    // Members of a record or class body are no routines of their own.
+    if (analysis.OpensBody(p)) {
+      p = analysis.SkipBody(p) - 1;
+      continue;
+    }
+    if (!IsHeadingWord(all[p].token) || analysis.Procedural(p)) continue;
+    const auto line = static_cast<std::size_t>(all[p].line);
+    if (decided[line]) continue;
+    decided[line] = 1;
+    std::size_t end = p;
+    bool cut = false;
+    if (analysis.Routine(p, 0, end, cut) == Kind::None) bodiless[line] = 1;
+  }
+  return bodiless;
+}
+
+}  // namespace nivelo
