@@ -4,8 +4,10 @@
 // Directives are comments here: both branches of a conditional are read.
 #include "engine/heading_bodies.h"
 
+#include <unordered_map>
 #include <utility>
 
+#include "engine/layout_pass.h"
 #include "engine/layout_words.h"
 
 namespace nivelo {
@@ -83,24 +85,22 @@ constexpr int kDeepestNesting = 32;
 
 class Analysis {
  public:
-  explicit Analysis(std::vector<Tok> toks)
-      : toks_(std::move(toks)), memo_(toks_.size(), Kind::Unknown), memoEnd_(toks_.size(), 0) {}
+  explicit Analysis(std::vector<Tok> toks) : toks_(std::move(toks)) {}
 
   // The kind of the routine whose heading word is at `p`, and where what
   // belongs to it ends.
   Kind Routine(std::size_t p, int depth, std::size_t& end, bool& cut) {
-    if (memo_[p] != Kind::Unknown) {
-      end = memoEnd_[p];
-      return memo_[p];
+    const auto known = memo_.find(p);
+    if (known != memo_.end()) {
+      end = known->second.second;
+      return known->second.first;
     }
     bool innerCut = false;
     const Kind kind = RoutineUncached(p, depth, end, innerCut);
-    if (innerCut) {
+    if (innerCut)
       cut = true;
-    } else {
-      memo_[p] = kind;
-      memoEnd_[p] = end;
-    }
+    else
+      memo_.emplace(p, std::make_pair(kind, end));
     return kind;
   }
 
@@ -265,31 +265,55 @@ class Analysis {
   }
 
   std::vector<Tok> toks_;
-  std::vector<Kind> memo_;
-  std::vector<std::size_t> memoEnd_;
+  // What was found of each heading looked at: its kind, and where it ends.
+  std::unordered_map<std::size_t, std::pair<Kind, std::size_t>> memo_;
 };
 
 }  // namespace
 
-std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_view>& lines) {
-  std::vector<std::uint8_t> bodiless(lines.size(), 0);
+namespace {
+
+// The tokens of `count` lines, `lineAt(i)` giving line i, asked for once
+// each, in order.
+//
+// Only the tokens the look reads are kept: outside brackets, the words it
+// knows, the characters that delimit, and the token after a heading word
+// or a ";" (a routine's name, a directive); of what brackets hold, only the
+// outermost pair. Names, numbers and strings elsewhere say nothing about
+// bodies, and a file of data is mostly made of them.
+template <typename LineAt>
+std::vector<Tok> TokensOf(std::size_t count, LineAt lineAt) {
   std::vector<Tok> toks;
   TokenScanner scanner;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string_view line = lines[i];
+  bool keepNext = false;  // the token before was a heading word or a ";"
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view line = lineAt(i);
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     scanner.StartLine(line.substr(start));
     for (;;) {
+      const std::int64_t depthBefore = scanner.Depth();
       const Piece piece = scanner.Next();
       if (piece.kind == Piece::End) break;
-      if (piece.kind == Piece::TokenFound)
-        toks.push_back({piece.token, static_cast<std::int32_t>(i)});
+      if (piece.kind != Piece::TokenFound) continue;
+      const Token& t = piece.token;
+      const bool outermostBracket = (depthBefore == 0) != (scanner.Depth() == 0);
+      if (depthBefore > 0 && !outermostBracket) continue;
+      const bool delimiter = t.type == Token::Char && (t.ch == ';' || t.ch == '=' || t.ch == ':');
+      const bool known = t.type == Token::Word && t.word != LayoutWord::Other;
+      if (known || delimiter || outermostBracket || keepNext)
+        toks.push_back({t, static_cast<std::int32_t>(i)});
+      keepNext = IsHeadingWord(t) || t.IsChar(';');
     }
   }
+  return toks;
+}
+
+std::vector<std::uint8_t> Bodiless(std::size_t lineCount, std::vector<Tok> toks) {
+  std::vector<std::uint8_t> bodiless(lineCount, 0);
   Analysis analysis(std::move(toks));
   const std::vector<Tok>& all = analysis.Tokens();
-  std::vector<std::uint8_t> decided(lines.size(), 0);
+  std::vector<std::uint8_t> decided(lineCount, 0);
   for (std::size_t p = 0; p < all.size(); ++p) {
     // Members of a record or class body are no routines of their own.
     if (analysis.OpensBody(p)) {
@@ -305,6 +329,24 @@ std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_vie
     if (analysis.Routine(p, 0, end, cut) == Kind::None) bodiless[line] = 1;
   }
   return bodiless;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_view>& lines) {
+  return Bodiless(lines.size(), TokensOf(lines.size(), [&](std::size_t i) { return lines[i]; }));
+}
+
+std::vector<std::uint8_t> FindBodilessHeadings(std::string_view text) {
+  std::size_t count = 0;
+  SourceLineCursor counter(text);
+  for (std::string_view line; counter.Next(line);) ++count;
+  SourceLineCursor cursor(text);
+  return Bodiless(count, TokensOf(count, [&](std::size_t) {
+                    std::string_view line;
+                    cursor.Next(line);
+                    return line;
+                  }));
 }
 
 }  // namespace nivelo

@@ -20,4 +20,7 @@ namespace nivelo {
 /// reaches no body of its own; 0 otherwise, also for lines with no heading.
 std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_view>& lines);
 
+/// The same over a whole text, its lines split as SourceLineCursor splits them.
+std::vector<std::uint8_t> FindBodilessHeadings(std::string_view text);
+
 }  // namespace nivelo

@@ -1,4 +1,4 @@
-// The lines of a Free Pascal run: scored, recorded, or written at their place.
+// The lines of a Free Pascal run: scored, recorded, compared, or written at their place.
 #include "engine/held_output.h"
 
 #include <cstring>
@@ -20,7 +20,23 @@ namespace {
     held.recorded->Add(indentation);
     return false;
   }
+  if (held.matched != nullptr) {
+    const std::size_t i = held.nextLine++;
+    if (i < held.matched->size() && (*held.kinds)[i] == LineKind::Code &&
+        (*held.matched)[i] != indentation)
+      throw CandidateAbandoned{};
+    return false;
+  }
+  if (held.replayed != nullptr) {
+    const std::size_t i = held.nextLine++;
+    place = i < held.replayed->size() ? (*held.replayed)[i] : indentation;
+    return true;
+  }
   place = held.placed != nullptr ? held.placed->Next(indentation) : indentation;
+  if (held.keptPlaces != nullptr) {
+    held.keptPlaces->push_back(place);
+    return false;
+  }
   return true;
 }
 
@@ -46,7 +62,17 @@ bool PlaceLineAsItIs(Run& run) {
     held.recorded->Add(0);
     return false;
   }
-  if (held.placed != nullptr) held.placed->Next(0);
+  if (held.matched != nullptr || held.replayed != nullptr) {
+    ++held.nextLine;
+    return held.replayed != nullptr;
+  }
+  if (held.placed != nullptr) {
+    const std::int64_t place = held.placed->Next(0);
+    if (held.keptPlaces != nullptr) {
+      held.keptPlaces->push_back(place);
+      return false;
+    }
+  }
   return true;
 }
 

@@ -4,19 +4,20 @@
 // keeps the engine indentation of the code lines that comment lines wait
 // for, and a second run places every line from it and from what it has
 // seen itself, and writes it as it comes. A candidate run of the style
-// search hands each line to its scorer instead.
+// search hands each line to its scorer instead; a comparing run checks that
+// the engine puts each code line where another run's places say.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "engine/layout_pass.h"
+
 namespace nivelo {
 
 struct Run;
 class CandidateScorer;
-class ComingCodeIndents;
-class StreamPlacer;
 
 /// What a Free Pascal run does with its lines.
 struct HeldOutput {
@@ -30,12 +31,27 @@ struct HeldOutput {
   /// A second run: places each line, which is then written at that place
   /// as it comes. Without it a line keeps the engine's place.
   StreamPlacer* placed = nullptr;
+  /// With `placed`: a placing run that keeps here the place of every line,
+  /// in order, and writes nothing.
+  LinePlaces* keptPlaces = nullptr;
+  /// A writing run that places every line at these places (a placing run's),
+  /// in order; a line beyond them keeps the engine's place.
+  const LinePlaces* replayed = nullptr;
+  /// A comparing run: the engine must put every Code line where these say
+  /// (the places of another run's lines, with `kinds` the lines' kinds); at
+  /// the first Code line it puts elsewhere the run is abandoned
+  /// (CandidateAbandoned). Nothing is written.
+  const LinePlaces* matched = nullptr;
+  const std::vector<LineKind>* kinds = nullptr;  ///< See `matched`.
+  std::size_t nextLine = 0;  ///< The next line's index into `replayed` or `matched`.
   /// For a fragment: per line, 1 when the routine heading on it has no body
   /// of its own (see FindBodilessHeadings); null for a whole program.
   const std::vector<std::uint8_t>* bodilessHeadings = nullptr;
 
   /// True when the run writes nothing: it scores or records its lines.
-  bool Silent() const { return scorer != nullptr || recorded != nullptr; }
+  bool Silent() const {
+    return scorer != nullptr || recorded != nullptr || matched != nullptr || keptPlaces != nullptr;
+  }
 };
 
 /// Takes note of the current line, which the engine writes with its

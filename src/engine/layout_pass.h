@@ -300,6 +300,9 @@ class ComingCodeIndents {
   PackedInts<-1> code_;
 };
 
+/// The place F of each line of a text, in order, most of them in a byte.
+using LinePlaces = PackedInts<-1>;
+
 /// Places the lines of a writing run as they come, where PlaceLines would
 /// place them: from the engine indentation E of each line, what the run has
 /// placed so far, and what `coming` noted of the code lines after comment

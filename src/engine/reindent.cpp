@@ -267,7 +267,8 @@ struct TextLayout {
 
 TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
                          const LineClassification& classes, const Settings& settings,
-                         const KeywordTable& keywords, unsigned threads, bool wantPlaces) {
+                         const KeywordTable& keywords, unsigned threads, bool wantPlaces,
+                         bool keepTokens = false) {
   TextLayout layout;
   layout.style = settings.StyleInUse();
   // What the final output needs of a run with the style held and `base`.
@@ -278,12 +279,13 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
     run.declarationsOnly = DeclarationsOnly(classes);
     return RecordIndentation(text, run, keywords, classes);
   };
-  // The seed, read once: the tokens it is read from go as soon as it is.
+  // The seed, read once: the tokens it is read from go as soon as it is,
+  // unless `keepTokens` asks for them after.
   std::optional<Style> seed;
   std::function<Style()> seedOf = [&] {
     if (!seed) {
       seed = SeedStyle(codeTokens, classes);
-      codeTokens.Release();
+      if (!keepTokens) codeTokens.Release();
     }
     return *seed;
   };
@@ -302,7 +304,7 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
     kept = std::move(derived.indentation);
   };
   if (!settings.style) derive(0);
-  codeTokens.Release();  // a text that shows no style asks for no seed
+  if (!keepTokens) codeTokens.Release();  // a text that shows no style asks for no seed
   if (classes.wholeProgram) {
     if (wantPlaces) layout.places = haveKept ? std::move(kept) : engineWith(0);
     return layout;
@@ -329,6 +331,110 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
       layout.places = haveKept ? std::move(kept) : engineWith(layout.base);
   }
   return layout;
+}
+
+// The place of every line of a run with `settings`, placed from `coming`
+// (what a first run with the same settings kept), as the final output would
+// place them; nothing is written.
+LinePlaces PlaceEveryLine(std::string_view text, const Settings& settings,
+                          const KeywordTable& keywords, const LineClassification& classes,
+                          const ComingCodeIndents& coming) {
+  LinePlaces places;
+  places.reserve(classes.kinds.size());
+  StreamPlacer placer(classes, coming);
+  MemorySource source(text);
+  DiscardSink nowhere, quiet;
+  HeldOutput held;
+  held.placed = &placer;
+  held.keptPlaces = &places;
+  held.bodilessHeadings = BodilessOf(classes);
+  ScanOnce(settings, keywords, source, nowhere, quiet, held);
+  return places;
+}
+
+// True when a run with `settings` puts every code line at `placed`, the
+// places of the lines of another run: the two write the same output.
+bool PlacesCodeLinesAlike(std::string_view text, const Settings& settings,
+                          const KeywordTable& keywords, const LineClassification& classes,
+                          const LinePlaces& placed) {
+  MemorySource source(text);
+  DiscardSink nowhere, quiet;
+  HeldOutput held;
+  held.matched = &placed;
+  held.kinds = &classes.kinds;
+  held.bodilessHeadings = BodilessOf(classes);
+  try {
+    ScanOnce(settings, keywords, source, nowhere, quiet, held);
+  } catch (const CandidateAbandoned&) {
+    return false;
+  }
+  return true;
+}
+
+// The classification of the output a text's lines make at `placed`: its
+// lines are the text's, with the margins the output writes.
+LineClassification ClassesOfOutput(const LineClassification& classes, const LinePlaces& placed,
+                                   bool tabs) {
+  LineClassification output = classes;
+  const std::size_t count = classes.kinds.size();
+  output.widths = LineWidths();
+  output.widths.Reserve(count);
+  std::size_t code = 0, indented = 0, text = 0;
+  output.tabMargins = output.blankMargins = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const LineKind kind = classes.kinds[i];
+    if (kind == LineKind::Blank) {
+      output.widths.Add(true, 0);
+      continue;
+    }
+    std::int32_t width = classes.widths.OfText(text++);
+    // A line at place 0 or below is written with no margin, or copied.
+    if (i < placed.size() && placed[i] > 0) width = static_cast<std::int32_t>(placed[i] - 1);
+    output.widths.Add(false, width);
+    if (width >= 8) ++(tabs ? output.tabMargins : output.blankMargins);
+    if (!IsCodeLine(kind)) continue;
+    ++code;
+    if (width > 0) ++indented;
+  }
+  output.unindented = indented * 10 < code;
+  return output;
+}
+
+// The style derived for an output must be the style that made it. A
+// derivation of the output starts with the default style and the seed read
+// off the output, and keeps the first that writes the output again; so when
+// either of them writes the same output as the style derived, that one is the
+// style the text gets (the output stays as it is). When the seed of the
+// output is another style that writes another output, the derivation of the
+// output is made, and when the style it finds writes this same output too,
+// that is the text's. `placed` are the output's places, `settings` those of
+// the final run.
+Style SettleStyle(std::string_view text, CodeTokenList& codeTokens,
+                  const LineClassification& classes, const Settings& settings,
+                  const KeywordTable& keywords, unsigned threads, const LinePlaces& placed) {
+  const Style derived = *settings.style;
+  if (classes.unindented) return derived;  // only the default was tried
+  auto writesTheSame = [&](const Style& candidate) {
+    Settings run = settings;
+    run.style = candidate;
+    return PlacesCodeLinesAlike(text, run, keywords, classes, placed);
+  };
+  Style plain;
+  plain.tabs = derived.tabs;  // no candidate moves a tab: they are read apart
+  if (plain != derived && writesTheSame(plain)) return plain;
+  Style seed = SeedStyle(codeTokens, classes, &placed);
+  seed.tabs = derived.tabs;
+  if (seed == derived || seed == plain) return derived;
+  if (writesTheSame(seed)) return seed;
+  // The seed of the output moves away: follow the whole derivation there.
+  const LineClassification output = ClassesOfOutput(classes, placed, derived.tabs);
+  Settings fresh = settings;
+  fresh.style.reset();
+  fresh.fragmentBase = 0;
+  const Style found =
+      WorkOutLayout(text, codeTokens, output, fresh, keywords, threads, false).style;
+  if (found != derived && writesTheSame(found)) return found;
+  return derived;
 }
 
 // A source that hands out bytes already read from another first, then the
@@ -366,21 +472,36 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
   // keeps what the derivation's seed needs of them.
   CodeTokenList codeTokens;
   LineClassification classes = ClassifyText(text, settings.style ? nullptr : &codeTokens);
-  if (!classes.wholeProgram) classes.bodilessHeadings = FindBodilessHeadings(SplitSourceLines(text));
+  if (!classes.wholeProgram) classes.bodilessHeadings = FindBodilessHeadings(text);
   // The final output in two runs: the first keeps the engine indentation of
   // the code lines that comment lines are placed from (the derivation may
   // have kept it: the run of the style it chose was that same run), and the
-  // second places every line from it and writes it.
-  TextLayout layout = WorkOutLayout(text, codeTokens, classes, settings, keywords, threads, true);
+  // second places every line from it and writes it. When the style is
+  // derived, the style the final run is made with is the one a derivation
+  // of the output finds again; it writes the same output, so only a listing
+  // or an X-ray, which show the engine's own state, need it, and only they
+  // place their lines as a placing run placed them.
+  const bool settles = !settings.style && !RunsAsCandidate(settings);
+  TextLayout layout =
+      WorkOutLayout(text, codeTokens, classes, settings, keywords, threads, true, settles);
   Settings final = settings;
   final.style = layout.style;
   final.fragmentBase = layout.base;
   final.declarationsOnly = DeclarationsOnly(classes);
   // Lines the pass does not know keep the engine's place.
+  LinePlaces placed;
+  if (settles && layout.places.Lines() == classes.kinds.size()) {
+    placed = PlaceEveryLine(text, final, keywords, classes, layout.places);
+    final.style = SettleStyle(text, codeTokens, classes, final, keywords, threads, placed);
+  }
+  codeTokens.Release();  // only the derivation reads them
   StreamPlacer placer(classes, layout.places);
   MemorySource source(text);
   HeldOutput held;
-  held.placed = &placer;
+  if (placed.empty())
+    held.placed = &placer;
+  else
+    held.replayed = &placed;
   held.bodilessHeadings = BodilessOf(classes);
   return ScanOnce(final, keywords, source, out, console, held);
 }
@@ -421,12 +542,21 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
     text.remove_prefix(kByteOrderMark.size());
   CodeTokenList codeTokens;
   LineClassification classes = ClassifyText(text, &codeTokens);
-  if (!classes.wholeProgram) classes.bodilessHeadings = FindBodilessHeadings(SplitSourceLines(text));
+  if (!classes.wholeProgram) classes.bodilessHeadings = FindBodilessHeadings(text);
   Settings plain;
   plain.dialect = Dialect::ObjFpc;
-  TextLayout layout = WorkOutLayout(text, codeTokens, classes, plain, keywords, threads, false);
+  TextLayout layout =
+      WorkOutLayout(text, codeTokens, classes, plain, keywords, threads, true, true);
   Derivation derived;
   derived.style = layout.style;
+  if (layout.places.Lines() == classes.kinds.size()) {
+    Settings final = plain;
+    final.style = layout.style;
+    final.fragmentBase = layout.base;
+    final.declarationsOnly = DeclarationsOnly(classes);
+    const LinePlaces placed = PlaceEveryLine(text, final, keywords, classes, layout.places);
+    derived.style = SettleStyle(text, codeTokens, classes, final, keywords, threads, placed);
+  }
   derived.score = layout.score;
   derived.runs = layout.runs;
   return derived;

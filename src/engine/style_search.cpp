@@ -101,7 +101,7 @@ bool IsControlWord(const Token& t) {
 
 // What the seed needs of a code line.
 struct SeedLine {
-  std::int64_t width = 0;
+  std::int32_t width = 0;  // as the classification keeps it (at most kWidestSource)
   Token first;
   Token last;
   bool lone = false;  // exactly one token
@@ -111,7 +111,7 @@ struct SeedLine {
 
 SeedLine ReadSeedLine(std::string_view line, std::int64_t width) {
   SeedLine s;
-  s.width = width;
+  s.width = static_cast<std::int32_t>(width);
   std::size_t start = 0;
   while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
   TokenScanner scanner;
@@ -434,8 +434,9 @@ class CaseVotes {
 // that a pass that reads lines k, k + 1 and k + 2 reads each line once.
 class KeptSeedLines {
  public:
-  KeptSeedLines(const CodeTokenList& tokens, const LineClassification& source)
-      : tokens_(tokens), source_(source) {
+  KeptSeedLines(const CodeTokenList& tokens, const LineClassification& source,
+                const LinePlaces* placed)
+      : tokens_(tokens), source_(source), placed_(placed) {
     // Lines beyond the source's code lines have no width to go with them.
     std::size_t code = 0;
     for (LineKind kind : source.kinds) code += kind == LineKind::Code || kind == LineKind::Asm;
@@ -452,11 +453,14 @@ class KeptSeedLines {
       nextCode_ = 0;
     }
     for (;;) {
-      const LineKind kind = source_.kinds[nextLine_++];
+      const std::size_t i = nextLine_++;
+      const LineKind kind = source_.kinds[i];
       if (kind == LineKind::Blank) continue;
-      const std::int32_t width = source_.widths.OfText(nextText_++);
+      std::int32_t width = source_.widths.OfText(nextText_++);
       if (kind != LineKind::Code && kind != LineKind::Asm) continue;
       if (nextCode_++ != k) continue;
+      if (placed_ != nullptr && i < placed_->size() && (*placed_)[i] > 0)
+        width = static_cast<std::int32_t>(std::min<std::int64_t>((*placed_)[i] - 1, kWidestSource));
       const CodeLineTokens t = tokens_[k];
       slot.k = k;
       slot.line.width = width;
@@ -477,6 +481,7 @@ class KeptSeedLines {
   };
   const CodeTokenList& tokens_;
   const LineClassification& source_;
+  const LinePlaces* placed_;  // the output's places, when the widths are the output's
   std::size_t size_ = 0;
   mutable Slot slots_[kSlots];
   mutable std::size_t nextLine_ = 0;  // the next line to read
@@ -552,8 +557,9 @@ Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassifica
   return SeedOf(seq);
 }
 
-Style SeedStyle(const CodeTokenList& codeTokens, const LineClassification& source) {
-  return SeedOf(KeptSeedLines(codeTokens, source));
+Style SeedStyle(const CodeTokenList& codeTokens, const LineClassification& source,
+                const LinePlaces* placed) {
+  return SeedOf(KeptSeedLines(codeTokens, source, placed));
 }
 
 

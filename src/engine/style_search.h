@@ -208,7 +208,11 @@ bool MarginsOfTabs(const LineClassification& source);
 Style SeedStyle(const std::vector<std::string_view>& lines, const LineClassification& source);
 
 /// The same seed from the tokens the classification kept of the code lines.
-Style SeedStyle(const CodeTokenList& codeTokens, const LineClassification& source);
+/// With `placed`, the widths are those of an output whose lines stand at these
+/// places (a line at place p > 0 starts in column p - 1; any other keeps its
+/// source width).
+Style SeedStyle(const CodeTokenList& codeTokens, const LineClassification& source,
+                const LinePlaces* placed = nullptr);
 
 /// Runs the engine plainly with the given style over the source, passing
 /// every line it writes to the scorer in order.
