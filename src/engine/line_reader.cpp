@@ -308,7 +308,13 @@ void ReadNextLine(Run& run) {
   std::size_t start = 0;
   if (!run.settings.KeepsOwnIndent())
     start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
-  if (run.settings.dialect == Dialect::ObjFpc) reader.sourceWidth = LeadingWidth(text, size);
+  if (run.settings.dialect == Dialect::ObjFpc) {
+    // Blanks alone are as wide as they are many, the usual case.
+    reader.sourceWidth = !run.settings.KeepsOwnIndent() && start < (1u << 30) &&
+                                 std::memchr(text, '\t', start) == nullptr
+                             ? static_cast<std::int32_t>(start)
+                             : LeadingWidth(text, size);
+  }
   ++reader.lineIndex;
   std::size_t end = size;
   while (end > start && text[end - 1] == ' ') --end;
