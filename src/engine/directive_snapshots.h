@@ -23,6 +23,10 @@ struct EngineSnapshot {
   bool inWithHeader = false;              ///< Between WITH and DO.
   bool inAsm = false;                     ///< Inside an ASM block.
   MarkStack marks;                        ///< The guide marks (MARK).
+  /// {$IF...}s that open right after this conditional's {$ELSE}, on its
+  /// line: each only goes on with it, as an {$ELSEIF} would, and takes one
+  /// {$ENDIF} of the group's.
+  std::int64_t chained = 0;
 };
 
 /// The snapshots of the open conditional directives.
@@ -31,10 +35,13 @@ struct DirectiveSnapshots {
   static constexpr std::size_t kMaxHeld = 16;
   std::vector<EngineSnapshot> held;  ///< Innermost last.
   std::int64_t overflow = 0;         ///< Conditionals opened while the stack was full.
+  std::int64_t branchLine = -1;  ///< The line of the last {$ELSE} or {$ELSEIF} acted on.
+  std::int64_t branchEnd = 0;    ///< The position of its closer on that line.
 };
 
-/// {$IF}, {$IFDEF}, {$IFNDEF}, {$IFOPT}: saves the state.
-void OpenConditional(Run& run);
+/// {$IF}, {$IFDEF}, {$IFNDEF}, {$IFOPT}: saves the state; `chained` when it
+/// follows an {$ELSE} at once on the ELSE's line (see EngineSnapshot).
+void OpenConditional(Run& run, bool chained = false);
 
 /// {$ELSE}, {$ELSEIF}: the branch starts again from the saved state.
 void NextConditionalBranch(Run& run);

@@ -152,25 +152,30 @@ void TokenScanner::SkipComment() {
   closer_ = 0;
 }
 
-void TokenScanner::FollowConditional(Conditional conditional) {
+void TokenScanner::FollowConditional(Conditional conditional, bool chained) {
   // As deep as the engine's own snapshots go.
   constexpr std::size_t kMostSaved = 16;
   switch (conditional) {
     case Conditional::Open:
-      if (saved_.size() >= kMostSaved || unsaved_ > 0)
+      if (chained && unsaved_ == 0 && !saved_.empty())
+        ++saved_.back().chained;  // a ladder: it goes on with the {$ELSE} before it
+      else if (saved_.size() >= kMostSaved || unsaved_ > 0)
         ++unsaved_;
       else
-        saved_.push_back({depth_, inAsm_});
+        saved_.push_back({depth_, inAsm_, 0});
       break;
     case Conditional::Branch:
       if (unsaved_ == 0 && !saved_.empty()) {
         depth_ = saved_.back().depth;
         inAsm_ = saved_.back().inAsm;
       }
+      afterBranch_ = true;
       break;
     case Conditional::Close:
       if (unsaved_ > 0)
         --unsaved_;
+      else if (!saved_.empty() && saved_.back().chained > 0)
+        --saved_.back().chained;
       else if (!saved_.empty())
         saved_.pop_back();
       break;
@@ -181,6 +186,10 @@ void TokenScanner::FollowConditional(Conditional conditional) {
 
 Piece TokenScanner::Next() {
   Piece piece;
+  // Whether this piece comes right after an {$ELSE} on the line; only a
+  // directive sets it again.
+  const bool afterBranch = afterBranch_;
+  afterBranch_ = false;
   const std::size_t size = text_.size();
   if (closer_ != 0) {
     if (pos_ >= size) return piece;
@@ -198,7 +207,7 @@ Piece TokenScanner::Next() {
     piece.directive = next == '$';
     if (piece.directive) {
       piece.conditional = ConditionalNamed(text_, pos_ + 2);
-      FollowConditional(piece.conditional);
+      FollowConditional(piece.conditional, afterBranch);
     }
     closer_ = '}';
     pos_ += 1;
@@ -210,7 +219,7 @@ Piece TokenScanner::Next() {
     piece.directive = pos_ + 2 < size && text_[pos_ + 2] == '$';
     if (piece.directive) {
       piece.conditional = ConditionalNamed(text_, pos_ + 3);
-      FollowConditional(piece.conditional);
+      FollowConditional(piece.conditional, afterBranch);
     }
     closer_ = ')';
     pos_ += 2;

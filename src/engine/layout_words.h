@@ -67,6 +67,7 @@ class TokenScanner {
   void StartLine(std::string_view text) {
     text_ = text;
     pos_ = 0;
+    afterBranch_ = false;
   }
   /// The next piece of the current line.
   Piece Next();
@@ -83,12 +84,14 @@ class TokenScanner {
   // Follows a conditional directive: each branch of a conditional starts
   // from the brackets and ASM block open at its {$IF...}, and after its
   // {$ENDIF} they stay as its last branch left them.
-  void FollowConditional(Conditional conditional);
+  // With `chained`, it comes right after an {$ELSE} on the ELSE's line.
+  void FollowConditional(Conditional conditional, bool chained);
 
   // What was open at a conditional's {$IF...}.
   struct Saved {
     std::int64_t depth;
     bool inAsm;
+    std::int64_t chained;  // {$IF...}s right after its {$ELSE}, which go on with it
   };
   std::string_view text_;     // the current line
   std::size_t pos_ = 0;       // the next character to read
@@ -96,6 +99,7 @@ class TokenScanner {
   std::int64_t depth_ = 0;    // open brackets
   bool inAsm_ = false;        // an ASM block is open
   std::vector<Saved> saved_;  // one per open conditional, innermost last
+  bool afterBranch_ = false;  // the piece before, on this line, was an {$ELSE}
   std::int64_t unsaved_ = 0;  // conditionals opened with saved_ full: only counted
 };
 

@@ -265,6 +265,12 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       return;  // no body: a forward declaration, "class of", a class method
     }
   }
+  // Inside brackets outside statements a section word is no section: a
+  // parameter's "const" or "var", "array of const" (or text that is no
+  // Pascal at all); a section there would take the bracket's place.
+  if (IsRoutineSectionWord(id) && !classLike && stack.Top().kind == BlockLevel &&
+      machine.scanState != StatementPart)
+    return;
   const bool heading = IsHeadingWord(id);
   bool bodiless = false;
   bool proceduralType = false;

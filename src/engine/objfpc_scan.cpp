@@ -167,6 +167,13 @@ void HandleDirective(Run& run, bool brace) {
   ScanCursor& cursor = run.cursor;
   const std::int64_t dollar = cursor.scanPos + (brace ? 1 : 2);
   const Conditional action = ConditionalOf(run, dollar);
+  // An {$IF...} right after an {$ELSE}, on its line, with only blanks
+  // between: a ladder of conditionals, each in the branch of the one before.
+  DirectiveSnapshots& snapshots = run.snapshots;
+  bool chained = action == Conditional::Open && snapshots.branchLine == run.reader.lineIndex &&
+                 snapshots.branchEnd < cursor.scanPos;
+  for (std::int64_t p = snapshots.branchEnd + 1; chained && p < cursor.scanPos; ++p)
+    chained = run.reader.At(p) == ' ' || run.reader.At(p) == '\t';
   if (cursor.linePending && OnlyCommentsFrom(run, cursor.scanPos)) {
     IndentStack& stack = run.stack;
     const std::int64_t saved = stack.indentation;
@@ -179,8 +186,12 @@ void HandleDirective(Run& run, bool brace) {
   else
     SkipParenComment(run);
   switch (action) {
-    case Conditional::Open: OpenConditional(run); break;
-    case Conditional::Branch: NextConditionalBranch(run); break;
+    case Conditional::Open: OpenConditional(run, chained); break;
+    case Conditional::Branch:
+      NextConditionalBranch(run);
+      snapshots.branchLine = run.reader.lineIndex;
+      snapshots.branchEnd = cursor.scanPos;
+      break;
     case Conditional::Close: CloseConditional(run); break;
     case Conditional::None: break;
   }
@@ -313,8 +324,13 @@ void RestoreSnapshot(Run& run, const EngineSnapshot& snapshot) {
 
 }  // namespace
 
-void OpenConditional(Run& run) {
+void OpenConditional(Run& run, bool chained) {
   DirectiveSnapshots& snapshots = run.snapshots;
+  if (chained && snapshots.overflow == 0 && !snapshots.held.empty()) {
+    // Its state at the {$IF} is the ELSE's: the group's own snapshot.
+    ++snapshots.held.back().chained;
+    return;
+  }
   if (snapshots.held.size() >= DirectiveSnapshots::kMaxHeld || snapshots.overflow > 0) {
     ++snapshots.overflow;
     return;
@@ -335,7 +351,11 @@ void CloseConditional(Run& run) {
     --snapshots.overflow;
     return;
   }
-  if (!snapshots.held.empty()) snapshots.held.pop_back();
+  if (snapshots.held.empty()) return;
+  if (snapshots.held.back().chained > 0)
+    --snapshots.held.back().chained;
+  else
+    snapshots.held.pop_back();
 }
 
 void SkipToInHeading(Run& run, unsigned char delimiter) {

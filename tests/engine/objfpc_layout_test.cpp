@@ -741,6 +741,16 @@ const ObjFpcTextCase kObjFpcTextCases[] = {
      "const\n"
      "   B = 2;\n"
      "   C = 3;\n"},
+    {"ASectionWordInBracketsOpensNoSection", true, {},
+     "{$ifdef NEVER}\n"
+     "extern int strcasecmp(const char *, const char *);\n"
+     "extern int strncasecmp(const char *, var char *, unsigned);\n"
+     "{$endif}\n"
+     "type\n"
+     "  T = integer;\n"
+     "var\n"
+     "  x: integer;\n",
+     nullptr},
     {"APartWordAndTheFinalEndCloseWhatIsLeftOpen", true, {},
      "unit u;\n"
      "interface\n"
@@ -781,6 +791,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ObjFpcTextTest, ::testing::ValuesIn(kObjFpcTextC
                          [](const ::testing::TestParamInfo<ObjFpcTextCase>& info) {
                            return std::string(info.param.name);
                          });
+
+TEST(ObjFpcDirectives, ALadderOfConditionalsEachInTheElseOfTheOneBefore) {
+  // "{$else}{$if ...}" forty times over, each branch opening a record: the
+  // ladder is one group, however long, and every branch starts from the
+  // state at its first {$if}. The classification follows it alike.
+  std::string text = "{$if defined(A0)}\ntype\n  T = record\n";
+  std::string closers;
+  for (int i = 1; i < 40; ++i) {
+    text += "{$else}{$if defined(A" + std::to_string(i) + ")}\ntype\n  T = record\n";
+    closers += "{$endif}";
+  }
+  text += "{$else}\ntype\n  T = record\n{$endif}" + closers + "\n";
+  text += "    a: integer;\n  end;\nvar\n  x: T;\nprocedure P(a: integer;\n  b: integer);\n";
+  Settings settings = ObjFpcSettings(Style{});
+  EXPECT_EQ(Reindent(text, settings), text);
+  settings.style.reset();
+  EXPECT_EQ(Reindent(text, settings), text);
+}
 
 TEST(ObjFpcEnds, OnlyACommentLeftOpenEndsTheTextEarly) {
   struct Case {
