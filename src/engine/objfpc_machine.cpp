@@ -58,6 +58,22 @@ bool IsNameStart(const Token& token) {
   return token.kind == Token::Word || (token.kind == Token::Char && token.text[0] == '&');
 }
 
+// The length of the blank-padded word.
+std::size_t WordLength(const char* word) {
+  std::size_t n = 0;
+  while (n < kKeyLength && word[n] != ' ') ++n;
+  return n;
+}
+
+// True when the word OF stands right before position `pos` on the line,
+// blanks and tabs apart.
+bool AfterWordOf(const LineReader& reader, std::int64_t pos) {
+  std::int64_t p = pos - 1;
+  while (p >= 1 && (reader.At(p) == ' ' || reader.At(p) == '\t')) --p;
+  return p >= 2 && Fold(reader.At(p)) == 'F' && Fold(reader.At(p - 1)) == 'O' &&
+         (p == 2 || !kWordChar[reader.At(p - 2)]);
+}
+
 // True when the declaration at `pos` ends on this line: a ";" follows at
 // bracket depth 0 with no END before it. Strings and comments are passed
 // over; "//" ends the look.
@@ -226,6 +242,13 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   } else if (id == KeywordId::Interface && !firstToken) {
     classLike = true;
   }
+  // "procedure of object" is a procedural type's mark, and a body word that
+  // a "." or "," follows begins no body: it is no Pascal (English in a dead
+  // branch) and would leave a body open.
+  if (classLike &&
+      (AfterWordOf(reader, cursor.scanPos - static_cast<std::int64_t>(WordLength(machine.word))) ||
+       (next.kind == Token::Char && (next.text[0] == '.' || next.text[0] == ','))))
+    return;
   if (classLike) {
     closeBelow = 0;
     openKind = ClassLevel;

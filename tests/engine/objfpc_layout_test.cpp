@@ -751,6 +751,17 @@ const ObjFpcTextCase kObjFpcTextCases[] = {
      "var\n"
      "  x: integer;\n",
      nullptr},
+    {"EnglishInADeadBranchOpensNoBody", true, {},
+     "{$ifdef C_HEADER}\n"
+     "ADDRESS ReplaceObject(CARDINAL32 * ItemSize,  /* size of new object. */\n"
+     "TAG * ItemTag,  /* the tag of object data, or of object */\n"
+     "BOOLEAN MakeCurrent);\n"
+     "{$endif}\n"
+     "type\n"
+     "  T = integer;\n"
+     "var\n"
+     "  x: integer;\n",
+     nullptr},
     {"APartWordAndTheFinalEndCloseWhatIsLeftOpen", true, {},
      "unit u;\n"
      "interface\n"
