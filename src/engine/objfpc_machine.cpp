@@ -449,6 +449,11 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     } else if (controlBlock) {
       PushLevel(stack, BlockLevel, 0);
       stack.entries[static_cast<std::size_t>(stack.depth)].endOut = blockEndOut;
+    } else if (chainedIf && style.elseif == ElseIf::Align) {
+      // The chained IF takes the ELSE's level over, so that a chain of any
+      // length keeps its depth.
+      WidenLevel(stack, indentStep);
+      stack.entries[static_cast<std::size_t>(stack.depth)].ifBranch = true;
     } else {
       const bool onBody = stack.Top().kind == BodyLevel;
       const bool caseStatement = id == KeywordId::Case;  // a record's CASE was taken above

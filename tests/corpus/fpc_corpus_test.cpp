@@ -2,13 +2,18 @@
 // /usr/share/fpcsrc/3.2.2 is re-indented, and the invariants are checked on
 // each output (see tests/properties/invariants.h).
 //
-// With the default settings every file must complete, keep its text apart
-// from leading white space, come out the same when re-indented again, and
-// come out the same when its bytes arrive in short reads.
-// The Free Pascal dialect, made for these files, must also never end early
-// unless the file truly leaves a comment open. Then every dialect is run
-// with every option set of the invariants, and the sets that indent must all
-// lay each file out alike.
+// With the default settings every .pas and .pp file must complete, keep its
+// text apart from leading white space, come out the same when re-indented
+// again, and come out the same when its bytes arrive in short reads.
+// The Free Pascal dialect, made for these files, takes every kind of source
+// (.pas .pp .inc .lpr .dpr: include files too). It must also never end early
+// unless the file truly leaves a comment open, and never wreck a file: a
+// unit part word or the final END. that its author wrote in column 0 stays
+// there, no line goes more than 16 columns deeper than the author's deepest,
+// and a byte-order mark stays first; and the style derived from its output
+// must be the style that made it. Then every dialect is run with every
+// option set of the invariants, and the sets that indent must all lay each
+// file out alike.
 //
 // The files are spread over worker threads. A plain build checks every file
 // with every dialect and option set. A sanitizer build, which runs many times
@@ -19,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,7 +37,9 @@
 #include <thread>
 #include <vector>
 
+#include "config/style_flag.h"
 #include "engine/reindent.h"
+#include "keywords/dialects.h"
 #include "properties/invariants.h"
 
 namespace nivelo {
@@ -56,40 +64,138 @@ constexpr std::size_t kDefaultStride = 10;
 constexpr std::size_t kDefaultStride = 1;
 #endif
 
-// Every .pas and .pp file of the corpus, in a fixed order.
-std::vector<fs::path> CorpusFiles() {
+// The Pascal files of the corpus, in a fixed order: the .pas and .pp files,
+// and with `everyKind` the .inc, .lpr and .dpr files too (any letter case).
+std::vector<fs::path> CorpusFiles(bool everyKind = false) {
   std::vector<fs::path> files;
   std::error_code ec;
   for (fs::recursive_directory_iterator it(kCorpusRoot, ec), end; !ec && it != end;
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     std::string ext = it->path().extension().string();
-    if (ext == ".pas" || ext == ".pp") files.push_back(it->path());
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext == ".pas" || ext == ".pp" ||
+        (everyKind && (ext == ".inc" || ext == ".lpr" || ext == ".dpr")))
+      files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-// Files of the Free Pascal dialect that move on a second pass: their ASM
-// lines. The first pass places an ASM line that stands flush with its code
-// line in the source at the code line's place, column 0 at the outermost
-// level; on the second pass both lines are flush left, and the layout pass
-// gives the ASM line the engine's place, a step in, instead.
-const char* const kObjFpcMovesOnSecondPass[] = {
-    "packages/rtl-console/src/go32v2/mouse.pp",
-    "packages/rtl-console/src/msdos/mouse.pp",
-};
-
-// Files of the Free Pascal dialect that end early though they leave no
-// comment open: a routine heading cut off in a dead {$else} branch, whose
-// skip to its ";" runs to the end of the file.
-const char* const kObjFpcEndsEarly[] = {
-    "packages/winunits-base/src/activex.pp",
+// Files the Free Pascal dialect still wrecks: a chain of some twenty
+// "end else" / "if" pairs whose author writes each IF in the first IF's
+// column, while the else-if rule puts it under the END, one step right.
+const char* const kObjFpcWrecked[] = {
+    "packages/ide/fptools.pas",
 };
 
 template <std::size_t N>
 bool Listed(const char* const (&list)[N], const std::string& name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
+}
+
+// The width of a line's leading blanks and tabs, a tab to the next multiple of 8.
+std::size_t LeadingWidth(std::string_view line) {
+  std::size_t width = 0;
+  for (char c : line) {
+    if (c == ' ')
+      ++width;
+    else if (c == '\t')
+      width = (width / 8 + 1) * 8;
+    else
+      break;
+  }
+  return width;
+}
+
+// The lines of a text, split at LF, a CR before it dropped.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? end : end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// For each line, the first word of code on it (upper case, with the
+// character after it), or "" when the line starts inside a comment or holds
+// no code. A scan of its own: "{ }" and "(* *)" comments, "//", strings
+// that end with their line.
+std::vector<std::string> FirstWords(const std::vector<std::string_view>& lines) {
+  std::vector<std::string> words;
+  char open = 0;  // '}' or ')' while a comment is open
+  for (std::string_view line : lines) {
+    std::string first;
+    bool startsInComment = open != 0, seen = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      char c = line[i];
+      char next = i + 1 < line.size() ? line[i + 1] : '\0';
+      if (open == '}') {
+        if (c == '}') open = 0;
+      } else if (open == ')') {
+        if (c == '*' && next == ')') open = 0, ++i;
+      } else if (c == '{') {
+        open = '}';
+      } else if (c == '(' && next == '*') {
+        open = ')', ++i;
+      } else if (c == '/' && next == '/') {
+        break;
+      } else if (c != ' ' && c != '\t' && c != '\f') {
+        if (!seen && !startsInComment) {
+          std::size_t j = i;
+          while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '_'))
+            first += static_cast<char>(std::toupper(static_cast<unsigned char>(line[j++])));
+          if (j < line.size()) first += line[j];
+        }
+        seen = true;
+        startsInComment = false;
+        if (c == '\'') {
+          std::size_t close = line.find('\'', i + 1);
+          i = close == std::string_view::npos ? line.size() : close;
+        }
+      }
+    }
+    words.push_back(first);
+  }
+  return words;
+}
+
+// How an OBJFPC output wrecks its source, or "" when it does not.
+std::string WreckOf(std::string_view source, std::string_view output) {
+  static const char kMark[] = "\xef\xbb\xbf";
+  if (source.substr(0, 3) == kMark && output.substr(0, 3) != kMark)
+    return "the byte-order mark is no longer first";
+  const std::vector<std::string_view> src = LinesOf(source), out = LinesOf(output);
+  std::size_t deepestSource = 0, deepestOutput = 0;
+  for (std::string_view l : src)
+    if (l.find_first_not_of(" \t\f\x1a") != std::string_view::npos)
+      deepestSource = std::max(deepestSource, LeadingWidth(l));
+  for (std::string_view l : out)
+    if (l.find_first_not_of(" \t\f\x1a") != std::string_view::npos)
+      deepestOutput = std::max(deepestOutput, LeadingWidth(l));
+  if (deepestOutput > deepestSource + 16)
+    return "a line at column " + std::to_string(deepestOutput) + ", the author's deepest at " +
+           std::to_string(deepestSource);
+  if (src.size() != out.size()) return "";
+  const std::vector<std::string> words = FirstWords(src);
+  std::size_t finalEnd = words.size();
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if (words[i] == "END.") finalEnd = i;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (LeadingWidth(src[i]) != 0 || LeadingWidth(out[i]) == 0) continue;
+    std::string word = words[i];
+    while (!word.empty() && !std::isalnum(static_cast<unsigned char>(word.back()))) word.pop_back();
+    if (i == finalEnd || word == "INTERFACE" || word == "IMPLEMENTATION" ||
+        word == "INITIALIZATION" || word == "FINALIZATION")
+      return "line " + std::to_string(i + 1) + " (" + word + ") moved out of column 0";
+  }
+  return "";
 }
 
 // True when the text, read as Free Pascal, ends inside a "{ }" or "(* *)"
@@ -204,23 +310,33 @@ TEST_F(FpcCorpus, DefaultSettingsKeepTheTextAndAreStable) {
 TEST_F(FpcCorpus, ObjFpcCompletesKeepsTheTextAndIsStable) {
   Settings objfpc;
   objfpc.dialect = Dialect::ObjFpc;
+  const KeywordTable keywords = DialectKeywordTable(Dialect::ObjFpc);
+  const std::vector<fs::path> every = CorpusFiles(true);
   const std::size_t stride = SampleStride();
   std::vector<fs::path> sample;
-  for (std::size_t i = 0; i < files_.size(); i += stride) sample.push_back(files_[i]);
+  for (std::size_t i = 0; i < every.size(); i += stride) sample.push_back(every[i]);
   std::atomic<int> endedEarly{0};
   std::vector<std::string> failures =
       CheckFiles(sample, [&](const std::string& bytes, const std::string& name) {
-        const bool stable = !Listed(kObjFpcMovesOnSecondPass, name);
-        std::string problem = CheckReindentProperties(bytes, objfpc, stable);
+        std::string problem = CheckReindentProperties(bytes, objfpc);
         if (problem.empty()) problem = CheckShortReadsAgree(bytes, objfpc);
         if (!problem.empty()) return problem;
-        if (ReindentMemory(bytes, objfpc).console.empty()) return std::string();
+        const ReindentResult result = ReindentMemory(bytes, objfpc);
+        problem = WreckOf(bytes, result.output);
+        if (Listed(kObjFpcWrecked, name) && problem.empty())
+          return std::string("listed as wrecked, but no longer is: take it off the list");
+        if (!problem.empty() && !Listed(kObjFpcWrecked, name)) return "wrecked: " + problem;
+        // The style derived from the output is the style that made it.
+        const std::string before = StyleFlagText(DeriveTextStyle(bytes, keywords).style);
+        const std::string after = StyleFlagText(DeriveTextStyle(result.output, keywords).style);
+        if (before != after) return "its output derives " + after + ", not " + before;
+        if (result.console.empty()) return std::string();
         ++endedEarly;
-        if (Listed(kObjFpcEndsEarly, name) || LeavesCommentOpen(bytes)) return std::string();
+        if (LeavesCommentOpen(bytes)) return std::string();
         return std::string("premature end, yet no comment is left open");
       });
-  std::cout << "[ corpus ] " << sample.size() << " of " << files_.size()
-            << " files re-indented as OBJFPC, " << endedEarly << " ending early, "
+  std::cout << "[ corpus ] " << sample.size() << " of " << every.size()
+            << " files of every kind re-indented as OBJFPC, " << endedEarly << " ending early, "
             << failures.size() << " failing\n";
   EXPECT_TRUE(failures.empty()) << Summary(failures);
 }
@@ -229,16 +345,16 @@ class FpcCorpusDialect : public FpcCorpus, public ::testing::WithParamInterface<
 
 TEST_P(FpcCorpusDialect, EveryOptionSetKeepsTheInvariants) {
   std::size_t stride = SampleStride();
+  const std::vector<fs::path> files =
+      GetParam() == Dialect::ObjFpc ? CorpusFiles(true) : files_;
   std::vector<fs::path> sample;
-  for (std::size_t i = 0; i < files_.size(); i += stride) sample.push_back(files_[i]);
+  for (std::size_t i = 0; i < files.size(); i += stride) sample.push_back(files[i]);
   std::vector<OptionSet> sets = InvariantOptionSets(GetParam());
   std::vector<std::string> failures =
-      CheckFiles(sample, [&](const std::string& bytes, const std::string& name) {
-        const bool stable =
-            GetParam() != Dialect::ObjFpc || !Listed(kObjFpcMovesOnSecondPass, name);
-        return CheckAllOptionSets(bytes, GetParam(), stable);
+      CheckFiles(sample, [&](const std::string& bytes, const std::string&) {
+        return CheckAllOptionSets(bytes, GetParam());
       });
-  std::cout << "[ corpus ] " << sample.size() << " of " << files_.size() << " files, PASCAL "
+  std::cout << "[ corpus ] " << sample.size() << " of " << files.size() << " files, PASCAL "
             << DialectName(GetParam()) << ", " << sets.size() << " option sets, "
             << failures.size() << " failing\n";
   EXPECT_TRUE(failures.empty()) << Summary(failures);

@@ -821,6 +821,18 @@ TEST(ObjFpcDirectives, ALadderOfConditionalsEachInTheElseOfTheOneBefore) {
   EXPECT_EQ(Reindent(text, settings), text);
 }
 
+TEST(ObjFpcElseIf, AChainLongerThanTheLevelsGoDeepKeepsItsColumn) {
+  // A hundred "else" / "if" links in one column: each IF takes its ELSE's
+  // level over, so the chain never runs out of levels.
+  std::string text = "procedure P;\nbegin\n";
+  for (int i = 0; i < 100; ++i)
+    text += "  if (Code=" + std::to_string(i) + ") or (Name='a') then E:='x'   else { c }\n";
+  text += "    E:='';\n  Found:=false;\nend;\n";
+  Style style;
+  style.elseif = ElseIf::Align;
+  EXPECT_EQ(Reindent(text, ObjFpcSettings(style)), text);
+}
+
 TEST(ObjFpcEnds, OnlyACommentLeftOpenEndsTheTextEarly) {
   struct Case {
     const char* source;
