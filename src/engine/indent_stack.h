@@ -27,6 +27,9 @@ struct IndentLevel {
   bool elseEnded = false;
   std::int64_t chainIndentation = 0;  ///< See elseEnded.
   bool caseBlock = false;   ///< The labels of a CASE statement.
+  bool elseParts = false;   ///< The labels of a CASE statement or the handlers of an EXCEPT.
+  bool elsePart = false;    ///< What follows the ELSE of a CASE or an EXCEPT, to its END.
+  bool freshPart = false;   ///< An ELSE part before its first ";": a BEGIN there follows the ELSE.
   bool labelLevel = false;  ///< The statement after a label's ":".
   /// A heading's: the source width of the line it began on, and that line.
   std::int32_t sourceWidth = 0;

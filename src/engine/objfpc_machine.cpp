@@ -377,6 +377,9 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   } else if (id == KeywordId::End && inClassSection) {
     close();  // the section, then the body
     close();
+  } else if (id == KeywordId::End && k == BlockLevel && stack.Top().elsePart) {
+    close();  // the ELSE part, then the CASE or EXCEPT
+    close();
   } else if (heading && machine.scanState != PublicPart && k == SectionLevel) {
     close();  // a unit-level routine stands at its section word's level
   } else if (heading && machine.scanState != PublicPart && SiblingOfHeading(stack, reader)) {
@@ -404,12 +407,16 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   // it stands one step under the label, its END under it.
   const bool labelBegin = id == KeywordId::Begin && firstToken &&
                           stack.Top().kind == StatementLevel && stack.Top().labelLevel;
-  const bool controlBlock = id == KeywordId::Begin && stack.Top().kind == StatementLevel &&
+  const bool afterElse = stack.Top().elsePart && stack.Top().freshPart;
+  const bool controlBlock = id == KeywordId::Begin &&
+                            (stack.Top().kind == StatementLevel || afterElse) &&
                             (style.ctlblock == CtlBlock::Flat ||
                              (style.ctlblock == CtlBlock::Align && !labelBegin));
-  // The ELSE (or OTHERWISE) of a CASE statement, among its labels.
-  const bool caseElse = (id == KeywordId::Else || id == KeywordId::Otherwise) &&
-                        stack.Top().kind == BlockLevel && stack.Top().caseBlock;
+  // The ELSE of a CASE statement (or its OTHERWISE) or of an EXCEPT: what
+  // follows it, to the END, is one part.
+  const bool partElse = (id == KeywordId::Else || id == KeywordId::Otherwise) &&
+                        stack.Top().kind == BlockLevel && stack.Top().elseParts;
+  const bool caseElse = partElse && stack.Top().caseBlock;
   const bool caseElseOut = caseElse && style.caseLayout == CaseLayout::ElseAlign;
   if (chainedIf && style.elseif == ElseIf::Align) {
     // The IF stands where the ELSE's line does, its branch one step in.
@@ -435,7 +442,16 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   if (cursor.linePending) WriteShifted(run, writeShift);
 
   // Opening.
-  if (openKind > 0 && !elseIf) {
+  if (partElse) {
+    PushLevel(stack, BlockLevel, indentStep);
+    IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];
+    opened.elsePart = true;
+    opened.freshPart = true;
+    if (OnlyCommentsFrom(run, cursor.scanPos)) {
+      opened.elseEnded = true;
+      opened.chainIndentation = cursor.writtenIndentation;
+    }
+  } else if (openKind > 0 && !elseIf) {
     if (id == KeywordId::Case && machine.scanState != StatementPart) {
       WidenLevel(stack, style.step);  // the variant part of a record
     } else if (id == KeywordId::Record) {
@@ -468,6 +484,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       opened.routineBlock = onBody && (id == KeywordId::Begin || id == KeywordId::Asm);
       opened.ifBranch = id == KeywordId::If;
       opened.caseBlock = caseStatement;
+      opened.elseParts = caseStatement || id == KeywordId::Except;
       if (id == KeywordId::Else && OnlyCommentsFrom(run, cursor.scanPos)) {
         opened.elseEnded = true;
         opened.chainIndentation = cursor.writtenIndentation;

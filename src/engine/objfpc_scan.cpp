@@ -224,6 +224,8 @@ void DispatchChar(Run& run, unsigned char c) {
       return;
     case ';':
       EndStatement(run);
+      // The first statement of an ELSE part is over.
+      stack.entries[static_cast<std::size_t>(stack.depth)].freshPart = false;
       return;
     default:
       break;
