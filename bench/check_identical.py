@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks that two builds of the engine write the same bytes: the engine
 driver of each (nivelo_engine_run) re-indents the benchmark corpus and every
-Pascal source file of Free Pascal, each on its own, under a range of option
-sets, and the digests of output and standard output must agree.
+Pascal source file of Free Pascal (.pas .pp .inc .lpr .dpr, in any letter
+case), each on its own, under a range of option sets, and the digests of
+output and standard output must agree.
 
     bench/check_identical.py REFERENCE_DRIVER NEW_DRIVER [--no-files] [--objfpc]
 
@@ -66,7 +67,7 @@ def inputs(args, flags):
     if not args.no_files:
         for root, _, names in os.walk(args.source):
             for name in names:
-                if name.endswith((".pas", ".pp", ".inc")):
+                if name.lower().endswith((".pas", ".pp", ".inc", ".lpr", ".dpr")):
                     files.append(os.path.join(root, name))
     return sorted(files)
 
