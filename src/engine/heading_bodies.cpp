@@ -18,10 +18,53 @@ using layout_words::Piece;
 using layout_words::Token;
 using layout_words::TokenScanner;
 
-// A token and the line it stands on.
-struct Tok {
-  Token token;
-  std::int32_t line;
+// A token as the look reads it, in a byte: a word (which one it knows, or
+// another), a number, a string, one of the characters it tells apart, or
+// another character. A text of data is mostly tokens, so each costs a byte.
+class TokenCodes {
+ public:
+  static std::uint8_t Of(const Token& t) {
+    switch (t.type) {
+      case Token::Word:
+        return static_cast<std::uint8_t>(t.word);
+      case Token::Number:
+        return kNumber;
+      case Token::String:
+        return kString;
+      case Token::Char:
+        for (std::uint8_t k = 0; k < sizeof kChars - 1; ++k)
+          if (kChars[k] == t.ch) return static_cast<std::uint8_t>(kFirstChar + k);
+        return kOtherChar;
+      default:
+        return kNone;
+    }
+  }
+  static Token TokenOf(std::uint8_t code) {
+    Token t;
+    if (code < kNumber) {
+      t.type = Token::Word;
+      t.word = static_cast<LayoutWord>(code);
+    } else if (code == kNumber) {
+      t.type = Token::Number;
+    } else if (code == kString) {
+      t.type = Token::String;
+    } else if (code >= kFirstChar && code < kOtherChar) {
+      t.type = Token::Char;
+      t.ch = kChars[code - kFirstChar];
+    } else if (code == kOtherChar) {
+      t.type = Token::Char;
+      t.ch = '\0';  // none of the characters the look tells apart
+    }
+    return t;
+  }
+
+ private:
+  static constexpr char kChars[] = ";=:()[]";
+  static constexpr std::uint8_t kNumber = static_cast<std::uint8_t>(LayoutWord::With) + 1;
+  static constexpr std::uint8_t kString = kNumber + 1;
+  static constexpr std::uint8_t kFirstChar = kString + 1;
+  static constexpr std::uint8_t kOtherChar = kFirstChar + sizeof kChars - 1;
+  static constexpr std::uint8_t kNone = kOtherChar + 1;
 };
 
 bool IsHeadingWord(const Token& t) {
@@ -85,7 +128,7 @@ constexpr int kDeepestNesting = 32;
 
 class Analysis {
  public:
-  explicit Analysis(std::vector<Tok> toks) : toks_(std::move(toks)) {}
+  explicit Analysis(std::vector<std::uint8_t> toks) : toks_(std::move(toks)) {}
 
   // The kind of the routine whose heading word is at `p`, and where what
   // belongs to it ends.
@@ -106,7 +149,7 @@ class Analysis {
 
   // A heading word at `p` that is a procedural type, not a routine.
   bool Procedural(std::size_t p) const {
-    const LayoutWord w = toks_[p].token.word;
+    const LayoutWord w = At(p).word;
     if (w != LayoutWord::Procedure && w != LayoutWord::Function) return false;
     if (p > 0 && (At(p - 1).IsChar('=') || At(p - 1).IsChar(':'))) return true;
     const Token& next = At(p + 1);
@@ -165,13 +208,15 @@ class Analysis {
     return p;
   }
 
-  const std::vector<Tok>& Tokens() const { return toks_; }
+  // How many tokens there are.
+  std::size_t Size() const { return toks_.size(); }
+
+  // The token at `p`; none beyond the last.
+  Token At(std::size_t p) const {
+    return p < toks_.size() ? TokenCodes::TokenOf(toks_[p]) : Token{};
+  }
 
  private:
-  const Token& At(std::size_t p) const {
-    static const Token kNone;
-    return p < toks_.size() ? toks_[p].token : kNone;
-  }
 
   // The contents of a section, from `p` on: to the next word that no
   // declaration holds outside a body.
@@ -264,7 +309,7 @@ class Analysis {
     return Kind::None;
   }
 
-  std::vector<Tok> toks_;
+  std::vector<std::uint8_t> toks_;  // in TokenCodes
   // What was found of each heading looked at: its kind, and where it ends.
   std::unordered_map<std::size_t, std::pair<Kind, std::size_t>> memo_;
 };
@@ -273,21 +318,28 @@ class Analysis {
 
 namespace {
 
-// The tokens of `count` lines, `lineAt(i)` giving line i, asked for once
-// each, in order.
+// The tokens of a text's lines, in order, and for each heading word among
+// them the line it stands on.
+struct TextTokens {
+  std::vector<std::uint8_t> codes;  // in TokenCodes
+  std::vector<std::pair<std::size_t, std::int64_t>> headingLines;  // token, line
+};
+
+// The tokens of the lines `nextLine` hands out, one at a time, until it
+// returns false.
 //
 // Only the tokens the look reads are kept: outside brackets, the words it
 // knows, the characters that delimit, and the token after a heading word
 // or a ";" (a routine's name, a directive); of what brackets hold, only the
 // outermost pair. Names, numbers and strings elsewhere say nothing about
 // bodies, and a file of data is mostly made of them.
-template <typename LineAt>
-std::vector<Tok> TokensOf(std::size_t count, LineAt lineAt) {
-  std::vector<Tok> toks;
+template <typename NextLine>
+TextTokens TokensOf(NextLine nextLine) {
+  TextTokens toks;
   TokenScanner scanner;
   bool keepNext = false;  // the token before was a heading word or a ";"
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string_view line = lineAt(i);
+  std::string_view line;
+  for (std::int64_t i = 0; nextLine(line); ++i) {
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     scanner.StartLine(line.substr(start));
@@ -301,52 +353,56 @@ std::vector<Tok> TokensOf(std::size_t count, LineAt lineAt) {
       if (depthBefore > 0 && !outermostBracket) continue;
       const bool delimiter = t.type == Token::Char && (t.ch == ';' || t.ch == '=' || t.ch == ':');
       const bool known = t.type == Token::Word && t.word != LayoutWord::Other;
-      if (known || delimiter || outermostBracket || keepNext)
-        toks.push_back({t, static_cast<std::int32_t>(i)});
+      if (known || delimiter || outermostBracket || keepNext) {
+        if (IsHeadingWord(t)) toks.headingLines.emplace_back(toks.codes.size(), i);
+        toks.codes.push_back(TokenCodes::Of(t));
+      }
       keepNext = IsHeadingWord(t) || t.IsChar(';');
     }
   }
   return toks;
 }
 
-std::vector<std::uint8_t> Bodiless(std::size_t lineCount, std::vector<Tok> toks) {
-  std::vector<std::uint8_t> bodiless(lineCount, 0);
-  Analysis analysis(std::move(toks));
-  const std::vector<Tok>& all = analysis.Tokens();
-  std::vector<std::uint8_t> decided(lineCount, 0);
-  for (std::size_t p = 0; p < all.size(); ++p) {
+BodilessHeadings Bodiless(TextTokens toks) {
+  std::vector<std::int64_t> bodiless;
+  const auto& headings = toks.headingLines;
+  Analysis analysis(std::move(toks.codes));
+  std::size_t nextHeading = 0;  // the first of `headings` at or after p
+  std::int64_t decided = -1;    // the last line whose first heading was looked at
+  for (std::size_t p = 0; p < analysis.Size(); ++p) {
     // Members of a record or class body are no routines of their own.
     if (analysis.OpensBody(p)) {
       p = analysis.SkipBody(p) - 1;
       continue;
     }
-    if (!IsHeadingWord(all[p].token) || analysis.Procedural(p)) continue;
-    const auto line = static_cast<std::size_t>(all[p].line);
-    if (decided[line]) continue;
-    decided[line] = 1;
+    if (!IsHeadingWord(analysis.At(p)) || analysis.Procedural(p)) continue;
+    while (headings[nextHeading].first < p) ++nextHeading;
+    // The tokens come in the order of their lines: only the first heading
+    // of a line is looked at.
+    const std::int64_t line = headings[nextHeading].second;
+    if (line == decided) continue;
+    decided = line;
     std::size_t end = p;
     bool cut = false;
-    if (analysis.Routine(p, 0, end, cut) == Kind::None) bodiless[line] = 1;
+    if (analysis.Routine(p, 0, end, cut) == Kind::None) bodiless.push_back(line);
   }
-  return bodiless;
+  return BodilessHeadings(std::move(bodiless));
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_view>& lines) {
-  return Bodiless(lines.size(), TokensOf(lines.size(), [&](std::size_t i) { return lines[i]; }));
+BodilessHeadings FindBodilessHeadings(const std::vector<std::string_view>& lines) {
+  std::size_t next = 0;
+  return Bodiless(TokensOf([&](std::string_view& line) {
+    if (next == lines.size()) return false;
+    line = lines[next++];
+    return true;
+  }));
 }
 
-std::vector<std::uint8_t> FindBodilessHeadings(std::string_view text) {
-  std::size_t count = 0;
-  SourceLineCursor counter(text);
-  for (std::string_view line; counter.Next(line);) ++count;
+BodilessHeadings FindBodilessHeadings(std::string_view text) {
   SourceLineCursor cursor(text);
-  return Bodiless(count, TokensOf(count, [&](std::size_t) {
-                    std::string_view line;
-                    cursor.Next(line);
-                    return line;
-                  }));
+  return Bodiless(TokensOf([&](std::string_view& line) { return cursor.Next(line); }));
 }
 
 }  // namespace nivelo

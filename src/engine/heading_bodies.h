@@ -8,19 +8,18 @@
 // own, or the end of the declarations, has none.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "engine/layout_pass.h"
+
 namespace nivelo {
 
-/// For each line of a text: 1 when the first routine heading that starts on
-/// it (PROCEDURE, FUNCTION, CONSTRUCTOR, DESTRUCTOR or OPERATOR, not a
-/// procedural type nor a member of a class body) is followed by sections but
-/// reaches no body of its own; 0 otherwise, also for lines with no heading.
-std::vector<std::uint8_t> FindBodilessHeadings(const std::vector<std::string_view>& lines);
+/// The headings without a body of a text's lines.
+BodilessHeadings FindBodilessHeadings(const std::vector<std::string_view>& lines);
 
-/// The same over a whole text, its lines split as SourceLineCursor splits them.
-std::vector<std::uint8_t> FindBodilessHeadings(std::string_view text);
+/// The same over a whole text, its lines read one at a time as
+/// SourceLineCursor splits them.
+BodilessHeadings FindBodilessHeadings(std::string_view text);
 
 }  // namespace nivelo

@@ -44,9 +44,9 @@ struct HeldOutput {
   const LinePlaces* matched = nullptr;
   const std::vector<LineKind>* kinds = nullptr;  ///< See `matched`.
   std::size_t nextLine = 0;  ///< The next line's index into `replayed` or `matched`.
-  /// For a fragment: per line, 1 when the routine heading on it has no body
-  /// of its own (see FindBodilessHeadings); null for a whole program.
-  const std::vector<std::uint8_t>* bodilessHeadings = nullptr;
+  /// For a fragment: the lines whose routine heading has no body of its
+  /// own (see FindBodilessHeadings); null for a whole program.
+  const BodilessHeadings* bodilessHeadings = nullptr;
 
   /// True when the run writes nothing: it scores or records its lines.
   bool Silent() const {

@@ -7,6 +7,7 @@
 // the runs that try several styles on one text share it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -85,6 +86,25 @@ class LineWidths {
   PackedInts<0> widths_;                   // the widths of the lines with text
 };
 
+/// The lines of a text whose first routine heading (PROCEDURE, FUNCTION,
+/// CONSTRUCTOR, DESTRUCTOR or OPERATOR, not a procedural type nor a member
+/// of a class body) is followed by sections but reaches no body of its own
+/// (FindBodilessHeadings). Only those lines are held, in order.
+class BodilessHeadings {
+ public:
+  BodilessHeadings() = default;
+  explicit BodilessHeadings(std::vector<std::int64_t> lines) : lines_(std::move(lines)) {}
+  /// True when the heading on line `line` (from 0) has no body.
+  bool Has(std::int64_t line) const {
+    return std::binary_search(lines_.begin(), lines_.end(), line);
+  }
+  /// True when no heading is without a body.
+  bool empty() const { return lines_.empty(); }
+
+ private:
+  std::vector<std::int64_t> lines_;
+};
+
 /// The kinds of a text's lines, their source widths, and which lines open
 /// a comment; from these follows, for each line, the line its placement is
 /// measured from (ReferenceOf), without its being held.
@@ -118,9 +138,9 @@ struct LineClassification {
   bool wholeProgram = false;
   /// Some code line holds BEGIN or ASM: a block of statements.
   bool anyBlock = false;
-  /// For a fragment, per line: 1 when the routine heading on it has no body
-  /// of its own (FindBodilessHeadings); empty for a whole program.
-  std::vector<std::uint8_t> bodilessHeadings;
+  /// For a fragment: the lines whose routine heading has no body of its
+  /// own (FindBodilessHeadings); empty for a whole program.
+  BodilessHeadings bodilessHeadings;
   /// Under a tenth of the code lines are indented at all: the source shows
   /// no layout of its own, so two flush-left lines say nothing.
   bool unindented = false;

@@ -163,10 +163,8 @@ bool InClassBody(const IndentStack& stack) {
 // The routine whose heading opened `level` is known to have no body of its
 // own: the sections after it are no routine's.
 bool HasNoBody(const Run& run, const IndentLevel& level) {
-  const std::vector<std::uint8_t>* bodiless = run.held.bodilessHeadings;
-  return level.headingWord && bodiless != nullptr && level.line >= 0 &&
-         static_cast<std::size_t>(level.line) < bodiless->size() &&
-         (*bodiless)[static_cast<std::size_t>(level.line)] != 0;
+  const BodilessHeadings* bodiless = run.held.bodilessHeadings;
+  return level.headingWord && bodiless != nullptr && bodiless->Has(level.line);
 }
 
 // The innermost level is a routine heading with nothing of its own since

@@ -124,7 +124,7 @@ unsigned CandidateThreads(unsigned threads, std::size_t textSize,
 }
 
 // What a run needs of the headings without a body, if anything.
-const std::vector<std::uint8_t>* BodilessOf(const LineClassification& classes) {
+const BodilessHeadings* BodilessOf(const LineClassification& classes) {
   return classes.bodilessHeadings.empty() ? nullptr : &classes.bodilessHeadings;
 }
 

@@ -20,12 +20,22 @@ void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
 class HeadingBodiesTest : public ::testing::TestWithParam<BodyCase> {};
 
+// One letter per line of `count`.
+std::string Letters(const BodilessHeadings& bodiless, std::size_t count) {
+  std::string got;
+  for (std::size_t i = 0; i < count; ++i)
+    got += bodiless.Has(static_cast<std::int64_t>(i)) ? 'n' : '.';
+  return got;
+}
+
 TEST_P(HeadingBodiesTest, MarksTheHeadingsWithoutABody) {
   const BodyCase& c = GetParam();
   const std::vector<std::string_view> views(c.lines.begin(), c.lines.end());
-  std::string got;
-  for (std::uint8_t flag : FindBodilessHeadings(views)) got += flag ? 'n' : '.';
-  EXPECT_EQ(got, c.expected);
+  EXPECT_EQ(Letters(FindBodilessHeadings(views), views.size()), c.expected);
+  // The same read off the whole text, its lines ending in CR LF.
+  std::string text;
+  for (const std::string& line : c.lines) text += line + "\r\n";
+  EXPECT_EQ(Letters(FindBodilessHeadings(text), views.size()), c.expected);
 }
 
 const BodyCase kBodyCases[] = {
