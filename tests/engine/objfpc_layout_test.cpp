@@ -476,6 +476,20 @@ TEST_P(ObjFpcTextTest, IndentsTheTextAndIsStable) {
   }
 }
 
+// An X-ray shows the engine's own state, so a derived style is shown as
+// the style the derivation names: the one a derivation of the output finds
+// again, which writes the same output as the style first chosen.
+TEST_P(ObjFpcTextTest, AnXrayRunsTheStyleTheDerivationNames) {
+  const ObjFpcTextCase& c = GetParam();
+  if (c.pinned) GTEST_SKIP() << "a pinned style is shown as it is";
+  Settings derived = ObjFpcSettings(c.style);
+  derived.style.reset();
+  derived.xrayOn = true;
+  Settings named = derived;
+  named.style = DeriveTextStyle(c.source, DialectKeywordTable(Dialect::ObjFpc)).style;
+  EXPECT_EQ(ReindentMemory(c.source, derived).output, ReindentMemory(c.source, named).output);
+}
+
 const ObjFpcTextCase kObjFpcTextCases[] = {
     {"HeadingsOfADeclarationsFileAreSiblings", false, {},
      "procedure P1(const s: string);\n"
@@ -708,6 +722,21 @@ const ObjFpcTextCase kObjFpcTextCases[] = {
      "  );\n"
      "  Pairs: array[0..1] of TPair = ((a: 1;\n"
      "                                  b: 2), (a: 3; b: 4));\n"},
+    {"AUnitWhoseFirstBranchEndsAtOnce", false, {},
+     "unit U;\n"
+     "{$ifdef NODEBUG}\n"
+     "interface\n"
+     "implementation\n"
+     "end.\n"
+     "{$else}\n"
+     "interface\n"
+     "  var\n"
+     "     A: integer;\n"
+     "     B: integer;\n"
+     "{$endif}\n"
+     "implementation\n"
+     "end.\n",
+     nullptr},
     {"AStyleParameterTheOutputCannotShowIsNotKept", false, {},
      "const\n"
      "   A = 1;\n"
