@@ -1,7 +1,8 @@
-// The one way a run ends early. Whatever stops the program on purpose (an
-// option error, a fatal error, a failed file operation, a declined overwrite)
-// throws a ProgramStop; only the program's entry point catches it, prints its
-// text on standard output and exits with its code. Tests catch it to check
+// The one way a run fails. Whatever stops the program on purpose (an option
+// error, a fatal error, a failed file operation) throws a ProgramStop; only
+// the program's entry point catches it, prints its text on the program's
+// console and exits with its code. A run that ends early but well (the help,
+// a "no" to the overwrite question) throws nothing. Tests catch it to check
 // messages word for word.
 #pragma once
 

@@ -23,6 +23,7 @@
 #include "base/program_stop.h"
 #include "base/quoted_name.h"
 #include "cli/project_style.h"
+#include "config/complaint.h"
 #include "config/style_flag.h"
 #include "engine/reindent.h"
 #include "keywords/dialects.h"
@@ -385,7 +386,7 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   const std::string shown = QuotedName(file.displayName);
   FileResult result;
   try {
-    if (file.dosError != 0) FileError(file.dosError, file.displayName);
+    if (file.dosError != DosError::None) FileError(file.dosError, file.displayName);
     // Standard input is read as it comes, once; a file is pinned, to be
     // compared and replaced as the file that was read.
     StandardInput standardInput;
@@ -483,7 +484,7 @@ FileResult ProcessFile(const SourceFile& file, const KeywordTable& keywords, Bat
   } catch (...) {
     // A failure inside the program (out of memory, say): this file fails
     // with it, the others go on.
-    result.messages += shown + ": *** NIVELO ERROR *** " + CurrentFailureWords() + "\n";
+    result.messages += shown + ": " + kErrorHeading + " " + CurrentFailureWords() + "\n";
     result.exitCode = std::max(result.exitCode, kInternalFailureExitCode);
   }
   return result;
@@ -510,7 +511,7 @@ bool FeedNext(Batch& batch, Job& job, std::optional<FileResult>& stopped) {
     stopped = StoppedWith(stop.text, stop.exitCode);
   } catch (...) {
     // A failure inside the program (out of memory, say) while walking.
-    stopped = StoppedWith(std::string("nivelo: *** NIVELO ERROR *** ") + CurrentFailureWords() + "\n",
+    stopped = StoppedWith(ProgramLine(std::string(kErrorHeading) + " " + CurrentFailureWords()),
                           kInternalFailureExitCode);
   }
   return false;

@@ -1,8 +1,10 @@
 // The program's entry: the extension flags, then either one re-indentation
 // from the input to the output (files or standard streams) or a batch of
-// files (--check, --in-place), and the exit code. Every controlled stop
-// arrives here as a ProgramStop; its text goes to the program's console
-// channel and its code is returned.
+// files (--check, --in-place), and the exit code. Start-up says what to do;
+// the program does the I/O it asks for (the help, the banner, the overwrite
+// question) and decides the exit. Every stop of a failed run arrives here as
+// a ProgramStop; its text goes to the program's console channel and its code
+// is returned.
 //
 // The console channel is standard output, except where standard output
 // carries something else: the re-indented text (output "-"), or the list of
@@ -28,6 +30,7 @@
 #include "cli/held_back_output.h"
 #include "base/program_stop.h"
 #include "engine/reindent.h"
+#include "help/help_viewer.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
 #include "platform/input_files.h"
@@ -64,6 +67,12 @@ void SayLastWords(ConsoleChannel& console, ByteSink& standardError, std::string_
   }
 }
 
+// Reports the stop `stop` of the run and gives its exit code.
+int Stopped(ConsoleChannel& console, ByteSink& standardError, const ProgramStop& stop) {
+  SayLastWords(console, standardError, stop.text);
+  return stop.exitCode;
+}
+
 // How many threads a run may keep busy: as --jobs says, else one per core.
 unsigned Workers(const ExtensionFlags& flags) {
   return flags.jobs != 0 ? flags.jobs : UsableProcessors();
@@ -74,8 +83,10 @@ int RunOne(const std::vector<std::string>& words, const ExtensionFlags& flags,
            ConsoleChannel& console) {
   ProjectLookup project{flags.stdinName};
   const SettingsLayer flagLayer = FlagLayer(flags);
-  RunPlan plan = StartUp(words, HostFileSystem(), console, ReadStandardInputByte,
-                         flags.noConfig ? nullptr : &project, &flagLayer);
+  std::optional<RunPlan> started = StartOne(words, HostFileSystem(), console, ReadStandardInputByte,
+                                            flags.noConfig ? nullptr : &project, &flagLayer);
+  if (!started) return 0;
+  const RunPlan& plan = *started;
   // The input is opened first, so that a missing input never touches an
   // existing output file.
   StandardInput standardInput;
@@ -213,6 +224,42 @@ int RunMany(const std::vector<std::string>& words, const ExtensionFlags& flags,
 
 }  // namespace
 
+bool ConfirmOverwrite(ByteSink& console, std::string_view outputName,
+                      const AnswerReader& readAnswer) {
+  Say(console, std::string(outputName) + ", already exists, OVERWRITE (Y/N)?");
+  int answer = readAnswer();
+  // The rest of the answer's line is the answer's too: left unread, it
+  // would go to whatever reads the input next (the shell, at a terminal).
+  for (int rest = answer; rest != '\n' && rest != -1;) rest = readAnswer();
+  return answer == 'y' || answer == 'Y';
+}
+
+std::optional<RunPlan> StartOne(const std::vector<std::string>& words, const FileSystem& files,
+                                ConsoleChannel& console, const AnswerReader& readAnswer,
+                                const ProjectLookup* project, const SettingsLayer* flags) {
+  CommandLine line = ReadCommandLine(words, files);
+  if (line.help) {
+    ShowHelp();
+    return std::nullopt;
+  }
+  // The banner comes first, even before a word the parser refused. With
+  // the output on standard output it is left out: editors run a filter
+  // with its standard error in the same capture as its standard output
+  // (vim's ":%!" does), and a banner there would land in the text.
+  // Everything else still goes to standard error.
+  if (line.outputIsStream) {
+    console.UseStandardError();
+  } else {
+    Say(console, BannerText());
+  }
+  StopOn(line.refused);
+  RunPlan plan = PlanRun(line, files, project, flags);
+  if (plan.askBeforeOverwriting && !ConfirmOverwrite(console, plan.outputName, readAnswer)) {
+    return std::nullopt;
+  }
+  return plan;
+}
+
 DiffColor DiffColorFor(ColorWhen when, bool toTerminal) {
   if (when == ColorWhen::Auto) {
     // Linux names: whole and in their own letter case, unlike the DOS
@@ -246,7 +293,7 @@ int RunToTheEnd(int argc, char** argv) {
     if (MaybeComplaint refused = TakeExtensionFlags(words, flags)) {
       // As with any GNU-style flag, its errors go to standard error.
       console.UseStandardError();
-      throw StopFor(*refused);
+      return Stopped(console, standardError, StopFor(*refused));
     }
     if (flags.help) {
       Say(standardOutput, UsageText());
@@ -275,15 +322,14 @@ int RunToTheEnd(int argc, char** argv) {
     }
     return RunOne(words, flags, console);
   } catch (const ProgramStop& stop) {
-    SayLastWords(console, standardError, stop.text);
-    return stop.exitCode;
+    return Stopped(console, standardError, stop);
   } catch (...) {
     // Not a stop of our own (out of memory, say): still no temporary file
     // is left behind, which the unwinding to here has seen to. The message
     // is made without asking for memory.
     char text[256];
-    int length = std::snprintf(text, sizeof text, "\n*** NIVELO ERROR *** %s\n",
-                               CurrentFailureWords());
+    int length =
+        std::snprintf(text, sizeof text, "\n%s %s\n", kErrorHeading, CurrentFailureWords());
     if (length > 0) {
       SayLastWords(console, standardError,
                    std::string_view(text, std::min<std::size_t>(static_cast<std::size_t>(length),

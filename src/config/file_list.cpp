@@ -193,7 +193,7 @@ struct SourceWalk::State {
     entries.shrink_to_fit();
     levels.push_back({path, std::move(entries), 0});
     if (dosError == 0) return false;
-    file = {path, path, dosError};
+    file = {path, path, static_cast<DosError>(dosError)};
     return true;
   }
 
@@ -215,7 +215,7 @@ struct SourceWalk::State {
       if (seen.count(id) != 0) return false;
       if (links > 1) seen.insert(id);
     }
-    file = {path, path, 0, root.size()};
+    file = {path, path, DosError::None, root.size()};
     file.size = size;
     return true;
   }
@@ -241,7 +241,7 @@ struct SourceWalk::State {
       }
       seen.insert(id);
     }
-    file = {word.target, word.hostPath, 0, word.target.find_last_of('/') + 1};
+    file = {word.target, word.hostPath, DosError::None, word.target.find_last_of('/') + 1};
     file.size = size;
     return true;
   }
@@ -309,7 +309,7 @@ bool SourceWalk::Next(SourceFile& file) {
         break;
       case LookedUpWord::Missing:
         // Never merged with another: each reports its own failure.
-        file = {word.hostPath, word.display, 0, word.hostPath.find_last_of('/') + 1};
+        file = {word.hostPath, word.display, DosError::None, word.hostPath.find_last_of('/') + 1};
         return true;
       case LookedUpWord::StandardInput:
         file = {std::string(kStreamName), std::string(kStreamName)};

@@ -19,6 +19,7 @@
 #include "config/exclusions.h"
 #include "config/project_settings.h"
 #include "config/settings_layers.h"
+#include "platform/dos_errors.h"
 #include "platform/file_system.h"
 
 namespace nivelo {
@@ -54,7 +55,7 @@ bool IsSourceFileName(std::string_view name);
 struct SourceFile {
   std::string hostPath;     ///< The file on the host.
   std::string displayName;  ///< The name in the report.
-  int dosError = 0;         ///< The DOS error number when the entry failed, else 0.
+  DosError dosError = DosError::None;  ///< Why the entry failed, if it did.
   /// How much of `hostPath` is the user's own word, looked up as usual: the
   /// directory word for a file of a walk, the file's own directory for a
   /// file word. Below it no link is followed.

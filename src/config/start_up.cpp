@@ -6,7 +6,6 @@
 #include "config/complaint.h"
 #include "config/program_options.h"
 #include "config/project_settings.h"
-#include "help/help_viewer.h"
 #include "platform/dos_names.h"
 #include "platform/paths.h"
 #include "textutil/text_util.h"
@@ -14,11 +13,6 @@
 namespace nivelo {
 
 namespace {
-
-// Writes `text` on the console.
-void Say(ByteSink& console, std::string_view text) {
-  console.Write(text.data(), text.size());
-}
 
 // True when the parameters, as far as they were filled, send the output to
 // standard output: a given output "-", or no output and the input "-". When
@@ -63,41 +57,26 @@ std::string DeriveOutputName(std::string_view inputName) {
   return outputName;
 }
 
-RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
-                ConsoleChannel& console, const AnswerReader& readAnswer,
-                const ProjectLookup* project, const SettingsLayer* flags) {
-  // Empty arguments count as absent, like the blanks of a DOS command tail.
-  std::vector<std::string> given;
+CommandLine ReadCommandLine(const std::vector<std::string>& words, const FileSystem& files) {
+  CommandLine line;
   for (const std::string& word : words) {
-    if (!word.empty()) given.push_back(word);
+    if (!word.empty()) line.words.push_back(word);
   }
-  if (given.empty() || given.front() == "?") {
-    ShowHelp();
-    throw ProgramStop{"", 0};
-  }
-
-  // The words are parsed before the banner is written, because only they
+  line.help = line.words.empty() || line.words.front() == "?";
+  if (line.help) return line;
+  // The words are parsed before anything is written, because only they
   // tell where the program's text goes. A parser error leaves the
   // positional rows filled as far as it got, which is far enough to tell.
-  // The banner still comes first, as the parsing writes nothing itself.
-  //
-  // With the output on standard output the banner is left out: editors run
-  // a filter with its standard error in the same capture as its standard
-  // output (vim's ":%!" does), and a banner there would land in the text.
-  // Everything else still goes to standard error.
-  OptionTable parameters = ProgramParameters();
-  OptionTable options = ProgramOptions();
-  auto announce = [&] {
-    if (OutputIsStream(parameters, given)) {
-      console.UseStandardError();
-    } else {
-      Say(console, BannerText());
-    }
-  };
-  MaybeComplaint refused = ParseCommandLine(given, parameters, options, files);
-  announce();
-  StopOn(refused);
+  line.parameters = ProgramParameters();
+  line.options = ProgramOptions();
+  line.refused = ParseCommandLine(line.words, line.parameters, line.options, files);
+  line.outputIsStream = OutputIsStream(line.parameters, line.words);
+  return line;
+}
 
+RunPlan PlanRun(const CommandLine& line, const FileSystem& files, const ProjectLookup* project,
+                const SettingsLayer* flags) {
+  const OptionTable& parameters = line.parameters;
   // The project's settings go under the command line's, and its flags over
   // both. The choice values of the command line are read only after the
   // settings files, which are read, and checked, first.
@@ -113,14 +92,14 @@ RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
     found = &finder.ForDirectory(start);
   }
   SettingsLayer commandLine;
-  StopOn(LayerFromOptions(options, commandLine));
+  StopOn(LayerFromOptions(line.options, commandLine));
   plan.settings = SettingsInForce(*found, {&commandLine, flags});
   plan.inputName = parameters[kInput].value;
   plan.inputIsStream = plan.inputName == kStreamName;
   plan.inputPath = plan.inputIsStream
                        ? std::string(kStreamName)
                        : HostPathFor(files, parameters[kInput].spelling, UpperCaseChar);
-  plan.outputIsStream = OutputIsStream(parameters, given);
+  plan.outputIsStream = line.outputIsStream;
   if (plan.outputIsStream) {
     plan.outputName = plan.outputPath = kStreamName;
   } else if (parameters[kOutput].given) {
@@ -138,18 +117,11 @@ RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
     plan.outputPath =
         HostPathIn(files, output.substr(0, nameStart), output.substr(nameStart), UpperCaseChar);
   }
-
   // A stream is never overwritten. With the source on standard input the
   // answer could not be read from there either; naming an output beside
   // "-" is taken as the wish to replace it.
-  if (!plan.inputIsStream && !plan.outputIsStream && files.WouldReplace(plan.outputPath)) {
-    Say(console, plan.outputName + ", already exists, OVERWRITE (Y/N)?");
-    int answer = readAnswer();
-    // The rest of the answer's line is the answer's too: left unread, it
-    // would go to whatever reads the input next (the shell, at a terminal).
-    for (int rest = answer; rest != '\n' && rest != -1;) rest = readAnswer();
-    if (answer != 'y' && answer != 'Y') throw ProgramStop{"", 0};
-  }
+  plan.askBeforeOverwriting =
+      !plan.inputIsStream && !plan.outputIsStream && files.WouldReplace(plan.outputPath);
   return plan;
 }
 

@@ -1,19 +1,19 @@
-// The program's own command line and start-up: the settings that its
-// options make over those of the settings files, the output name, and the
-// overwrite question. Start-up either settles a run or stops the program.
-// Either file may be "-", a standard stream; when the output is standard
-// output, the program's own text moves to standard error and the banner is
-// left out.
+// The program's own command line and start-up, in two steps with the
+// program's I/O between them: the command line read (the help, or where the
+// program's own text goes and the words), then the plan of the run (the
+// settings that its options make over those of the settings files, the file
+// names, and whether to ask before the output is replaced). Either file may
+// be "-", a standard stream; when the output is standard output, the
+// program's own text goes to standard error and the banner is left out.
+// Start-up writes nothing and asks nothing itself.
 #pragma once
 
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/byte_stream.h"
 #include "base/settings.h"
+#include "config/complaint.h"
 #include "config/option_parser.h"
 #include "config/settings_layers.h"
 #include "platform/file_system.h"
@@ -28,28 +28,6 @@ std::string BannerText();
 
 /// What --version prints: "nivelo", a blank, the version text and a line end.
 std::string VersionLine();
-
-/// Where the program's own text goes: standard output, or standard error
-/// once standard output carries the re-indented text.
-class ConsoleChannel : public ByteSink {
- public:
-  /// Writes on `standardOutput` until told to use `standardError`.
-  ConsoleChannel(ByteSink& standardOutput, ByteSink& standardError)
-      : standardOutput_(standardOutput), standardError_(standardError) {}
-  /// Writes the block on the channel in use.
-  void Write(const char* data, std::size_t size) override {
-    (onStandardError_ ? standardError_ : standardOutput_).Write(data, size);
-  }
-  /// From now on writes on standard error.
-  void UseStandardError() { onStandardError_ = true; }
-  /// True when the text goes to standard error.
-  bool OnStandardError() const { return onStandardError_; }
-
- private:
-  ByteSink& standardOutput_;      ///< The usual channel.
-  ByteSink& standardError_;       ///< The channel beside re-indented text.
-  bool onStandardError_ = false;  ///< Standard error is in use.
-};
 
 /// The output name for `inputName`: its directory and base name with ".IND".
 /// An input that already ends in ".IND" stops the run (" FileName Clash").
@@ -74,31 +52,42 @@ struct RunPlan {
                                 ///< found on disk with ".IND".
   bool inputIsStream = false;   ///< The source is standard input ("-").
   bool outputIsStream = false;  ///< The output is standard output ("-").
+  bool askBeforeOverwriting = false;  ///< The output exists: it is replaced only when the
+                                      ///< user says so.
 };
 
-/// Reads one byte of the answer to the overwrite question: a byte, or -1 at
-/// the end of the input. The answer is its first byte; the rest of its line
-/// is read and dropped.
-using AnswerReader = std::function<int()>;
+/// The command line of one run, read: whether it asks for the help, where
+/// the program's own text goes, and its words in the program's tables.
+/// Nothing but the files the words name has been looked at.
+struct CommandLine {
+  bool help = false;               ///< No words, or "?" first: the help, and nothing else.
+  bool outputIsStream = false;     ///< The output is standard output, as far as the words
+                                   ///< were read: the program's own text goes to standard
+                                   ///< error, and no banner is written.
+  MaybeComplaint refused;          ///< The first word that the parser refused.
+  std::vector<std::string> words;  ///< The words, less the empty ones.
+  OptionTable parameters;          ///< The positional rows, filled as far as the parser got.
+  OptionTable options;             ///< The named rows, filled as far as the parser got.
+};
 
-/// Start-up: the help (when asked for), the banner, the options, the
-/// settings, the file names and the overwrite question, which is asked when
-/// a directory entry of the output's name exists (whatever its permissions;
-/// a directory is no output file). `console` receives
-/// the program's own text; when the output is standard output, start-up
-/// writes no banner and moves `console` to standard error before anything
-/// is written, so that a stop of start-up is reported there too. Returns
-/// the plan of the run, or stops the program (a ProgramStop with exit code
-/// 0 after the help or a "no"). With `project`, the options of the settings
-/// files in force in the input's directory come first (for standard input:
-/// in the directory of `project->stdinName`, else the working directory) and
-/// the command line's options win over them; without it no settings file is
-/// read. `flags` (what the command line's flags set) go over them all.
-/// Which files the words name, their spellings on disk and whether the
-/// output's entry exists are asked of `files` (the settings files are read
-/// from the host).
-RunPlan StartUp(const std::vector<std::string>& words, const FileSystem& files,
-                ConsoleChannel& console, const AnswerReader& readAnswer,
+/// Reads the command-line `words`; an empty word counts as none, as the
+/// blanks of a DOS command tail. Which files the words name is asked of
+/// `files`. With `help` set, nothing is read.
+CommandLine ReadCommandLine(const std::vector<std::string>& words, const FileSystem& files);
+
+/// The plan of the run that `line` asks for (read without a complaint):
+/// the settings, the file names, and whether to ask before the output is
+/// replaced, which is so when a directory entry of the output's name exists
+/// (whatever its permissions; a directory is no output file) and neither
+/// file is a stream. With `project`, the settings files in force in the
+/// input's directory (for standard input: in the directory of
+/// `project->stdinName`, else the working directory) go under the command
+/// line's options; without it no settings file is read. `flags` (what the
+/// command line's flags set) go over them all. Spellings on disk and the
+/// output's entry are asked of `files` (the settings files are read from
+/// the host). A bad settings file, a choice value that fits no choice and a
+/// name clash stop the run, in this order.
+RunPlan PlanRun(const CommandLine& line, const FileSystem& files,
                 const ProjectLookup* project = nullptr, const SettingsLayer* flags = nullptr);
 
 }  // namespace nivelo

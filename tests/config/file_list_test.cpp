@@ -300,7 +300,7 @@ TEST_F(FileListTest, AnUnreadableDirectoryIsReportedInItsPlace) {
   chmod((dir_ / "locked").c_str(), 0755);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[1].displayName, dir_ / "locked");
-  EXPECT_EQ(found[1].dosError, 5);
+  EXPECT_EQ(found[1].dosError, DosError::AccessDenied);
   EXPECT_EQ(found[2].displayName, dir_ / "unit.pas");
 }
 

@@ -1,20 +1,18 @@
-// Start-up: the output name, the order of the checks and the overwrite
-// question.
+// Start-up: the command line read, the output name, the plan and whether to
+// ask before overwriting.
 #include "config/start_up.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "support/memory_file_system.h"
-#include "support/scratch_dir.h"
 #include "base/program_stop.h"
+#include "support/memory_file_system.h"
 
 namespace nivelo {
 namespace {
 
 using testing::MemoryFileSystem;
-using testing::ScratchDir;
 
 // The text of the stop that `action` ends with, or "" when it ends normally.
 template <typename Action>
@@ -52,148 +50,99 @@ TEST(DeriveOutputName, KeepsDirectoryAndBaseName) {
   }
 }
 
-// Runs start-up over a working directory that holds a source.
-class StartUpRun : public ::testing::Test {
- protected:
-  void SetUp() override { files.AddFile("prog.zam"); }
-
-  // Start-up with `words` in `fileSystem` (the one in memory unless given),
-  // answering the question with `answers` (then end of input); the plan is
-  // kept in `plan`, the stop text returned.
-  std::string Run(const std::vector<std::string>& words, const std::string& answers = "",
-                  const FileSystem* fileSystem = nullptr) {
-    console.bytes.clear();
-    errors.bytes.clear();
-    questionsRead = 0;
-    channel.emplace(console, errors);
-    return StopText([&] {
-      plan = StartUp(words, fileSystem != nullptr ? *fileSystem : files, *channel, [&]() -> int {
-        return questionsRead < answers.size() ? static_cast<unsigned char>(answers[questionsRead++])
-                                              : -1;
-      });
-    });
-  }
-
-  MemoryFileSystem files;         ///< The working directory's files.
-  MemorySink console;             ///< What start-up wrote on standard output.
-  MemorySink errors;              ///< What start-up wrote on standard error.
-  std::optional<ConsoleChannel> channel;  ///< The channel of the last run.
-  RunPlan plan;                   ///< The plan of the last run.
-  std::size_t questionsRead = 0;  ///< How many answer bytes were taken.
-};
-
-TEST_F(StartUpRun, BannerThenThePlan) {
-  ASSERT_EQ(Run({"prog", "/NUMBERS"}), "");
-  EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
-  EXPECT_EQ(plan.inputName, "PROG.ZAM");
-  EXPECT_EQ(plan.outputName, "PROG.IND");
-  EXPECT_TRUE(plan.settings.numbersOn);
-  EXPECT_EQ(plan.inputPath, "prog.zam") << "the file as found on disk";
-  EXPECT_EQ(plan.outputPath, "prog.IND") << "the source's own base name";
-  ASSERT_EQ(Run({"prog", "Other.Txt"}), "");
-  EXPECT_EQ(plan.outputName, "OTHER.TXT");
-  EXPECT_EQ(plan.outputPath, "Other.Txt") << "the user's spelling";
-  ASSERT_EQ(Run({"-", "-"}), "");
-  EXPECT_EQ(plan.inputPath, "-");
-  EXPECT_EQ(plan.outputPath, "-");
-}
-
-// On the host, so that the file is seen to stay as it was.
-TEST_F(StartUpRun, OverwriteQuestionTakesOneByte) {
-  ScratchDir dir;
-  dir.Write("prog.zam", "BEGIN END.\r\n");
-  dir.Write("PROG.IND", "old");
-  // The program's names are upper-cased; the scratch directory's is ASCII.
-  auto upper = [](std::string name) {
-    for (char& c : name) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    return name;
-  };
-  const std::string question =
-      " NIVELO (v.1.2)\n" + upper(dir / "PROG.IND") + ", already exists, OVERWRITE (Y/N)?";
-  // The answer is the first byte; the rest of its line is read and
-  // dropped, and nothing after the line end is read.
-  struct Case {
-    const char* answers;
-    bool yes;
-    std::size_t read;  // bytes taken
-  };
-  const Case cases[] = {{"y", true, 1},  {"Y\nnext", true, 2}, {"yes\nls\n", true, 4},
-                        {"n", false, 1}, {"N\n", false, 2},    {"\nrest", false, 1},
-                        {"", false, 0},  {" y\n", false, 3},   {"no thanks\nrm", false, 10}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(c.answers)));
-    std::string stop = Run({dir / "prog"}, c.answers, &HostFileSystem());
-    EXPECT_EQ(stop, "");
-    EXPECT_EQ(console.bytes, question);
-    EXPECT_EQ(questionsRead, c.read);
-    EXPECT_EQ(plan.inputName == upper(dir / "PROG.ZAM"), c.yes);
-    plan = RunPlan{};
-  }
-  EXPECT_EQ(dir.Read("PROG.IND"), "old");
-}
-
-TEST_F(StartUpRun, NoQuestionWithoutAnExistingFile) {
-  files.AddDirectory("PROG.IND");  // a directory is not a file
-  ASSERT_EQ(Run({"prog"}, "n"), "");
-  EXPECT_EQ(questionsRead, 0u);
-}
-
-TEST_F(StartUpRun, ParserErrorsComeAfterTheBanner) {
-  EXPECT_EQ(Run({"prog", "/Q"}), "Parameters:  Option not found:  /Q\n");
-  EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
-  EXPECT_EQ(Run({"prog.ind"}), "Parameters: File not known, parameter: prog.ind\n");
-  files.AddFile("prog.ind");
-  EXPECT_EQ(Run({"prog.ind"}), "\n*** NIVELO ERROR *** FileName Clash\n");
-}
-
-TEST_F(StartUpRun, StreamsAndWhereTheProgramsTextGoes) {
-  files.AddFile("PROG.IND");
+TEST(ReadCommandLine, NoWordsOrAQuestionMarkFirstAskForTheHelpAlone) {
+  MemoryFileSystem files;
+  files.AddFile("prog.zam");
   struct Case {
     std::vector<std::string> words;
-    const char* input;
-    const char* output;
-    bool onStandardError;  // the program's text goes to standard error
+    bool help;
   };
   const Case cases[] = {
-      {{"-", "-"}, "-", "-", true},
-      {{"-"}, "-", "-", true},
-      {{"prog", "-"}, "PROG.ZAM", "-", true},
-      {{"-", "out.pas"}, "-", "OUT.PAS", false},
-      // An existing output beside a standard input is replaced unasked:
-      // the answer could not come from standard input.
-      {{"-", "prog.ind"}, "-", "PROG.IND", false},
-      {{"-", "-", "/NUMBERS"}, "-", "-", true},
+      {{}, true},
+      {{""}, true},
+      {{"?"}, true},
+      {{"", "?", "/Q:x", "missing"}, true},  // nothing after it is read
+      {{"prog", "?"}, false},
+      {{"prog"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
-    ASSERT_EQ(Run(c.words, "n"), "");
-    EXPECT_EQ(plan.inputName, c.input);
-    EXPECT_EQ(plan.outputName, c.output);
-    EXPECT_EQ(plan.inputIsStream, std::string(c.input) == "-");
-    EXPECT_EQ(plan.outputIsStream, std::string(c.output) == "-");
-    EXPECT_EQ(questionsRead, 0u) << "no question for a stream";
-    EXPECT_EQ(channel->OnStandardError(), c.onStandardError);
-    // No banner beside a text on standard output: it would land in the
-    // text where an editor captures both streams together.
-    EXPECT_EQ(console.bytes, c.onStandardError ? "" : " NIVELO (v.1.2)\n");
-    EXPECT_EQ(errors.bytes, "");
+    CommandLine line = ReadCommandLine(c.words, files);
+    EXPECT_EQ(line.help, c.help);
+    if (c.help) {
+      EXPECT_FALSE(line.refused);
+      EXPECT_TRUE(line.parameters.empty()) << "nothing parsed";
+    }
   }
 }
 
-TEST_F(StartUpRun, StopsWithTheOutputOnStandardOutputAreReportedOnStandardError) {
-  // The stop text goes to standard error, with no banner before it.
-  const std::vector<std::vector<std::string>> commandLines = {
-      {"-", "-", "/Q"}, {"missing", "-"}, {"-", "-", "third"}, {"-", "-", "/INDENT:X"}};
-  for (const auto& words : commandLines) {
-    SCOPED_TRACE(::testing::PrintToString(words));
-    EXPECT_NE(Run(words), "");
-    EXPECT_TRUE(channel->OnStandardError());
-    EXPECT_EQ(errors.bytes, "");
-    EXPECT_EQ(console.bytes, "");
+TEST(ReadCommandLine, TellsWhereTheTextGoesEvenWhenAWordIsRefused) {
+  MemoryFileSystem files;
+  files.AddFile("prog.zam");
+  struct Case {
+    std::vector<std::string> words;
+    bool outputIsStream;
+    const char* refused;  // the stop text, "" for none
+  };
+  const Case cases[] = {
+      {{"prog", "", "/K:U"}, false, ""},
+      {{"prog", "-"}, true, ""},
+      {{"-"}, true, ""},
+      {{"-", "out.pas"}, false, ""},
+      {{"-", "-", "/Q"}, true, "Parameters:  Option not found:  /Q\n"},
+      {{"missing", "-"}, true, "Parameters: File not known, parameter: missing\n"},
+      {{"missing", "out"}, false, "Parameters: File not known, parameter: missing\n"},
+      {{"-", "-", "third"}, true, "Parameters: Too many parameters\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    CommandLine line = ReadCommandLine(c.words, files);
+    EXPECT_FALSE(line.help);
+    EXPECT_EQ(line.outputIsStream, c.outputIsStream);
+    EXPECT_EQ(line.refused ? StopFor(*line.refused).text : "", c.refused);
   }
-  // With the output in a file the usual channel stays.
-  EXPECT_EQ(Run({"-", "out", "/Q"}), "Parameters:  Option not found:  /Q\n");
-  EXPECT_EQ(console.bytes, " NIVELO (v.1.2)\n");
+  EXPECT_EQ(ReadCommandLine({"", "prog", ""}, files).words, (std::vector<std::string>{"prog"}));
+}
+
+TEST(PlanRun, AsksBeforeOverwritingOnlyAnExistingFileThatNoStreamStandsBeside) {
+  MemoryFileSystem files;
+  files.AddFile("prog.zam");
+  files.AddFile("unit.pas");
+  files.AddFile("PROG.IND");
+  files.AddDirectory("UNIT.IND");  // a directory is no output file
+  struct Case {
+    std::vector<std::string> words;
+    bool ask;
+  };
+  const Case cases[] = {
+      {{"prog"}, true},       {{"prog", "prog.ind"}, true}, {{"prog", "new.ind"}, false},
+      {{"unit.pas"}, false},  {{"-", "prog.ind"}, false},  // the answer could not come from
+                                                           // standard input
+      {{"prog", "-"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    CommandLine line = ReadCommandLine(c.words, files);
+    ASSERT_FALSE(line.refused);
+    EXPECT_EQ(PlanRun(line, files).askBeforeOverwriting, c.ask);
+  }
+}
+
+TEST(PlanRun, TheFlagsGoOverTheOptions) {
+  MemoryFileSystem files;
+  files.AddFile("prog.zam");
+  SettingsLayer flags;
+  flags.dialect = Dialect::ObjFpc;
+  RunPlan plan =
+      PlanRun(ReadCommandLine({"prog", "/P:TURBO", "/K:UC"}, files), files, nullptr, &flags);
+  EXPECT_EQ(plan.settings.dialect, Dialect::ObjFpc);
+  EXPECT_EQ(plan.settings.keywordCase, CaseMode::Uc);
+  plan = PlanRun(ReadCommandLine({"prog", "/P:TURBO"}, files), files);
+  EXPECT_EQ(plan.settings.dialect, Dialect::Turbo);
+  EXPECT_EQ(StopText([&] {
+              PlanRun(ReadCommandLine({"prog", "/I:X"}, files), files);
+            }),
+            "\n*** NIVELO ERROR *** Option not valid \n");
 }
 
 }  // namespace

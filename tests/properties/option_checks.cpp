@@ -10,6 +10,7 @@
 
 #include "base/byte_stream.h"
 #include "base/program_stop.h"
+#include "cli/program.h"
 #include "config/option_parser.h"
 #include "config/program_options.h"
 #include "config/start_up.h"
@@ -71,7 +72,6 @@ void CheckStop(const ProgramStop& stop, bool startUp) {
   static const char* const kFatalMessages[] = {" Option not unique ", " Option not valid ",
                                                " FileName Clash"};
   const std::string& text = stop.text;
-  if (startUp && stop.exitCode == 0 && text.empty()) return;  // the overwrite declined
   // A path into a missing directory, whose "/" part reads as no options.
   if (stop.exitCode == 3 && text.rfind("I/O error 3 (path not found): ", 0) == 0 &&
       text.back() == '\n' && text.find('/') != std::string::npos) {
@@ -181,15 +181,21 @@ void RunOptionInput(std::string_view input) {
     MemorySink standardOutput, standardError;
     ConsoleChannel console(standardOutput, standardError);
     try {
-      RunPlan plan = StartUp(words, HostFileSystem(), console, [] { return -1; });
-      // Without an input word the name is the bare default extension, which
-      // the opening of the input then reports as not found.
-      if (!plan.inputIsStream && plan.inputName != ".ZAM" &&
-          !FileExists(HostFileSystem(), plan.inputName, OpenMode::ReadOnly))
-        Fail("start-up settled on a missing input: " + plan.inputName);
-      if (!plan.outputIsStream && plan.outputName.empty()) Fail("start-up settled on no output name");
-      if (plan.outputIsStream && !console.OnStandardError())
-        Fail("the output is standard output, but so are the messages");
+      // A "no" to the overwrite question ends the run with no plan.
+      std::optional<RunPlan> started =
+          StartOne(words, HostFileSystem(), console, [] { return -1; });
+      if (started) {
+        const RunPlan& plan = *started;
+        // Without an input word the name is the bare default extension, which
+        // the opening of the input then reports as not found.
+        if (!plan.inputIsStream && plan.inputName != kDefaultExtension &&
+            !FileExists(HostFileSystem(), plan.inputName, OpenMode::ReadOnly))
+          Fail("start-up settled on a missing input: " + plan.inputName);
+        if (!plan.outputIsStream && plan.outputName.empty())
+          Fail("start-up settled on no output name");
+        if (plan.outputIsStream && !console.OnStandardError())
+          Fail("the output is standard output, but so are the messages");
+      }
     } catch (const ProgramStop& stop) {
       CheckStop(stop, true);
     }
