@@ -14,6 +14,10 @@
 
 namespace nivelo {
 
+/// Ctrl-Z (code 26): as in a DOS text file, the text ends before it, and
+/// whatever follows is no part of it.
+inline constexpr char kCtrlZ = 26;
+
 /// The first byte in [begin, end) that is CR, LF, Ctrl-Z (code 26) or, when
 /// `formFeedToo`, a form feed; `end` when there is none.
 template <bool formFeedToo>
@@ -22,7 +26,7 @@ inline const char* FindLineEndOf(const char* begin, const char* end) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrlZ = _mm_set1_epi8(26);
+  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
   const __m128i formFeed = _mm_set1_epi8(formFeedToo ? '\f' : '\n');
   while (end - p >= 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -34,7 +38,7 @@ inline const char* FindLineEndOf(const char* begin, const char* end) {
     p += 16;
   }
 #endif
-  while (p < end && *p != '\r' && *p != '\n' && *p != 26 && !(formFeedToo && *p == '\f')) ++p;
+  while (p < end && *p != '\r' && *p != '\n' && *p != kCtrlZ && !(formFeedToo && *p == '\f')) ++p;
   return p;
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/byte_scan.h"
 #include "engine/layout_pass.h"
 #include "engine/reindent.h"
 #include "engine/style_search.h"
@@ -68,7 +69,7 @@ class KeptLinesCounter : public ByteSink {
         inFormFeeds_ = true;
         afterFormFeed_ = true;
         return;
-      case '\x1a':
+      case kCtrlZ:
         // The text ends here; a line begun, or one after form feeds, counts.
         Finish();
         return;

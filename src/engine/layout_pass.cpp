@@ -34,7 +34,7 @@ bool SourceLineCursor::Next(std::string_view& line) {
   const std::size_t size = text_.size();
   // After a run of form feeds the rest of the line is a line of its own,
   // even when it is empty; otherwise the text ends at its end or a Ctrl-Z.
-  if (!afterFormFeed_ && (pos_ >= size || text_[pos_] == '\x1a')) return false;
+  if (!afterFormFeed_ && (pos_ >= size || text_[pos_] == kCtrlZ)) return false;
   const char* begin = text_.data() + pos_;
   const char* end = text_.data() + size;
   const char* stop = FindLineEndOrFormFeed(begin, end);
@@ -46,7 +46,7 @@ bool SourceLineCursor::Next(std::string_view& line) {
     return true;
   }
   afterFormFeed_ = false;
-  if (stop == end || *stop == '\x1a') {
+  if (stop == end || *stop == kCtrlZ) {
     pos_ = size;
   } else {
     pos_ = static_cast<std::size_t>(stop - text_.data()) + 1;

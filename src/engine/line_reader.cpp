@@ -14,7 +14,6 @@ namespace nivelo {
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 16;
-constexpr char kCtrlZ = 26;
 
 // Follows the region markers' comments over the block's lines from
 // `regionsAt` up to `to`, which none of them holds a marker on.

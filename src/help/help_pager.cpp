@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "base/byte_scan.h"
 #include "base/program_stop.h"
 #include "textutil/text_util.h"
 
@@ -18,7 +19,6 @@ namespace {
 constexpr int kColourNormal = 7;  // light grey
 constexpr int kColourHigh = 15;   // bright white
 constexpr char kHighlightSwitch = 2;
-constexpr char kCtrlZ = 26;
 constexpr int kEsc = 27;
 constexpr int kEnter = 13;
 constexpr int kPgUp = 73;
