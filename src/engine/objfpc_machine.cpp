@@ -436,6 +436,12 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     indentStep = 0;
   }
 
+  // Where an ELSE that started its line would stand: after an END on its
+  // line (written where the block's END goes) a chained IF still belongs
+  // under the IF that the ELSE closes, not under the END.
+  const bool elseStartsLine = cursor.linePending;
+  const std::int64_t elseColumn = stack.indentation + writeShift;
+
   // Write point.
   if (cursor.linePending) WriteShifted(run, writeShift);
 
@@ -447,7 +453,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     opened.freshPart = true;
     if (OnlyCommentsFrom(run, cursor.scanPos)) {
       opened.elseEnded = true;
-      opened.chainIndentation = cursor.writtenIndentation;
+      opened.chainIndentation = elseStartsLine ? cursor.writtenIndentation : elseColumn;
     }
   } else if (openKind > 0 && !elseIf) {
     if (id == KeywordId::Case && machine.scanState != StatementPart) {
@@ -485,7 +491,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
       opened.elseParts = caseStatement || id == KeywordId::Except;
       if (id == KeywordId::Else && OnlyCommentsFrom(run, cursor.scanPos)) {
         opened.elseEnded = true;
-        opened.chainIndentation = cursor.writtenIndentation;
+        opened.chainIndentation = elseStartsLine ? cursor.writtenIndentation : elseColumn;
       }
     }
   }

@@ -83,15 +83,12 @@ std::vector<fs::path> CorpusFiles(bool everyKind = false) {
   return files;
 }
 
-// Files the Free Pascal dialect still wrecks: a chain of some twenty
-// "end else" / "if" pairs whose author writes each IF in the first IF's
-// column, while the else-if rule puts it under the END, one step right.
-const char* const kObjFpcWrecked[] = {
-    "packages/ide/fptools.pas",
-};
+// Files the Free Pascal dialect still wrecks, each with the reason: none
+// today. A file that comes to be wrecked fails the test unless it is named
+// here, and a file named here that is no longer wrecked fails it too.
+const std::vector<std::string> kObjFpcWrecked = {};
 
-template <std::size_t N>
-bool Listed(const char* const (&list)[N], const std::string& name) {
+bool Listed(const std::vector<std::string>& list, const std::string& name) {
   return std::find(std::begin(list), std::end(list), name) != std::end(list);
 }
 

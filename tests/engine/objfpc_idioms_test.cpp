@@ -296,8 +296,9 @@ const IdiomCase kElseIfCases[] = {
       "    w;",
       "end;"},
      {}},
-    // After "x else" on a line of its own both places are one step in from
-    // the IF: the output derives the style the source does.
+    // An ELSE that ends a line it does not start: the chained IF stands
+    // where that ELSE would have started its line, under the IF it closes,
+    // not under the text before it.
     {"ElseAfterAStatementOfItsOwn", nullptr,
      {"procedure P;",
       "begin",
@@ -308,15 +309,26 @@ const IdiomCase kElseIfCases[] = {
       "  if c then",
       "    z;",
       "end;"},
+     {}},
+    // After END ELSE in a style that indents blocks under their IF, each IF
+    // of the chain stays in the first one's column: no staircase.
+    {"AfterEndElseOfAnIndentedBlock", "step=2,ctlblock=indent,elseif=align",
      {"procedure P;",
       "begin",
       "  if a then",
-      "    x else",
-      "    if b then",
+      "    begin",
+      "      x;",
+      "    end else",
+      "  if b then",
+      "    begin",
       "      y;",
+      "    end else",
       "  if c then",
-      "    z;",
-      "end;"}},
+      "    begin",
+      "      z;",
+      "    end;",
+      "end;"},
+     {}},
     // Nested in a step-4 block, derived, with its own ELSE IF on one line.
     {"DerivedInAFourColumnStyle", nullptr,
      {"procedure P;",
