@@ -66,8 +66,7 @@ ProgramStop StopFor(const Complaint& complaint) {
     case ComplaintKind::Fatal:
       return {FatalErrorText(complaint.message), 1};
     case ComplaintKind::PathNotFound:
-      return {IoErrorLine(static_cast<int>(DosError::PathNotFound), complaint.message),
-              static_cast<int>(DosError::PathNotFound)};
+      return FileErrorStop(DosError::PathNotFound, complaint.message);
     case ComplaintKind::Program:
       break;
   }

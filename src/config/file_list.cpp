@@ -185,15 +185,15 @@ struct SourceWalk::State {
   bool Enter(const std::string& path, SourceFile& file) {
     Identity id;
     if (FileIdentity(path, id.first, id.second) && !walked.insert(id).second) return false;
-    int dosError = 0;
+    DosError dosError = DosError::None;
     std::vector<DirectoryEntry> entries = ReadDirectory(path, dosError);
     entries.erase(std::remove_if(entries.begin(), entries.end(),
                                  [&](const DirectoryEntry& entry) { return !Takes(path, entry); }),
                   entries.end());
     entries.shrink_to_fit();
     levels.push_back({path, std::move(entries), 0});
-    if (dosError == 0) return false;
-    file = {path, path, static_cast<DosError>(dosError)};
+    if (dosError == DosError::None) return false;
+    file = {path, path, dosError};
     return true;
   }
 

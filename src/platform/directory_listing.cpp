@@ -12,12 +12,12 @@
 
 namespace nivelo {
 
-std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError) {
+std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, DosError& dosError) {
   std::vector<DirectoryEntry> entries;
-  dosError = 0;
+  dosError = DosError::None;
   DIR* listing = opendir(hostPath.c_str());
   if (listing == nullptr) {
-    dosError = DosErrorNumber(errno, FileOperation::Open, hostPath);
+    dosError = DosErrorFor(errno, FileOperation::Open, hostPath);
     return entries;
   }
   std::string prefix = hostPath.empty() || hostPath.back() == '/' ? hostPath : hostPath + '/';
@@ -25,7 +25,7 @@ std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosE
     errno = 0;
     dirent* entry = readdir(listing);
     if (entry == nullptr) {
-      if (errno != 0) dosError = DosErrorNumber(errno, FileOperation::Read, hostPath);
+      if (errno != 0) dosError = DosErrorFor(errno, FileOperation::Read, hostPath);
       break;
     }
     std::string name = entry->d_name;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_errors.h"
+
 namespace nivelo {
 
 /// One entry of a directory, as the entry itself is (links are not followed).
@@ -15,7 +17,7 @@ struct DirectoryEntry {
 
 /// The entries of the directory `hostPath`, "." and ".." left out, sorted by
 /// name byte by byte. A failure to read it leaves `dosError` at its DOS error
-/// number (0 otherwise) and gives what was read.
-std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, int& dosError);
+/// (None otherwise) and gives what was read.
+std::vector<DirectoryEntry> ReadDirectory(const std::string& hostPath, DosError& dosError);
 
 }  // namespace nivelo

@@ -13,8 +13,8 @@ namespace nivelo {
 namespace {
 
 // The usual DOS wording of an error number.
-const char* DosErrorText(int dosError) {
-  switch (static_cast<DosError>(dosError)) {
+const char* DosErrorText(DosError dosError) {
+  switch (dosError) {
     case DosError::FileNotFound:
       return "file not found";
     case DosError::PathNotFound:
@@ -60,17 +60,15 @@ DosError DosErrorFor(int error, FileOperation operation, const std::string& host
              : DosError::WriteFailure;
 }
 
-std::string IoErrorLine(int dosError, std::string_view displayName) {
-  return "I/O error " + std::to_string(dosError) + " (" + DosErrorText(dosError) +
-         "): " + QuotedName(displayName) + "\n";
-}
-
-void FileError(int dosError, std::string_view displayName) {
-  throw ProgramStop{IoErrorLine(dosError, displayName), dosError};
+ProgramStop FileErrorStop(DosError dosError, std::string_view displayName) {
+  const int number = static_cast<int>(dosError);
+  return {"I/O error " + std::to_string(number) + " (" + DosErrorText(dosError) +
+              "): " + QuotedName(displayName) + "\n",
+          number};
 }
 
 void FileError(DosError dosError, std::string_view displayName) {
-  FileError(static_cast<int>(dosError), displayName);
+  throw FileErrorStop(dosError, displayName);
 }
 
 }  // namespace nivelo

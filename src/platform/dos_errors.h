@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/program_stop.h"
+
 namespace nivelo {
 
 /// A DOS error number.
@@ -26,18 +28,12 @@ enum class FileOperation { Open, Create, Read, Write, Close };
 /// exists, else a missing path.
 DosError DosErrorFor(int error, FileOperation operation, const std::string& hostPath);
 
-/// The same as a number (the exit code).
-inline int DosErrorNumber(int error, FileOperation operation, const std::string& hostPath) {
-  return static_cast<int>(DosErrorFor(error, operation, hostPath));
-}
+/// The stop for `dosError` on `displayName` (printed as QuotedName prints
+/// it): the line "I/O error N (wording): name", with its line end, and the
+/// DOS error number as the exit code.
+ProgramStop FileErrorStop(DosError dosError, std::string_view displayName);
 
-/// The line that reports `dosError` for `displayName` (printed as QuotedName
-/// prints it): "I/O error N (wording): name", with its line end.
-std::string IoErrorLine(int dosError, std::string_view displayName);
-
-/// Stops the run for a failed file operation with the line of IoErrorLine;
-/// the DOS error number is the exit code.
-[[noreturn]] void FileError(int dosError, std::string_view displayName);
+/// Stops the run for a failed file operation with FileErrorStop.
 [[noreturn]] void FileError(DosError dosError, std::string_view displayName);
 
 }  // namespace nivelo

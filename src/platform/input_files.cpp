@@ -39,7 +39,7 @@ InputFile::InputFile(std::string hostPath, std::string displayName)
   struct stat info;
   int error = 0;
   fd_ = OpenRegularFile(AT_FDCWD, hostPath_.c_str(), O_RDONLY, info, error);
-  if (fd_ < 0) FileError(DosErrorNumber(error, FileOperation::Open, hostPath_), displayName_);
+  if (fd_ < 0) FileError(DosErrorFor(error, FileOperation::Open, hostPath_), displayName_);
   state_ = StateOf(info);
 }
 
@@ -55,7 +55,7 @@ void InputFile::Close() {
   int fd = fd_;
   fd_ = -1;
   if (fd >= 0 && close(fd) != 0 && errno != EINTR) {
-    FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
+    FileError(DosErrorFor(errno, FileOperation::Read, hostPath_), displayName_);
   }
 }
 
@@ -195,7 +195,7 @@ PinnedFile::PinnedFile(const std::string& hostPath, std::size_t trustedLength,
   if (error != 0) {
     if (directory_ >= 0 && ownsDirectory_) close(directory_);
     directory_ = -1;
-    FileError(DosErrorNumber(error, FileOperation::Open, hostPath_), displayName_);
+    FileError(DosErrorFor(error, FileOperation::Open, hostPath_), displayName_);
   }
 }
 
@@ -210,7 +210,7 @@ std::size_t PinnedFile::Read(char* buffer, std::size_t capacity) {
 
 std::size_t PinnedFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) {
   ssize_t n = ReadAllAt(fd_, buffer, capacity, offset);
-  if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, hostPath_), displayName_);
+  if (n < 0) FileError(DosErrorFor(errno, FileOperation::Read, hostPath_), displayName_);
   return static_cast<std::size_t>(n);
 }
 

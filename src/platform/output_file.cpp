@@ -398,10 +398,11 @@ void OutputFile::WriteBack() {
   temporaryName_.clear();
   temporaryPath_.clear();
   if (error != 0) {
-    int dosError = DosErrorNumber(error, FileOperation::Write, targetPath_);
-    std::string text = IoErrorLine(dosError, displayName_) + QuotedName(displayName_) +
-                       ": the re-indented text is kept in " + QuotedName(kept) + "\n";
-    throw ProgramStop{std::move(text), dosError};
+    ProgramStop stop =
+        FileErrorStop(DosErrorFor(error, FileOperation::Write, targetPath_), displayName_);
+    stop.text += QuotedName(displayName_) + ": the re-indented text is kept in " +
+                 QuotedName(kept) + "\n";
+    throw stop;
   }
 }
 
@@ -419,7 +420,7 @@ void OutputFile::Discard() {
 
 void OutputFile::Fail(int error, FileOperation operation) {
   Discard();
-  FileError(DosErrorNumber(error, operation, targetPath_), displayName_);
+  FileError(DosErrorFor(error, operation, targetPath_), displayName_);
 }
 
 

@@ -46,14 +46,14 @@ ScratchFile::~ScratchFile() {
 
 void ScratchFile::Append(const char* data, std::size_t size) {
   if (int error = WriteAllAt(fd_, data, size, size_)) {
-    FileError(DosErrorNumber(error, FileOperation::Write, ""), kScratchName);
+    FileError(DosErrorFor(error, FileOperation::Write, ""), kScratchName);
   }
   size_ += size;
 }
 
 std::size_t ScratchFile::ReadAt(char* buffer, std::size_t capacity, std::uint64_t offset) {
   ssize_t n = ReadAllAt(fd_, buffer, capacity, offset);
-  if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, ""), kScratchName);
+  if (n < 0) FileError(DosErrorFor(errno, FileOperation::Read, ""), kScratchName);
   return static_cast<std::size_t>(n);
 }
 

@@ -45,7 +45,7 @@ bool OpenClosedStandardStreams() {
 // reader has gone, as nowhere is left to say it and nobody to read it.
 [[noreturn]] void StreamWriteFailed(std::string_view stream) {
   if (errno == EPIPE) throw ProgramStop{"", kReaderGoneExit};
-  FileError(101, stream);
+  FileError(DosError::WriteFailure, stream);
 }
 
 void EndAsReaderGone() {
@@ -68,7 +68,7 @@ void StandardError::Write(const char* data, std::size_t size) {
 
 std::size_t StandardInput::Read(char* buffer, std::size_t capacity) {
   ssize_t n = ReadSome(STDIN_FILENO, buffer, capacity);
-  if (n < 0) FileError(DosErrorNumber(errno, FileOperation::Read, ""), "standard input");
+  if (n < 0) FileError(DosErrorFor(errno, FileOperation::Read, ""), "standard input");
   return static_cast<std::size_t>(n);
 }
 

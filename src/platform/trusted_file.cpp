@@ -61,13 +61,13 @@ TrustedFile ReadTrustedFile(const std::string& hostPath, std::uint64_t limit) {
       file.state = TrustedFileState::SymbolicLink;
     } else {
       file.state = TrustedFileState::Failed;
-      file.dosError = DosErrorNumber(error, FileOperation::Open, hostPath);
+      file.dosError = DosErrorFor(error, FileOperation::Open, hostPath);
     }
     return file;
   }
   if (fstat(fd, &info) != 0) {
     file.state = TrustedFileState::Failed;
-    file.dosError = DosErrorNumber(errno, FileOperation::Read, hostPath);
+    file.dosError = DosErrorFor(errno, FileOperation::Read, hostPath);
     CloseQuietly(fd);
     return file;
   }
@@ -86,7 +86,7 @@ TrustedFile ReadTrustedFile(const std::string& hostPath, std::uint64_t limit) {
     ssize_t n = ReadSome(fd, block, sizeof block);
     if (n < 0) {
       file.state = TrustedFileState::Failed;
-      file.dosError = DosErrorNumber(errno, FileOperation::Read, hostPath);
+      file.dosError = DosErrorFor(errno, FileOperation::Read, hostPath);
       file.text.clear();
       break;
     }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos_errors.h"
+
 namespace nivelo {
 
 /// What was found at the path of a trusted file.
@@ -29,7 +31,7 @@ enum class TrustedFileState {
 struct TrustedFile {
   TrustedFileState state = TrustedFileState::Absent;  ///< What was found.
   std::string text;                                   ///< The whole file, when it was read.
-  int dosError = 0;                                   ///< The DOS error number of a failure.
+  DosError dosError = DosError::None;                 ///< The DOS error of a failure.
 };
 
 /// Whether a regular file with owner `owner` and permission bits `mode` may

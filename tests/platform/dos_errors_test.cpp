@@ -14,63 +14,73 @@ namespace {
 
 using testing::ScratchDir;
 
-TEST(DosErrorNumber, FollowsTheClassicList) {
+TEST(DosErrorFor, FollowsTheClassicList) {
   ScratchDir dir;
   struct Case {
     int error;
     FileOperation operation;
     std::string path;
-    int expected;
+    DosError expected;
   };
   const Case cases[] = {
-      {ENOENT, FileOperation::Open, dir / "missing", 2},
-      {ENOENT, FileOperation::Create, dir / "missing", 2},
-      {ENOENT, FileOperation::Open, dir / "nodir/x", 3},
-      {ENOENT, FileOperation::Open, "no-such-file-here", 2},  // in the working directory
-      {ENOENT, FileOperation::Create, "/no-such-file-here", 2},
-      {ENOENT, FileOperation::Create, dir / "nodir/x", 3},
-      {ENOTDIR, FileOperation::Open, dir / "f/x", 3},
-      {EMFILE, FileOperation::Open, "x", 4},
-      {ENFILE, FileOperation::Create, "x", 4},
-      {EACCES, FileOperation::Create, "x", 5},
-      {EPERM, FileOperation::Open, "x", 5},
-      {EROFS, FileOperation::Create, "x", 5},
-      {EISDIR, FileOperation::Read, "x", 5},
-      {EIO, FileOperation::Read, "x", 100},
-      {EIO, FileOperation::Write, "x", 101},
-      {ENOSPC, FileOperation::Write, "x", 101},
-      {EDQUOT, FileOperation::Close, "x", 101},
-      {EFBIG, FileOperation::Write, "x", 101},
-      {EPIPE, FileOperation::Write, "x", 101},
+      {ENOENT, FileOperation::Open, dir / "missing", DosError::FileNotFound},
+      {ENOENT, FileOperation::Create, dir / "missing", DosError::FileNotFound},
+      {ENOENT, FileOperation::Open, dir / "nodir/x", DosError::PathNotFound},
+      // in the working directory
+      {ENOENT, FileOperation::Open, "no-such-file-here", DosError::FileNotFound},
+      {ENOENT, FileOperation::Create, "/no-such-file-here", DosError::FileNotFound},
+      {ENOENT, FileOperation::Create, dir / "nodir/x", DosError::PathNotFound},
+      {ENOTDIR, FileOperation::Open, dir / "f/x", DosError::PathNotFound},
+      {EMFILE, FileOperation::Open, "x", DosError::TooManyOpenFiles},
+      {ENFILE, FileOperation::Create, "x", DosError::TooManyOpenFiles},
+      {EACCES, FileOperation::Create, "x", DosError::AccessDenied},
+      {EPERM, FileOperation::Open, "x", DosError::AccessDenied},
+      {EROFS, FileOperation::Create, "x", DosError::AccessDenied},
+      {EISDIR, FileOperation::Read, "x", DosError::AccessDenied},
+      {EIO, FileOperation::Read, "x", DosError::ReadFailure},
+      {EIO, FileOperation::Write, "x", DosError::WriteFailure},
+      {ENOSPC, FileOperation::Write, "x", DosError::WriteFailure},
+      {EDQUOT, FileOperation::Close, "x", DosError::WriteFailure},
+      {EFBIG, FileOperation::Write, "x", DosError::WriteFailure},
+      {EPIPE, FileOperation::Write, "x", DosError::WriteFailure},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DosErrorNumber(c.error, c.operation, c.path), c.expected)
-        << "errno " << c.error << " on " << c.path;
+    DosError found = DosErrorFor(c.error, c.operation, c.path);
+    EXPECT_EQ(found, c.expected) << "errno " << c.error << " on " << c.path << " gave "
+                                 << static_cast<int>(found);
   }
 }
 
 TEST(FileError, OneLineNamesTheNumberItsWordingAndTheFile) {
   struct Case {
-    int dosError;
+    DosError dosError;
     std::string name;
     std::string line;
+    int exitCode;
   };
   const Case cases[] = {
-      {2, "A.PAS", "I/O error 2 (file not found): A.PAS\n"},
-      {3, "D/A.PAS", "I/O error 3 (path not found): D/A.PAS\n"},
-      {4, "x", "I/O error 4 (too many open files): x\n"},
-      {5, "standard output", "I/O error 5 (access denied): standard output\n"},
-      {100, "a\\b", "I/O error 100 (read failure): \"a\\\\b\"\n"},
-      {101, "new\nline", "I/O error 101 (write failure): \"new\\nline\"\n"},
+      {DosError::FileNotFound, "A.PAS", "I/O error 2 (file not found): A.PAS\n", 2},
+      {DosError::PathNotFound, "D/A.PAS", "I/O error 3 (path not found): D/A.PAS\n", 3},
+      {DosError::TooManyOpenFiles, "x", "I/O error 4 (too many open files): x\n", 4},
+      {DosError::AccessDenied, "standard output",
+       "I/O error 5 (access denied): standard output\n", 5},
+      {DosError::ReadFailure, "a\\b", "I/O error 100 (read failure): \"a\\\\b\"\n", 100},
+      {DosError::WriteFailure, "new\nline",
+       "I/O error 101 (write failure): \"new\\nline\"\n", 101},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IoErrorLine(c.dosError, c.name), c.line);
+    ProgramStop made = FileErrorStop(c.dosError, c.name);
+    EXPECT_EQ(made.text, c.line);
+    EXPECT_EQ(made.exitCode, c.exitCode) << c.line;
+    bool stopped = false;
     try {
       FileError(c.dosError, c.name);
     } catch (const ProgramStop& stop) {
+      stopped = true;
       EXPECT_EQ(stop.text, c.line);
-      EXPECT_EQ(stop.exitCode, c.dosError);
+      EXPECT_EQ(stop.exitCode, c.exitCode) << c.line;
     }
+    EXPECT_TRUE(stopped) << c.line;
   }
 }
 

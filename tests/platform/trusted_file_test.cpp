@@ -176,7 +176,7 @@ TEST(ReadTrustedFile, AnUnreadableFileIsAFailure) {
   chmod((dir / "locked").c_str(), 0200);
   TrustedFile file = ReadTrustedFile(dir / "locked", 100);
   EXPECT_EQ(file.state, TrustedFileState::Failed);
-  EXPECT_EQ(file.dosError, 5);
+  EXPECT_EQ(file.dosError, DosError::AccessDenied);
 }
 
 }  // namespace
