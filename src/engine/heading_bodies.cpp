@@ -318,11 +318,11 @@ class Analysis {
 
 namespace {
 
-// The tokens of a text's lines, in order, and for each heading word among
-// them the line it stands on.
+// The tokens of a text's lines, in order, and the line of each heading word
+// among them, in order.
 struct TextTokens {
   std::vector<std::uint8_t> codes;  // in TokenCodes
-  std::vector<std::pair<std::size_t, std::int64_t>> headingLines;  // token, line
+  std::vector<std::int32_t> headingLines;
 };
 
 // The tokens of the lines `nextLine` hands out, one at a time, until it
@@ -339,7 +339,7 @@ TextTokens TokensOf(NextLine nextLine) {
   TokenScanner scanner;
   bool keepNext = false;  // the token before was a heading word or a ";"
   std::string_view line;
-  for (std::int64_t i = 0; nextLine(line); ++i) {
+  for (std::int32_t i = 0; nextLine(line); ++i) {
     std::size_t start = 0;
     while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
     scanner.StartLine(line.substr(start));
@@ -354,7 +354,7 @@ TextTokens TokensOf(NextLine nextLine) {
       const bool delimiter = t.type == Token::Char && (t.ch == ';' || t.ch == '=' || t.ch == ':');
       const bool known = t.type == Token::Word && t.word != LayoutWord::Other;
       if (known || delimiter || outermostBracket || keepNext) {
-        if (IsHeadingWord(t)) toks.headingLines.emplace_back(toks.codes.size(), i);
+        if (IsHeadingWord(t)) toks.headingLines.push_back(i);
         toks.codes.push_back(TokenCodes::Of(t));
       }
       keepNext = IsHeadingWord(t) || t.IsChar(';');
@@ -364,11 +364,12 @@ TextTokens TokensOf(NextLine nextLine) {
 }
 
 BodilessHeadings Bodiless(TextTokens toks) {
-  std::vector<std::int64_t> bodiless;
-  const auto& headings = toks.headingLines;
+  std::vector<std::int32_t> bodiless;
+  const std::vector<std::int32_t>& headings = toks.headingLines;
   Analysis analysis(std::move(toks.codes));
-  std::size_t nextHeading = 0;  // the first of `headings` at or after p
-  std::int64_t decided = -1;    // the last line whose first heading was looked at
+  std::size_t counted = 0;      // the tokens before it are counted in `heading`
+  std::size_t heading = 0;      // the heading words among them
+  std::int32_t decided = -1;    // the last line whose first heading was looked at
   for (std::size_t p = 0; p < analysis.Size(); ++p) {
     // Members of a record or class body are no routines of their own.
     if (analysis.OpensBody(p)) {
@@ -376,16 +377,17 @@ BodilessHeadings Bodiless(TextTokens toks) {
       continue;
     }
     if (!IsHeadingWord(analysis.At(p)) || analysis.Procedural(p)) continue;
-    while (headings[nextHeading].first < p) ++nextHeading;
+    for (; counted < p; ++counted) heading += IsHeadingWord(analysis.At(counted));
     // The tokens come in the order of their lines: only the first heading
     // of a line is looked at.
-    const std::int64_t line = headings[nextHeading].second;
+    const std::int32_t line = headings[heading];
     if (line == decided) continue;
     decided = line;
     std::size_t end = p;
     bool cut = false;
     if (analysis.Routine(p, 0, end, cut) == Kind::None) bodiless.push_back(line);
   }
+  bodiless.shrink_to_fit();
   return BodilessHeadings(std::move(bodiless));
 }
 

@@ -22,19 +22,19 @@ namespace {
   }
   if (held.matched != nullptr) {
     const std::size_t i = held.nextLine++;
-    if (i < held.matched->size() && (*held.kinds)[i] == LineKind::Code &&
+    if (held.matched->Holds(i) && (*held.kinds)[i] == LineKind::Code &&
         (*held.matched)[i] != indentation)
       throw CandidateAbandoned{};
     return false;
   }
   if (held.replayed != nullptr) {
     const std::size_t i = held.nextLine++;
-    place = i < held.replayed->size() ? (*held.replayed)[i] : indentation;
+    place = held.replayed->Holds(i) ? (*held.replayed)[i] : indentation;
     return true;
   }
   place = held.placed != nullptr ? held.placed->Next(indentation) : indentation;
   if (held.keptPlaces != nullptr) {
-    held.keptPlaces->push_back(place);
+    held.keptPlaces->Add(place);
     return false;
   }
   return true;
@@ -69,7 +69,7 @@ bool PlaceLineAsItIs(Run& run) {
   if (held.placed != nullptr) {
     const std::int64_t place = held.placed->Next(0);
     if (held.keptPlaces != nullptr) {
-      held.keptPlaces->push_back(place);
+      held.keptPlaces->Add(place);
       return false;
     }
   }

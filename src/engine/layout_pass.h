@@ -93,7 +93,7 @@ class LineWidths {
 class BodilessHeadings {
  public:
   BodilessHeadings() = default;
-  explicit BodilessHeadings(std::vector<std::int64_t> lines) : lines_(std::move(lines)) {}
+  explicit BodilessHeadings(std::vector<std::int32_t> lines) : lines_(std::move(lines)) {}
   /// True when the heading on line `line` (from 0) has no body.
   bool Has(std::int64_t line) const {
     return std::binary_search(lines_.begin(), lines_.end(), line);
@@ -102,7 +102,7 @@ class BodilessHeadings {
   bool empty() const { return lines_.empty(); }
 
  private:
-  std::vector<std::int64_t> lines_;
+  std::vector<std::int32_t> lines_;  // as the lines of group references, in order
 };
 
 /// The kinds of a text's lines, their source widths, and which lines open
@@ -320,8 +320,44 @@ class ComingCodeIndents {
   PackedInts<-1> code_;
 };
 
-/// The place F of each line of a text, in order, most of them in a byte.
-using LinePlaces = PackedInts<-1>;
+/// The place F of each line of a run, in order, as a placing run found it,
+/// most of them in a byte. The places of blank lines are held only when
+/// asked for: what is read off an output's margins needs none of them.
+class LinePlaces {
+ public:
+  LinePlaces() = default;
+  /// For the lines of `lines`, which must outlive it.
+  LinePlaces(const LineClassification& lines, bool blankLinesToo)
+      : lines_(&lines), blankToo_(blankLinesToo) {
+    std::size_t held = lines.kinds.size();
+    if (!blankToo_) held -= static_cast<std::size_t>(
+                        std::count(lines.kinds.begin(), lines.kinds.end(), LineKind::Blank));
+    places_.reserve(held);
+  }
+  /// The next line was placed at `place`.
+  void Add(std::int64_t place) {
+    const std::size_t i = next_++;
+    if (i < lines_->kinds.size() && (blankToo_ || lines_->kinds[i] != LineKind::Blank))
+      places_.push_back(place);
+  }
+  /// How many lines came.
+  std::size_t Lines() const { return next_; }
+  /// True when the place of line `line` is held.
+  bool Holds(std::size_t line) const {
+    return line < next_ && line < lines_->kinds.size() &&
+           (blankToo_ || lines_->kinds[line] != LineKind::Blank);
+  }
+  /// The place of line `line`, which it must hold.
+  std::int64_t operator[](std::size_t line) const {
+    return places_[blankToo_ ? line : lines_->widths.TextLinesBefore(line)];
+  }
+
+ private:
+  const LineClassification* lines_ = nullptr;
+  bool blankToo_ = false;
+  std::size_t next_ = 0;     // the next line
+  PackedInts<-1> places_;    // the places held, in order
+};
 
 /// Places the lines of a writing run as they come, where PlaceLines would
 /// place them: from the engine indentation E of each line, what the run has

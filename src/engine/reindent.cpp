@@ -335,12 +335,11 @@ TextLayout WorkOutLayout(std::string_view text, CodeTokenList& codeTokens,
 
 // The place of every line of a run with `settings`, placed from `coming`
 // (what a first run with the same settings kept), as the final output would
-// place them; nothing is written.
+// place them, blank lines' only with `blankLinesToo`; nothing is written.
 LinePlaces PlaceEveryLine(std::string_view text, const Settings& settings,
                           const KeywordTable& keywords, const LineClassification& classes,
-                          const ComingCodeIndents& coming) {
-  LinePlaces places;
-  places.reserve(classes.kinds.size());
+                          const ComingCodeIndents& coming, bool blankLinesToo) {
+  LinePlaces places(classes, blankLinesToo);
   StreamPlacer placer(classes, coming);
   MemorySource source(text);
   DiscardSink nowhere, quiet;
@@ -389,7 +388,7 @@ LineClassification ClassesOfOutput(const LineClassification& classes, const Line
     }
     std::int32_t width = classes.widths.OfText(text++);
     // A line at place 0 or below is written with no margin, or copied.
-    if (i < placed.size() && placed[i] > 0) width = static_cast<std::int32_t>(placed[i] - 1);
+    if (placed.Holds(i) && placed[i] > 0) width = static_cast<std::int32_t>(placed[i] - 1);
     output.widths.Add(false, width);
     if (width >= 8) ++(tabs ? output.tabMargins : output.blankMargins);
     if (!IsCodeLine(kind)) continue;
@@ -491,14 +490,14 @@ bool ReindentText(const Settings& settings, const KeywordTable& keywords, ByteSo
   // Lines the pass does not know keep the engine's place.
   LinePlaces placed;
   if (settles && layout.places.Lines() == classes.kinds.size()) {
-    placed = PlaceEveryLine(text, final, keywords, classes, layout.places);
+    placed = PlaceEveryLine(text, final, keywords, classes, layout.places, true);
     final.style = SettleStyle(text, codeTokens, classes, final, keywords, threads, placed);
   }
   codeTokens.Release();  // only the derivation reads them
   StreamPlacer placer(classes, layout.places);
   MemorySource source(text);
   HeldOutput held;
-  if (placed.empty())
+  if (placed.Lines() == 0)
     held.placed = &placer;
   else
     held.replayed = &placed;
@@ -554,7 +553,8 @@ Derivation DeriveTextStyle(std::string_view text, const KeywordTable& keywords,
     final.style = layout.style;
     final.fragmentBase = layout.base;
     final.declarationsOnly = DeclarationsOnly(classes);
-    const LinePlaces placed = PlaceEveryLine(text, final, keywords, classes, layout.places);
+    const LinePlaces placed =
+        PlaceEveryLine(text, final, keywords, classes, layout.places, false);
     derived.style = SettleStyle(text, codeTokens, classes, final, keywords, threads, placed);
   }
   derived.score = layout.score;

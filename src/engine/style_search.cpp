@@ -459,7 +459,7 @@ class KeptSeedLines {
       std::int32_t width = source_.widths.OfText(nextText_++);
       if (kind != LineKind::Code && kind != LineKind::Asm) continue;
       if (nextCode_++ != k) continue;
-      if (placed_ != nullptr && i < placed_->size() && (*placed_)[i] > 0)
+      if (placed_ != nullptr && placed_->Holds(i) && (*placed_)[i] > 0)
         width = static_cast<std::int32_t>(std::min<std::int64_t>((*placed_)[i] - 1, kWidestSource));
       const CodeLineTokens t = tokens_[k];
       slot.k = k;
