@@ -26,6 +26,8 @@ never closes is held once, not by every candidate.
   one-word-lines   a million lines of one word each
   tab-lines        a million one-word lines each indented by a tab
   one-long-line    one line of 50 MB
+  heading-lines    a file of declarations: 400,000 routine headings, each
+                   with a section of its own and no body (12 MB)
 """
 
 import argparse
@@ -49,6 +51,7 @@ def hostile_shapes():
     yield "one-word-lines", b"program p;\nbegin\n" + b"x;\n" * million + b"end.\n"
     yield "tab-lines", b"program p;\nbegin\n" + b"\tx;\n" * million + b"end.\n"
     yield "one-long-line", b"program p; begin " + b"x := 1; " * (50 * MB // 8) + b"end.\n"
+    yield "heading-lines", b"procedure x;\nvar\n  a: integer;\n" * 400_000
 
 
 def peak_kb(argv, stdin_path=None):
