@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/layout_words.h"
+#include "engine/output_writer.h"
 
 namespace nivelo {
 namespace {
@@ -290,7 +291,7 @@ inline void CandidateScorer::Emit(std::size_t i, LineKind kind, std::int64_t wid
   }
   std::int64_t written = width;
   if (!copied) {
-    written = std::min(std::max<std::int64_t>(place - 1, 0), kWidestMargin);
+    written = std::min(std::max<std::int64_t>(place - 1, 0), kMaxMargin);
     if (kind != LineKind::Blank) widest_ = std::max(widest_, written);
   }
   tally_.AddKnownLine(kind, width, written);

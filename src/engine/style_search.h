@@ -22,9 +22,6 @@ namespace nivelo {
 /// The score of an output whose line count differs from the source's.
 inline constexpr std::int64_t kNoScore = -1;
 
-/// The widest margin a line is written with: the place of its text, at most.
-inline constexpr std::int64_t kWidestMargin = 255;
-
 /// The agreement of an output with its source, counted as the output's
 /// lines come, in order: over the source's non-blank lines, the lines whose
 /// change of width from the previous non-blank line is the same in both,

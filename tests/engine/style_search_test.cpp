@@ -16,6 +16,8 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/output_writer.h"
+
 namespace nivelo {
 namespace {
 
@@ -120,7 +122,7 @@ TEST(CandidateScorer, ScoresAsThePlacedOutputWould) {
       ComingCodeIndents recorded(classes);
       for (std::size_t i = 0; i < lines.size(); ++i) {
         widths.push_back(copied[i] ? classes.widths[i]
-                                   : std::min<std::int64_t>(placed[i] - 1, kWidestMargin));
+                                   : std::min<std::int64_t>(placed[i] - 1, kMaxMargin));
         scorer.AddLine(engine[i], copied[i]);
         recorded.Add(copied[i] ? 0 : engine[i]);
       }
