@@ -1,8 +1,6 @@
 // The lines of a Free Pascal run: scored, recorded, compared, or written at their place.
 #include "engine/held_output.h"
 
-#include <cstring>
-
 #include "engine/layout_pass.h"
 #include "engine/run.h"
 #include "engine/style_search.h"
@@ -74,47 +72,6 @@ bool PlaceLineAsItIs(Run& run) {
     }
   }
   return true;
-}
-
-std::size_t PlacedPrefixRoom() { return static_cast<std::size_t>(kMaxMargin) + 1; }
-
-char* PutPlacedPrefix(const Run& run, std::int64_t place, std::size_t length, char* out) {
-  const Settings& settings = run.settings;
-  if (!settings.numbersOn && !settings.marksOn && !settings.xrayOn) {
-    if (length > 0 && place > 1) {
-      std::int64_t blanks = place - 1 < kMaxMargin ? place - 1 : kMaxMargin;
-      if (settings.StyleInUse().tabs) {
-        // A tab for every 8 columns, the rest blanks.
-        const std::int64_t tabs = blanks / 8;
-        std::memset(out, '\t', static_cast<std::size_t>(tabs));
-        out += tabs;
-        blanks -= tabs * 8;
-      }
-      std::memset(out, ' ', static_cast<std::size_t>(blanks));
-      out += blanks;
-    }
-    return out;
-  }
-  *out++ = ' ';
-  if (place > kMaxMargin - 1) place = kMaxMargin - 1;
-  if (length == 0 && !settings.marksOn) return out;
-  std::int64_t column = 1;
-  if (settings.marksOn) {
-    // The marks as the writer draws them: an ascending run from the first.
-    for (int k = 1; k <= kMaxMarks; ++k) {
-      const std::int64_t mark = run.marks.markColumns[static_cast<std::size_t>(k)];
-      if (mark < column || mark > place) break;
-      std::memset(out, ' ', static_cast<std::size_t>(mark - column));
-      out += mark - column;
-      *out++ = '!';
-      column = mark + 1;
-    }
-  }
-  if (place >= column) {
-    std::memset(out, ' ', static_cast<std::size_t>(place - column + 1));
-    out += place - column + 1;
-  }
-  return out;
 }
 
 }  // namespace nivelo

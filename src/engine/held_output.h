@@ -64,15 +64,4 @@ bool PlaceCurrentLine(Run& run, std::int64_t& place);
 /// region left alone). Returns false when the run writes nothing.
 bool PlaceLineAsItIs(Run& run);
 
-/// Writes the prefix of a line placed at `place` at `out`, for a line of
-/// `length` bytes of text, and returns the end: in a listing (NUMBERS, MARK
-/// or X-ray) the blank, then the columns with the current marks; in plain
-/// output place - 1 columns, so that the outermost level stands in column 0,
-/// and nothing before an empty line: blanks, or with the style's tabs a tab
-/// for every 8 columns and blanks for the rest. At most kMaxMargin columns.
-char* PutPlacedPrefix(const Run& run, std::int64_t place, std::size_t length, char* out);
-
-/// The most bytes PutPlacedPrefix writes.
-std::size_t PlacedPrefixRoom();
-
 }  // namespace nivelo

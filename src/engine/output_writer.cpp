@@ -36,7 +36,8 @@ std::int64_t WrittenIndentation(std::int64_t indentation) {
 // Writes the indentation columns 1..`indentation` at `out`, with "!" where a
 // mark stands; returns the end. The marks are read in stack order: once an
 // entry is not met at its column, no later entry can show on this line.
-char* PutIndentation(const Run& run, std::int64_t indentation, char* out) {
+[[gnu::always_inline]] inline char* PutIndentation(const Run& run, std::int64_t indentation,
+                                                   char* out) {
   std::int64_t column = 1;
   if (run.settings.marksOn) {
     const auto& marks = run.marks.markColumns;
@@ -182,6 +183,35 @@ void WriteLineLeftAlone(Run& run) {
   FinishOutputLine(run, begin, out, reader.line.data() + 1, length);
 }
 
+// Writes the current line at `place`, where the layout pass put it: in a
+// listing with the margin of the engine's own indentation; in plain output
+// place - 1 columns before its text, so that the outermost level stands in
+// column 0, and nothing before an empty line; blanks, or with the style's
+// tabs a tab for every 8 columns and blanks for the rest; at most
+// kMaxMargin columns.
+[[gnu::noinline]] void WritePlacedLine(Run& run, std::int64_t place) {
+  const Settings& settings = run.settings;
+  OutputBlock& block = run.writer.block;
+  const auto length = static_cast<std::size_t>(run.reader.lineLength);
+  char* out = block.Reserve(RoomFor(static_cast<std::size_t>(kMaxMargin) + 1, length));
+  char* const begin = out;
+  if (settings.numbersOn || settings.marksOn || settings.xrayOn) {
+    *out++ = ' ';
+    if ((length > 0 || settings.marksOn) && place > 0)
+      out = PutIndentation(run, WrittenIndentation(place), out);
+  } else if (length > 0 && place > 1) {
+    std::int64_t blanks = place - 1 < kMaxMargin ? place - 1 : kMaxMargin;
+    if (settings.StyleInUse().tabs) {
+      const std::int64_t tabs = blanks / 8;
+      std::memset(out, '\t', static_cast<std::size_t>(tabs));
+      out += tabs;
+      blanks -= tabs * 8;
+    }
+    out = PutBlanks(run.writer, out, blanks);
+  }
+  FinishOutputLine(run, begin, out, run.reader.line.data() + 1, length);
+}
+
 }  // namespace
 
 void AppendLineEnd(Run& run) {
@@ -207,11 +237,7 @@ void WriteOutputLine(Run& run) {
   if (run.held.active) {
     // Free Pascal: the line goes at the place the layout pass gave it.
     std::int64_t place = 0;
-    if (!PlaceCurrentLine(run, place)) return;
-    char* out = writer.block.Reserve(RoomFor(PlacedPrefixRoom(), static_cast<std::size_t>(length)));
-    char* const begin = out;
-    out = PutPlacedPrefix(run, place, static_cast<std::size_t>(length), out);
-    FinishOutputLine(run, begin, out, run.reader.line.data() + 1, static_cast<std::size_t>(length));
+    if (PlaceCurrentLine(run, place)) WritePlacedLine(run, place);
     return;
   }
   // Margin, indentation and text go in one piece; a mark takes the place
