@@ -12,6 +12,7 @@
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
 #include "engine/scan_loop.h"
+#include "engine/style_search.h"
 #include "engine/xray_trace.h"
 
 namespace nivelo {
@@ -221,6 +222,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   // An IF that starts the line after an ELSE ending its own continues an
   // else-if chain; any other word ends the chance.
   const bool chainedIf = id == KeywordId::If && firstToken && stack.Top().elseEnded;
+  if (chainedIf && run.held.scorer != nullptr) run.held.scorer->MetChainedIf();
   if (stack.Top().elseEnded && !chainedIf)
     stack.entries[static_cast<std::size_t>(stack.depth)].elseEnded = false;
 
@@ -477,6 +479,7 @@ void ActOnObjFpcKeyword(Run& run, int row) {
     } else {
       const bool onBody = stack.Top().kind == BodyLevel;
       const bool caseStatement = id == KeywordId::Case;  // a record's CASE was taken above
+      if (caseStatement && run.held.scorer != nullptr) run.held.scorer->MetCaseStatement();
       if (caseStatement && style.caseLayout == CaseLayout::Align) indentStep = 0;
       PushLevel(stack, openKind, indentStep);
       IndentLevel& opened = stack.entries[static_cast<std::size_t>(stack.depth)];

@@ -147,6 +147,7 @@ Derivation DeriveStyleOfLines(std::string_view text, const std::function<Style()
     HeldOutput held;
     held.scorer = &scorer;
     held.bodilessHeadings = BodilessOf(classes);
+    scorer.ReportConstructs();
     ScanOnce(settings, keywords, in, out, console, held);
   };
   return DeriveStyle(seed, classes, runCandidate, CandidateThreads(threads, text.size(), classes),

@@ -136,8 +136,12 @@ SeedLine ReadSeedLine(std::string_view line, std::int64_t width) {
 
 // Steps through the styles one parameter away from `held`, in table order.
 // A parameter that can change nothing in `source` is left as it is.
-template <typename Visit>
-void ForEachNeighbour(const Style& held, const LineClassification& source, Visit visit) {
+// With `met`, what the held style's own run met: an else-if or CASE value
+// is left out when that run met no construct it places, since its run would
+// write the same lines and so score the same. `skip` gets each left out.
+template <typename Visit, typename Skip>
+void ForEachNeighbour(const Style& held, const LineClassification& source,
+                      const CandidateScorer::Constructs& met, Visit visit, Skip skip) {
   for (std::int64_t v : kStepValues)
     if (v != held.step) { Style s = held; s.step = v; visit(s); }
   for (std::int64_t v : kSecstepValues)
@@ -148,12 +152,22 @@ void ForEachNeighbour(const Style& held, const LineClassification& source, Visit
     if (v != held.bodyindent) { Style s = held; s.bodyindent = v; visit(s); }
   for (std::int64_t v : kUnitindentValues)
     if (v != held.unitindent) { Style s = held; s.unitindent = v; visit(s); }
+  const bool elseifMatters = !met.reported || met.chainedIf;
   if (source.elseThenIf)
     for (ElseIf v : kElseifValues)
-      if (v != held.elseif) { Style s = held; s.elseif = v; visit(s); }
+      if (v != held.elseif) {
+        Style s = held;
+        s.elseif = v;
+        if (elseifMatters) visit(s); else skip(s);
+      }
+  const bool caseMatters = !met.reported || met.caseStatement;
   if (source.anyCase)
     for (CaseLayout v : kCaseValues)
-      if (v != held.caseLayout) { Style s = held; s.caseLayout = v; visit(s); }
+      if (v != held.caseLayout) {
+        Style s = held;
+        s.caseLayout = v;
+        if (caseMatters) visit(s); else skip(s);
+      }
 }
 
 }  // namespace
@@ -163,7 +177,7 @@ void ForEachStyleNeighbour(const Style& held, const std::function<void(const Sty
   LineClassification any;
   any.elseThenIf = true;
   any.anyCase = true;
-  ForEachNeighbour(held, any, visit);
+  ForEachNeighbour(held, any, CandidateScorer::Constructs{}, visit, [](const Style&) {});
 }
 
 void AgreementTally::AddLine(std::int64_t width) {
@@ -578,15 +592,17 @@ namespace {
 // was kept: not for a run abandoned). It is little: one indentation for
 // each run of comment lines, and for a fragment (which reads its base off
 // them) one for each Code line. `widest` gets the widest margin of every
-// run that ran to the end.
+// run that ran to the end, `met` what each such run met.
 std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
                                    const LineClassification& source,
                                    const CandidateRun& runCandidate, unsigned threads,
                                    std::int64_t mustBeat, std::int64_t nonBlank,
                                    ComingCodeIndents* kept, bool& haveKept,
-                                   std::vector<std::int64_t>& widest) {
+                                   std::vector<std::int64_t>& widest,
+                                   std::vector<CandidateScorer::Constructs>& met) {
   std::vector<std::int64_t> scores(candidates.size(), kNoScore);
   widest.assign(candidates.size(), 0);
+  met.assign(candidates.size(), CandidateScorer::Constructs{});
   const bool keepCode = !source.wholeProgram;
   std::atomic<std::int64_t> bestSoFar{kNoScore};
   CandidateCutoff cutoff;
@@ -604,6 +620,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
     const std::int64_t score = scorer.Finish();
     scores[k] = score;
     widest[k] = scorer.WidestMargin();
+    met[k] = scorer.Met();
     std::int64_t best = bestSoFar.load();
     while (score > best && !bestSoFar.compare_exchange_weak(best, score)) {
     }
@@ -691,16 +708,19 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
   ComingCodeIndents batchKept;
   std::vector<Style> tried;
   std::int64_t widest = 0;  // the widest margin of the style held's run
+  CandidateScorer::Constructs met;  // what the style held's run met
   std::int64_t nonBlank = 0;
   for (LineKind kind : source.kinds) nonBlank += kind != LineKind::Blank ? 1 : 0;
   // Runs a batch of candidates; returns the first of those scoring highest,
   // of those that score above `mustBeat`.
   auto runBatch = [&](const std::vector<Style>& batch, std::int64_t mustBeat, Style& best,
-                      std::int64_t& bestScore, bool& haveKept, std::int64_t& bestWidest) {
+                      std::int64_t& bestScore, bool& haveKept, std::int64_t& bestWidest,
+                      CandidateScorer::Constructs& bestMet) {
     std::vector<std::int64_t> widths;
+    std::vector<CandidateScorer::Constructs> mets;
     std::vector<std::int64_t> scores =
         ScoreAll(batch, source, runCandidate, threads, mustBeat, nonBlank,
-                 keep ? &batchKept : nullptr, haveKept, widths);
+                 keep ? &batchKept : nullptr, haveKept, widths, mets);
     held.runs += static_cast<int>(batch.size());
     tried.insert(tried.end(), batch.begin(), batch.end());
     for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -708,6 +728,7 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
         best = batch[k];
         bestScore = scores[k];
         bestWidest = widths[k];
+        bestMet = mets[k];
       }
     }
     return scores;
@@ -728,26 +749,35 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     Style seed = seedOf();
     if (seed != Style{}) first.push_back(seed);
   }
-  runBatch(first, kNoScore, held.style, held.score, held.haveIndentation, widest);
+  runBatch(first, kNoScore, held.style, held.score, held.haveIndentation, widest, met);
   if (held.haveIndentation) std::swap(held.indentation, batchKept);
   if (unindented) return finish();
 
   for (int round = 0; round < 3; ++round) {
     std::vector<Style> batch;
-    ForEachNeighbour(held.style, source, [&](const Style& candidate) {
-      if (std::find(tried.begin(), tried.end(), candidate) == tried.end())
-        batch.push_back(candidate);
-    });
+    // A value left out writes what the style held writes: it counts as
+    // tried, as a run of it would.
+    std::vector<Style> same;
+    ForEachNeighbour(
+        held.style, source, met,
+        [&](const Style& candidate) {
+          if (std::find(tried.begin(), tried.end(), candidate) == tried.end())
+            batch.push_back(candidate);
+        },
+        [&](const Style& candidate) { same.push_back(candidate); });
+    tried.insert(tried.end(), same.begin(), same.end());
     if (batch.empty()) break;
     Style best;
     std::int64_t bestScore = kNoScore;
     bool haveKept = false;
     std::int64_t bestWidest = 0;
-    runBatch(batch, held.score, best, bestScore, haveKept, bestWidest);
+    CandidateScorer::Constructs bestMet;
+    runBatch(batch, held.score, best, bestScore, haveKept, bestWidest, bestMet);
     if (bestScore <= held.score) break;
     held.style = best;
     held.score = bestScore;
     widest = bestWidest;
+    met = bestMet;
     held.haveIndentation = haveKept;
     std::swap(held.indentation, batchKept);
   }

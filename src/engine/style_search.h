@@ -121,6 +121,20 @@ class CandidateScorer {
   std::int64_t Finish();
   /// The widest margin the run wrote before a line with text.
   std::int64_t WidestMargin() const { return widest_; }
+  /// The constructs a run met whose place only the else-if and CASE
+  /// parameters change. A run that met none of one kind writes the same
+  /// lines as a style that differs from its own in that parameter alone.
+  struct Constructs {
+    bool reported = false;       ///< The run says what it met; else assume all.
+    bool caseStatement = false;  ///< A CASE statement opened.
+    bool chainedIf = false;      ///< An IF continued an else-if chain.
+  };
+  /// The run reports the constructs it meets.
+  void ReportConstructs() { met_.reported = true; }
+  void MetCaseStatement() { met_.caseStatement = true; }
+  void MetChainedIf() { met_.chainedIf = true; }
+  /// What the run met, as far as it reported it.
+  const Constructs& Met() const { return met_; }
   /// Keeps, from now on, what the first of the final output's two runs
   /// would keep of this run (ComingCodeIndents), with `codeLines` every Code
   /// line's indentation too.
@@ -182,6 +196,7 @@ class CandidateScorer {
   bool keepCode_ = false;           // every Code line's indentation too
   ComingCodeIndents kept_;
   std::int64_t widest_ = 0;         // the widest margin written before text
+  Constructs met_;                  // what the run met that some parameters change
   // The group anchors passed that lines to come are placed from, in order:
   // line, last line placed from it, place and source width.
   struct Anchor {
