@@ -38,13 +38,26 @@ namespace {
   return true;
 }
 
+// The local constructs (LocalConstruct) open on the stack: a CASE
+// statement's level, an else-if chain's. After an overflow any may be.
+unsigned OpenConstructs(const IndentStack& stack) {
+  if (stack.overflowed) return kInAny;
+  unsigned in = kInNone;
+  for (int d = 1; d <= stack.depth; ++d) {
+    const IndentLevel& level = stack.entries[static_cast<std::size_t>(d)];
+    if (level.caseBlock) in |= 1u << static_cast<unsigned>(LocalConstruct::Case);
+    if (level.chained) in |= 1u << static_cast<unsigned>(LocalConstruct::Chain);
+  }
+  return in;
+}
+
 }  // namespace
 
 bool PlaceCurrentLine(Run& run, std::int64_t& place) {
   // Candidate runs are the most, and go straight to their scorer.
   HeldOutput& held = run.held;
   if (held.scorer != nullptr) {
-    held.scorer->AddLine(run.stack.indentation, false);
+    held.scorer->AddLine(run.stack.indentation, false, OpenConstructs(run.stack));
     return false;
   }
   return PlaceUnscoredLine(run, place);

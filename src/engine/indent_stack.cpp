@@ -9,7 +9,7 @@ namespace nivelo {
 
 void PushIndent(IndentStack& stack, LevelKind kind, std::int64_t column, std::int64_t scanPos) {
   assert(stack.depth >= 0 && stack.depth <= kMaxDepth);
-  if (stack.depth < kMaxDepth) ++stack.depth;
+  if (stack.depth < kMaxDepth) ++stack.depth; else stack.overflowed = true;
   std::int64_t step = column - stack.anchorPos;
   stack.anchorPos = scanPos;
   stack.indentation += step;
@@ -26,7 +26,7 @@ void PopIndent(IndentStack& stack) {
 
 void PushLevel(IndentStack& stack, LevelKind kind, std::int64_t step) {
   assert(stack.depth >= 0 && stack.depth <= kMaxDepth);
-  if (stack.depth < kMaxDepth) ++stack.depth;
+  if (stack.depth < kMaxDepth) ++stack.depth; else stack.overflowed = true;
   stack.entries[stack.depth] = IndentLevel{kind, step};
   stack.indentation += step;
 }

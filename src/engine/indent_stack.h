@@ -25,6 +25,7 @@ struct IndentLevel {
   /// An ELSE that ended its line opened it: an IF that starts the next line
   /// stands at `chainIndentation`, the indentation of the ELSE's line.
   bool elseEnded = false;
+  bool chained = false;  ///< An IF that continued an else-if chain took it over.
   std::int64_t chainIndentation = 0;  ///< See elseEnded.
   bool caseBlock = false;   ///< The labels of a CASE statement.
   bool elseParts = false;   ///< The labels of a CASE statement or the handlers of an EXCEPT.
@@ -42,6 +43,7 @@ struct IndentStack {
   int depth = 1;                                     ///< Index of the innermost level.
   std::int64_t indentation = 3;  ///< Columns written before the next line.
   std::int64_t anchorPos = 0;    ///< Line position of the last column-based push on this line.
+  bool overflowed = false;  ///< A level was pushed at the deepest one, in its place.
 
   IndentStack() {
     entries[0] = {BottomLevel, 0};

@@ -222,7 +222,10 @@ void ActOnObjFpcKeyword(Run& run, int row) {
   // An IF that starts the line after an ELSE ending its own continues an
   // else-if chain; any other word ends the chance.
   const bool chainedIf = id == KeywordId::If && firstToken && stack.Top().elseEnded;
-  if (chainedIf && run.held.scorer != nullptr) run.held.scorer->MetChainedIf();
+  if (chainedIf) {
+    stack.entries[static_cast<std::size_t>(stack.depth)].chained = true;
+    if (run.held.scorer != nullptr) run.held.scorer->MetChainedIf();
+  }
   if (stack.Top().elseEnded && !chainedIf)
     stack.entries[static_cast<std::size_t>(stack.depth)].elseEnded = false;
 

@@ -281,12 +281,35 @@ std::int64_t CandidateScorer::GroupReference(std::size_t i) const {
   return refs[nextGroupLine_].second;
 }
 
+inline unsigned CandidateScorer::SameOf(std::size_t i, LineKind kind, std::int64_t width,
+                                        bool copied) const {
+  if (copied) return 0;
+  switch (kind) {
+    case LineKind::Code:
+      return ~current_ & kInAny;
+    case LineKind::Continuation:
+    case LineKind::Asm:
+      return ~current_ & lastCodeSame_ & kInAny;
+    case LineKind::Comment:
+      return source_.anyCode ? lastCodeSame_ : 0;
+    case LineKind::Directive:
+      return source_.anyCode && !(width == 0 && lastCodeWidth_ == 0) ? lastCodeSame_ : 0;
+    case LineKind::CommentBody:
+      return i > 0 && source_.OpensComment(i - 1) ? lastPlaceSame_ : bodyStartSame_;
+    default:
+      return 0;
+  }
+}
+
 inline void CandidateScorer::Emit(std::size_t i, LineKind kind, std::int64_t width, std::int64_t place,
                            bool copied) {
+  const unsigned same = SameOf(i, kind, width, copied);
   if (kind == LineKind::CommentBody && i > 0 && source_.OpensComment(i - 1)) {
     bodyStartPlace_ = lastPlace_;
+    bodyStartSame_ = lastPlaceSame_;
   }
   lastPlace_ = place;
+  lastPlaceSame_ = same;
   if (source_.OpensComment(i)) openerWidth_ = width;
   const auto& anchors = source_.groupAnchors;
   if (nextAnchor_ < anchors.size() && anchors[nextAnchor_] == static_cast<std::int32_t>(i)) {
@@ -308,7 +331,24 @@ inline void CandidateScorer::Emit(std::size_t i, LineKind kind, std::int64_t wid
     written = std::min(std::max<std::int64_t>(place - 1, 0), kMaxMargin);
     if (kind != LineKind::Blank) widest_ = std::max(widest_, written);
   }
+  if (kind == LineKind::Blank) {
+    tally_.AddKnownLine(kind, width, written);
+    return;
+  }
+  // What the line scores bounds what it scores in a run of a style that
+  // differs from this one in one local parameter alone, when that run
+  // places it and the line before it alike; else 2 do (and before the
+  // first code line, the lines waiting for it as well).
+  const bool referenced = tally_.HasReference();
+  const std::int64_t before = tally_.Score();
+  const std::int64_t early = tally_.EarlyLines();
   tally_.AddKnownLine(kind, width, written);
+  const auto scored = static_cast<std::int32_t>(tally_.Score() - before);
+  const unsigned alike = referenced ? same & previousSame_ : 0;
+  const auto other = static_cast<std::int32_t>(referenced ? 2 : 2 + early);
+  for (unsigned c = 0; c < kLocalConstructs; ++c)
+    bounds_[c].back() += (alike >> c) & 1u ? scored : other;
+  previousSame_ = same;
 }
 
 void CandidateScorer::EmitHeld() {
@@ -324,21 +364,36 @@ void CandidateScorer::EmitHeld() {
 }
 
 void CandidateScorer::CheckCutoff() const {
-  const std::int64_t reach = tally_.Reach(cutoff_->nonBlank - tally_.NonBlankSeen());
+  std::int64_t reach = tally_.Reach(cutoff_->nonBlank - tally_.NonBlankSeen());
+  if (local_ >= 0) {
+    // A style one local parameter away from the style held: the lines
+    // passed on from now on, those waiting for their code line among them,
+    // score no more than the held style's run bounds them to.
+    const std::vector<std::int64_t>* suffix = cutoff_->suffix[local_];
+    if (suffix != nullptr && !suffix->empty() && tally_.HasReference() &&
+        tally_.Reference() == cutoff_->reference) {
+      const std::size_t block =
+          std::min((next_ - 1) >> RunBounds::kBlockShift, suffix->size() - 1);
+      reach = std::min(reach, tally_.Score() + (*suffix)[block]);
+    }
+  }
   if (reach <= cutoff_->atMost) throw CandidateAbandoned{};
   if (cutoff_->beaten != nullptr && reach < cutoff_->beaten->load(std::memory_order_relaxed))
     throw CandidateAbandoned{};
 }
 
-void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
+void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied, unsigned constructs) {
   const std::size_t i = next_++;
   if (i >= source_.kinds.size()) {
     overflow_ = true;
     return;
   }
-  // Whether the run can still win is looked at now and then: the bound
-  // only falls as lines come.
-  if (cutoff_ != nullptr && (i & 255) == 255) CheckCutoff();
+  // Whether the run can still win is looked at now and then, as a block of
+  // lines begins: the bound only falls as lines come.
+  constexpr std::size_t kBlockMask = (std::size_t{1} << RunBounds::kBlockShift) - 1;
+  if (cutoff_ != nullptr && (i & kBlockMask) == 0 && i > 0) CheckCutoff();
+  if ((i & kBlockMask) == 0)
+    for (auto& blocks : bounds_) blocks.push_back(0);
   const LineKind kind = source_.kinds[i];
   const std::size_t text = nextText_;
   const std::int64_t width = kind == LineKind::Blank ? 0 : source_.widths.OfText(nextText_++);
@@ -368,9 +423,11 @@ void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
     return;
   }
   if (keepCode_ && kind == LineKind::Code) kept_.AddCode(engineIndent);
+  current_ = constructs;
   // The code line's place needs only the code line before it; the held
   // comment lines then measure from it, and come out before it.
   const std::int64_t place = PlaceOf(i, kind, width, engineIndent);
+  lastCodeSame_ = SameOf(i, kind, width, copied);
   lastCodePlace_ = place;
   lastCodeWidth_ = width;
   anyCodeYet_ = true;
@@ -380,6 +437,15 @@ void CandidateScorer::AddLine(std::int64_t engineIndent, bool copied) {
     EmitHeld();
   }
   Emit(i, kind, width, place, copied);
+}
+
+RunBounds CandidateScorer::TakeBounds() {
+  RunBounds out;
+  out.valid = !overflow_ && next_ == source_.kinds.size();
+  out.haveReference = tally_.HasReference();
+  out.reference = tally_.Reference();
+  for (unsigned c = 0; c < kLocalConstructs; ++c) out.blocks[c] = std::move(bounds_[c]);
+  return out;
 }
 
 std::int64_t CandidateScorer::Finish() {
@@ -599,17 +665,37 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
                                    std::int64_t mustBeat, std::int64_t nonBlank,
                                    ComingCodeIndents* kept, bool& haveKept,
                                    std::vector<std::int64_t>& widest,
-                                   std::vector<CandidateScorer::Constructs>& met) {
+                                   std::vector<CandidateScorer::Constructs>& met,
+                                   std::vector<RunBounds>& bounds, const Style* held,
+                                   const CandidateCutoff* local) {
   std::vector<std::int64_t> scores(candidates.size(), kNoScore);
   widest.assign(candidates.size(), 0);
   met.assign(candidates.size(), CandidateScorer::Constructs{});
+  bounds.assign(candidates.size(), RunBounds{});
   const bool keepCode = !source.wholeProgram;
   std::atomic<std::int64_t> bestSoFar{kNoScore};
   CandidateCutoff cutoff;
   cutoff.atMost = mustBeat;
   cutoff.beaten = &bestSoFar;
   cutoff.nonBlank = nonBlank;
+  if (local != nullptr) {
+    cutoff.reference = local->reference;
+    for (unsigned c = 0; c < kLocalConstructs; ++c) cutoff.suffix[c] = local->suffix[c];
+  }
   haveKept = false;
+  // The local parameter candidate k alone differs in from the style held.
+  auto localOf = [&](std::size_t k) {
+    if (held == nullptr) return -1;
+    Style other = candidates[k];
+    other.caseLayout = held->caseLayout;
+    if (other == *held && candidates[k].caseLayout != held->caseLayout)
+      return static_cast<int>(LocalConstruct::Case);
+    other = candidates[k];
+    other.elseif = held->elseif;
+    if (other == *held && candidates[k].elseif != held->elseif)
+      return static_cast<int>(LocalConstruct::Chain);
+    return -1;
+  };
   // Runs candidate k; true when it ran to the end.
   auto runOne = [&](std::size_t k, CandidateScorer& scorer) {
     try {
@@ -621,6 +707,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
     scores[k] = score;
     widest[k] = scorer.WidestMargin();
     met[k] = scorer.Met();
+    bounds[k] = scorer.TakeBounds();
     std::int64_t best = bestSoFar.load();
     while (score > best && !bestSoFar.compare_exchange_weak(best, score)) {
     }
@@ -631,7 +718,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
     // The first candidate scoring highest is the one a batch keeps.
     std::size_t chosen = 0;
     for (std::size_t k = 0; k < candidates.size(); ++k) {
-      CandidateScorer scorer(source, &cutoff);
+      CandidateScorer scorer(source, &cutoff, localOf(k));
       if (kept != nullptr) scorer.KeepIndentation(keepCode);
       if (!runOne(k, scorer)) continue;
       if (kept != nullptr && (k == 0 || scores[k] > scores[chosen])) {
@@ -645,7 +732,7 @@ std::vector<std::int64_t> ScoreAll(const std::vector<Style>& candidates,
   std::mutex keptLock;
   std::size_t keptFrom = candidates.size();
   auto runAny = [&](std::size_t k) {
-    CandidateScorer scorer(source, &cutoff);
+    CandidateScorer scorer(source, &cutoff, localOf(k));
     if (kept != nullptr) scorer.KeepIndentation(keepCode);
     if (!runOne(k, scorer) || kept == nullptr) return;
     std::lock_guard<std::mutex> guard(keptLock);
@@ -709,18 +796,39 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
   std::vector<Style> tried;
   std::int64_t widest = 0;  // the widest margin of the style held's run
   CandidateScorer::Constructs met;  // what the style held's run met
+  RunBounds bounds;                 // what the style held's run bounds others to
+  // From them, per local construct, the bound from each block on.
+  std::vector<std::int64_t> suffix[kLocalConstructs];
+  CandidateCutoff local;
+  auto takeBounds = [&](RunBounds& from) {
+    bounds = std::move(from);
+    const bool usable = bounds.valid && bounds.haveReference;
+    local.reference = bounds.reference;
+    for (unsigned c = 0; c < kLocalConstructs; ++c) {
+      suffix[c].clear();
+      local.suffix[c] = nullptr;
+      if (!usable) continue;
+      const std::vector<std::int32_t>& blocks = bounds.blocks[c];
+      suffix[c].assign(blocks.size() + 1, 0);
+      for (std::size_t b = blocks.size(); b-- > 0;) suffix[c][b] = suffix[c][b + 1] + blocks[b];
+      local.suffix[c] = &suffix[c];
+    }
+  };
   std::int64_t nonBlank = 0;
   for (LineKind kind : source.kinds) nonBlank += kind != LineKind::Blank ? 1 : 0;
   // Runs a batch of candidates; returns the first of those scoring highest,
   // of those that score above `mustBeat`.
   auto runBatch = [&](const std::vector<Style>& batch, std::int64_t mustBeat, Style& best,
                       std::int64_t& bestScore, bool& haveKept, std::int64_t& bestWidest,
-                      CandidateScorer::Constructs& bestMet) {
+                      CandidateScorer::Constructs& bestMet, RunBounds& bestBounds,
+                      const Style* heldStyle) {
     std::vector<std::int64_t> widths;
     std::vector<CandidateScorer::Constructs> mets;
+    std::vector<RunBounds> runBounds;
     std::vector<std::int64_t> scores =
         ScoreAll(batch, source, runCandidate, threads, mustBeat, nonBlank,
-                 keep ? &batchKept : nullptr, haveKept, widths, mets);
+                 keep ? &batchKept : nullptr, haveKept, widths, mets, runBounds, heldStyle,
+                 heldStyle != nullptr ? &local : nullptr);
     held.runs += static_cast<int>(batch.size());
     tried.insert(tried.end(), batch.begin(), batch.end());
     for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -729,6 +837,7 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
         bestScore = scores[k];
         bestWidest = widths[k];
         bestMet = mets[k];
+        bestBounds = std::move(runBounds[k]);
       }
     }
     return scores;
@@ -749,7 +858,12 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     Style seed = seedOf();
     if (seed != Style{}) first.push_back(seed);
   }
-  runBatch(first, kNoScore, held.style, held.score, held.haveIndentation, widest, met);
+  {
+    RunBounds firstBounds;
+    runBatch(first, kNoScore, held.style, held.score, held.haveIndentation, widest, met,
+             firstBounds, nullptr);
+    takeBounds(firstBounds);
+  }
   if (held.haveIndentation) std::swap(held.indentation, batchKept);
   if (unindented) return finish();
 
@@ -772,12 +886,16 @@ Derivation Derive(const LineClassification& source, ReadSeed seedOf,
     bool haveKept = false;
     std::int64_t bestWidest = 0;
     CandidateScorer::Constructs bestMet;
-    runBatch(batch, held.score, best, bestScore, haveKept, bestWidest, bestMet);
+    RunBounds bestBounds;
+    const Style heldStyle = held.style;
+    runBatch(batch, held.score, best, bestScore, haveKept, bestWidest, bestMet, bestBounds,
+             &heldStyle);
     if (bestScore <= held.score) break;
     held.style = best;
     held.score = bestScore;
     widest = bestWidest;
     met = bestMet;
+    takeBounds(bestBounds);
     held.haveIndentation = haveKept;
     std::swap(held.indentation, batchKept);
   }

@@ -61,6 +61,13 @@ class AgreementTally {
   }
   /// How many of the source's non-blank lines have come.
   std::int64_t NonBlankSeen() const { return nonBlankSeen_; }
+  /// The score so far, of the lines from the first code line on.
+  std::int64_t Score() const { return score_; }
+  /// Whether the first code line has come, and its shift.
+  bool HasReference() const { return haveReference_; }
+  /// The non-blank lines before the first code line, while it has not come.
+  std::int64_t EarlyLines() const { return earlyLines_; }
+  std::int64_t Reference() const { return reference_; }
 
  private:
   // Counts a line that comes before the first code line, or is that line.
@@ -93,6 +100,32 @@ std::int64_t AgreementScore(const LineClassification& source,
 /// up through the engine to the search, which then counts it as losing.
 struct CandidateAbandoned {};
 
+/// The constructs whose lines only some parameters place: the lines of a
+/// CASE statement (the CASE parameter) and of an else-if chain (the else-if
+/// parameter). A line is in one when such a construct was open as it was
+/// placed.
+enum class LocalConstruct : unsigned { Case = 0, Chain = 1 };
+inline constexpr unsigned kLocalConstructs = 2;
+/// A line in no such construct, and one that may be in any.
+inline constexpr unsigned kInNone = 0;
+inline constexpr unsigned kInAny = (1u << kLocalConstructs) - 1;
+
+/// The lines of a run that ran to the end, in blocks of kBoundBlock lines,
+/// as much as a run of a style that differs from its own in one local
+/// parameter alone (see LocalConstruct) can score on each block. Such a run
+/// places every code line outside the parameter's constructs where this one
+/// does, so a line that is one, after a non-blank line that is one, scores
+/// what it scored here, once the first code line's shift is the same; any
+/// other line scores 2 at most.
+struct RunBounds {
+  static constexpr std::size_t kBlockShift = 8;  ///< kBoundBlock = 1 << kBlockShift
+  bool valid = false;         ///< The run ran to the end and recorded them.
+  bool haveReference = false;  ///< The run had a code line.
+  std::int64_t reference = 0;  ///< The shift of its first code line.
+  /// Per local construct, the bound of each block.
+  std::vector<std::int32_t> blocks[kLocalConstructs];
+};
+
 /// When a candidate run stops mattering: once the most it can still score
 /// is `atMost` or less, or is below the best score another candidate of
 /// its round has reached so far (`beaten`, when given).
@@ -100,6 +133,12 @@ struct CandidateCutoff {
   std::int64_t atMost = kNoScore;                   ///< A score it must beat.
   const std::atomic<std::int64_t>* beaten = nullptr;  ///< A score it must reach.
   std::int64_t nonBlank = 0;  ///< The source's non-blank lines.
+  /// The style held's first code line shift, when `suffix` is given.
+  std::int64_t reference = 0;
+  /// Per local construct, when the style held's run gave its bounds: the
+  /// most a candidate that differs from the style held in that parameter
+  /// alone can score from each block's first line to the end.
+  const std::vector<std::int64_t>* suffix[kLocalConstructs] = {nullptr, nullptr};
 };
 
 /// Places the lines of one plain run as they come, from the indentation the
@@ -111,12 +150,18 @@ struct CandidateCutoff {
 class CandidateScorer {
  public:
   /// Scores a run over `source`, which must outlive the scorer.
+  /// With `local`, the run is of a style that differs from the style held
+  /// in that local parameter alone, and the cutoff's bounds for it apply.
   explicit CandidateScorer(const LineClassification& source,
-                           const CandidateCutoff* cutoff = nullptr)
-      : source_(source), tally_(source), cutoff_(cutoff) {}
+                           const CandidateCutoff* cutoff = nullptr, int local = -1)
+      : source_(source), tally_(source), cutoff_(cutoff), local_(local) {}
   /// The engine wrote the next line with indentation `engineIndent`, or
-  /// copied it as it stands (`copied`).
-  void AddLine(std::int64_t engineIndent, bool copied);
+  /// copied it as it stands (`copied`); `constructs` has a bit for each
+  /// local construct (LocalConstruct) the line was placed in.
+  void AddLine(std::int64_t engineIndent, bool copied, unsigned constructs = kInAny);
+  /// The bounds the run recorded (RunBounds), once it has ended; its
+  /// score must have been asked for.
+  RunBounds TakeBounds();
   /// The score of the whole run.
   std::int64_t Finish();
   /// The widest margin the run wrote before a line with text.
@@ -164,6 +209,11 @@ class CandidateScorer {
   // Passes line i, placed at `place`, to the tally.
   [[gnu::always_inline]] void Emit(std::size_t i, LineKind kind, std::int64_t width,
                                    std::int64_t place, bool copied);
+  // The local constructs whose parameter alone, changed, leaves line i
+  // (of `kind` and source width `width`) where this run places it: a bit
+  // for each (LocalConstruct).
+  [[gnu::always_inline]] unsigned SameOf(std::size_t i, LineKind kind, std::int64_t width,
+                                         bool copied) const;
   // Places and passes on the lines held.
   void EmitHeld();
   // The line GroupDirective line i is placed from; asked for in line order.
@@ -197,6 +247,19 @@ class CandidateScorer {
   ComingCodeIndents kept_;
   std::int64_t widest_ = 0;         // the widest margin written before text
   Constructs met_;                  // what the run met that some parameters change
+  int local_ = -1;                  // the local parameter the run differs in, if any
+  // The bounds recorded (RunBounds), and what they need: per local
+  // construct a bit, set when a run of a style that differs from this one
+  // in that parameter alone places the line where this run does, for the
+  // last non-blank line passed on, the last line passed on, the line the
+  // current comment began on and the last code line; and the constructs
+  // the current code line was placed in.
+  std::vector<std::int32_t> bounds_[kLocalConstructs];
+  unsigned previousSame_ = 0;
+  unsigned lastPlaceSame_ = 0;
+  unsigned bodyStartSame_ = 0;
+  unsigned lastCodeSame_ = 0;
+  unsigned current_ = kInAny;
   // The group anchors passed that lines to come are placed from, in order:
   // line, last line placed from it, place and source width.
   struct Anchor {
