@@ -162,6 +162,78 @@ TEST(DeriveStyle, KeepsWhatTheFinalOutputNeedsOfTheStyleKeptOnAnyThreads) {
   }
 }
 
+// A run of a style one local parameter away from the style held, which
+// places differently only the lines in that parameter's construct, never
+// scores more from a block on than the held style's run bounds it to: the
+// cutoff built from those bounds must not stop a run that still reaches its
+// own score. The other run puts the construct's lines exactly where the
+// source has them, so it gains there, and so do the lines placed from them.
+TEST(CandidateScorer, TheHeldRunBoundsARunOneLocalParameterAway) {
+  const std::vector<std::vector<std::string>> snippets = {
+      {"unit u;", "x;", "  // a", "  { b", "     c }", "  y := f(1,", "        2);",
+       "  {$ifdef d}", "  z;", "  asm", "    nop", "  end;", "", "   (* e", "  f *) g;", "w;"},
+      {"begin", "  a;", "  // b", "", "  {$else}", "    c;", "{$endif}", "  d +", "    e;",
+       "   { f } (* g", "   h *)", "  i;"},
+      {"a;", "  b(1,", "    2);", "c;", "  d(3,", "      4);", "   { e", "      f", "   g }",
+       "h;", "(* i", " j *)", "  k;", "{$ifdef l}", "m;", "  {$endif}", "n;"},
+  };
+  std::mt19937 random(7);
+  for (const auto& snippet : snippets) {
+    std::vector<std::string> text;
+    while (text.size() < 5 * 256) text.insert(text.end(), snippet.begin(), snippet.end());
+    const std::vector<std::string_view> lines = Views(text);
+    const LineClassification classes = ClassifyLines(lines);
+    std::int64_t nonBlank = 0;
+    for (LineKind kind : classes.kinds) nonBlank += kind != LineKind::Blank ? 1 : 0;
+    for (int trial = 0; trial < 60; ++trial) {
+      for (unsigned c = 0; c < kLocalConstructs; ++c) {
+        // Constructs open over stretches of lines, the held run's places
+        // random, the other's inside the construct those of the source
+        // shifted as far as the first line (a code line in column 0) is.
+        std::vector<unsigned> in(lines.size(), kInNone);
+        std::vector<std::int64_t> held(lines.size()), other(lines.size());
+        for (std::int64_t& place : held) place = 1 + static_cast<std::int64_t>(random() % 10);
+        bool open = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          if (random() % 9 == 0) open = !open;
+          if (open) in[i] = (1u << c) | (trial % 2 == 0 ? 0 : kInAny);
+          other[i] = open ? classes.widths[i] + held[0] : held[i];
+        }
+        CandidateScorer heldRun(classes);
+        for (std::size_t i = 0; i < lines.size(); ++i) heldRun.AddLine(held[i], false, in[i]);
+        const std::int64_t heldScore = heldRun.Finish();
+        ASSERT_NE(heldScore, kNoScore);
+        const RunBounds bounds = heldRun.TakeBounds();
+        ASSERT_TRUE(bounds.valid);
+        std::vector<std::int64_t> suffix(bounds.blocks[c].size() + 1, 0);
+        for (std::size_t b = bounds.blocks[c].size(); b-- > 0;)
+          suffix[b] = suffix[b + 1] + bounds.blocks[c][b];
+
+        CandidateScorer free(classes);
+        for (std::size_t i = 0; i < lines.size(); ++i) free.AddLine(other[i], false, in[i]);
+        const std::int64_t reached = free.Finish();
+        ASSERT_NE(reached, kNoScore);
+        CandidateCutoff cutoff;
+        cutoff.atMost = reached - 1;
+        cutoff.nonBlank = nonBlank;
+        cutoff.reference = bounds.reference;
+        cutoff.suffix[c] = &suffix;
+        CandidateScorer bounded(classes, &cutoff, static_cast<int>(c));
+        EXPECT_NO_THROW({
+          for (std::size_t i = 0; i < lines.size(); ++i) bounded.AddLine(other[i], false, in[i]);
+        }) << "construct " << c << ", trial " << trial;
+        // They hold for the held run itself too.
+        cutoff.atMost = heldScore - 1;
+        cutoff.suffix[c] = &suffix;
+        CandidateScorer again(classes, &cutoff, static_cast<int>(c));
+        EXPECT_NO_THROW({
+          for (std::size_t i = 0; i < lines.size(); ++i) again.AddLine(held[i], false, in[i]);
+        }) << "construct " << c << ", trial " << trial;
+      }
+    }
+  }
+}
+
 TEST(CandidateScorer, AnotherLineCountGivesNoScore) {
   std::vector<std::string> text = {"a;", "b;"};
   LineClassification classes = ClassifyLines(Views(text));
