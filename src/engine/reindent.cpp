@@ -39,21 +39,24 @@ class DiscardSink : public ByteSink {
 
 // The whole of `in`. Read in blocks first and joined once the size is known,
 // so that the text is never held twice over, nor in a buffer grown past it.
+// The blocks start small and double up to 1 MB, so that a small file costs
+// no more room (nor clearing it) than about its own size.
 std::string ReadWholeText(ByteSource& in) {
-  constexpr std::size_t kBlock = 1 << 20;
+  constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+  constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
   std::vector<std::string> blocks;
   std::size_t total = 0;
-  for (;;) {
-    std::string block(kBlock, '\0');
+  for (std::size_t size = kFirstBlock;; size = std::min(size * 2, kLargestBlock)) {
+    std::string block(size, '\0');
     std::size_t used = 0;
-    while (used < kBlock) {
-      std::size_t n = in.Read(&block[used], kBlock - used);
+    while (used < size) {
+      std::size_t n = in.Read(&block[used], size - used);
       if (n == 0) break;
       used += n;
     }
     block.resize(used);
     total += used;
-    bool last = used < kBlock;
+    bool last = used < size;
     if (used > 0) blocks.push_back(std::move(block));
     if (last) break;
   }
