@@ -213,6 +213,51 @@ inline const char* FindWordEnd(const char* p) {
 #endif
 }
 
+/// What 16 bytes are, one bit for each: bit i stands for the byte i places on.
+struct ByteMasks {
+  unsigned letter;  ///< An ASCII letter of either case.
+  unsigned word;    ///< A letter, a digit or "_": a byte that continues a word.
+  unsigned blank;   ///< A blank.
+};
+
+/// ClassifyBytes one byte at a time: the answer wherever SSE2 is missing,
+/// and what the tests hold the fast one to.
+inline ByteMasks ClassifyBytesPortable(const unsigned char* p) {
+  ByteMasks masks{0, 0, 0};
+  for (unsigned i = 0; i < 16; ++i) {
+    const unsigned char c = p[i];
+    const unsigned char folded = static_cast<unsigned char>(c | 32);
+    const bool letter = folded >= 'a' && folded <= 'z';
+    const bool word = letter || (c >= '0' && c <= '9') || c == '_';
+    masks.letter |= static_cast<unsigned>(letter) << i;
+    masks.word |= static_cast<unsigned>(word) << i;
+    masks.blank |= static_cast<unsigned>(c == ' ') << i;
+  }
+  return masks;
+}
+
+/// The classes of the 16 bytes at `p`.
+inline ByteMasks ClassifyBytes(const unsigned char* p) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  // A range test in one comparison: the range is moved to the bottom of the
+  // signed bytes. Setting the bit of value 32 folds the upper-case letters
+  // onto the lower-case ones and no other byte onto a letter.
+  const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(32));
+  const __m128i letter = _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(128 - 'a')),
+                                        _mm_set1_epi8(-128 + 26));
+  const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(bytes, _mm_set1_epi8(128 - '0')),
+                                       _mm_set1_epi8(-128 + 10));
+  const __m128i word =
+      _mm_or_si128(_mm_or_si128(letter, digit), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('_')));
+  return {static_cast<unsigned>(_mm_movemask_epi8(letter)),
+          static_cast<unsigned>(_mm_movemask_epi8(word)),
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '))))};
+#else
+  return ClassifyBytesPortable(p);
+#endif
+}
+
 /// The bytes that CopyInChunks may read and write beyond the ones it copies.
 constexpr std::size_t kChunkSlack = 16;
 

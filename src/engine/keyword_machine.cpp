@@ -54,18 +54,29 @@ bool IsRoutineHeading(KeywordId id) {
 // its row, or null for a word that is no keyword. The sentinel blank ends a
 // word at the end of the line. Only a word that may be a keyword is copied,
 // upper-cased and blank-padded, into the 14-character key.
+const KeywordEntry* LookUpWord(Run& run, std::int64_t start, std::int64_t end);
+
 const KeywordEntry* ReadWord(Run& run) {
+  const std::int64_t start = run.cursor.scanPos;
+  const WordScan word = ClassifyWord(run.keywords, run.reader.line.data(), start);
+  if (word.kind != WordKind::Candidate) {
+    run.cursor.scanPos = word.end;
+    run.cursor.currentChar = Fold(static_cast<unsigned char>(run.reader.line.data()[word.end]));
+    return nullptr;
+  }
+  return LookUpWord(run, start, word.end);
+}
+
+// Passes over the word from the scan position `start` to `end`, which may
+// be a keyword (see ClassifyWord), and looks it up.
+const KeywordEntry* LookUpWord(Run& run, std::int64_t start, std::int64_t end) {
   ScanCursor& cursor = run.cursor;
   KeywordMachine& machine = run.machine;
   const KeywordTable& table = run.keywords;
   const char* line = run.reader.line.data();
-  const std::int64_t start = cursor.scanPos;
-  const WordScan word = ClassifyWord(table, line, start);
-  cursor.scanPos = word.end;
-  cursor.currentChar = Fold(static_cast<unsigned char>(line[word.end]));
-  if (word.kind != WordKind::Candidate) return nullptr;
-  MakeUpperKey(line + start, static_cast<std::size_t>(word.end - start), machine.word,
-               kKeyLength);
+  cursor.scanPos = end;
+  cursor.currentChar = Fold(static_cast<unsigned char>(line[end]));
+  MakeUpperKey(line + start, static_cast<std::size_t>(end - start), machine.word, kKeyLength);
   if (!LookupKeyword(table, machine.word, machine.keywordRow)) return nullptr;
   return &table.rows[static_cast<std::size_t>(machine.keywordRow)];
 }
@@ -180,14 +191,10 @@ void EndStatement(Run& run) {
   }
 }
 
-void HandleWord(Run& run) {
-  const KeywordEntry* found = ReadWord(run);
-  if (found == nullptr) return;  // an identifier changes nothing
-  if (run.settings.dialect == Dialect::ObjFpc) {
-    ActOnObjFpcKeyword(run, run.machine.keywordRow);
-    return;
-  }
-  const KeywordEntry& entry = *found;
+namespace {
+
+// Acts on the keyword `entry`, in the dialects other than Free Pascal.
+void ActOnKeyword(Run& run, const KeywordEntry& entry) {
   if (run.settings.xrayOn) TraceKeyword(run, entry, run.machine.word);
   if (entry.id == KeywordId::Do) run.machine.inWithHeader = false;
   if (entry.closeBelow == -1) return;  // no effect on the layout
@@ -198,6 +205,23 @@ void HandleWord(Run& run) {
   OpenLevel(run, entry);
   ActAfterOpening(run, entry);
   if (run.settings.marksOn) FollowMarks(run, entry);
+}
+
+}  // namespace
+
+void HandleWord(Run& run) {
+  const KeywordEntry* found = ReadWord(run);
+  if (found == nullptr) return;  // an identifier changes nothing
+  if (run.settings.dialect == Dialect::ObjFpc) {
+    ActOnObjFpcKeyword(run, run.machine.keywordRow);
+    return;
+  }
+  ActOnKeyword(run, *found);
+}
+
+void HandleCandidateWord(Run& run, std::int64_t end) {
+  const KeywordEntry* found = LookUpWord(run, run.cursor.scanPos, end);
+  if (found != nullptr) ActOnKeyword(run, *found);
 }
 
 }  // namespace nivelo

@@ -37,6 +37,11 @@ struct KeywordMachine {
 /// Reads the word at the scan position and acts on it.
 void HandleWord(Run& run);
 
+/// HandleWord for a word at the scan position that is known to end at `end`
+/// and to be a possible keyword (see ClassifyWord), in a dialect other than
+/// Free Pascal.
+void HandleCandidateWord(Run& run, std::int64_t end);
+
 /// Closes every statement level on top of the stack (at ";", at a colon in
 /// the statement part and at the words that end a statement).
 void EndStatement(Run& run);

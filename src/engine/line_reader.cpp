@@ -240,6 +240,7 @@ std::int32_t SourceWidth(const LineReader& reader) { return reader.sourceWidth; 
 void ReadNextLine(Run& run) {
   LineReader& reader = run.reader;
   reader.dialect = run.settings.dialect;
+  ++reader.linesRead;
   reader.lineLength = 0;
   run.stack.anchorPos = 0;
   run.cursor.linePending = true;

@@ -51,6 +51,7 @@ struct LineReader {
   std::string_view rawLineEnd;
 
   LineBuffer line;              ///< The current line, at positions 1..lineLength.
+  std::uint64_t linesRead = 0;  ///< Lines prepared so far: tells a new line from the last.
   std::int64_t lineLength = 0;  ///< The length of the current line's text.
   /// The width of the blanks and tabs the current line began with in the
   /// source (a tab to the next multiple of 8); measured as the line is read,

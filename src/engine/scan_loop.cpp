@@ -5,8 +5,8 @@
 #include "base/char_class.h"
 #include "engine/objfpc_engine.h"
 #include "engine/run.h"
-#include "engine/scan_lines.h"
-#include "engine/word_class.h"
+#include "engine/tokenizer.h"
+#include "keywords/syntax_table.h"
 
 namespace nivelo {
 namespace {
@@ -26,11 +26,11 @@ void SkipComment(Run& run, unsigned char closer) {
   PopIndent(run.stack);
 }
 
-// Acts on a character that does not start a word.
-void DispatchChar(Run& run, unsigned char c) {
+// Acts on a character that does not start a word, as the dialect's syntax
+// reads it.
+void DispatchChar(Run& run, const SyntaxTable& syntax, unsigned char c) {
   ScanCursor& cursor = run.cursor;
   IndentStack& stack = run.stack;
-  const bool turbo = run.settings.dialect == Dialect::Turbo;
   const bool inStatements = run.machine.scanState == StatementPart;
   const unsigned char next = run.reader.At(cursor.scanPos + 1);
   switch (c) {
@@ -47,20 +47,20 @@ void DispatchChar(Run& run, unsigned char c) {
       if (!inStatements) PopIndent(stack);
       break;
     case '<':
-      if (!turbo && next == '*')
+      if (syntax.angleStarComments && next == '*')
         SkipComment(run, '>');
       else if (!inStatements)
         SkipTo(run, '>');
       break;
     case '{':
-      if (turbo) {
+      if (syntax.braceComments) {
         PushIndent(stack, BlockLevel, CommentColumn(cursor.scanPos), cursor.scanPos);
         SkipTo(run, '}');
         PopIndent(stack);
       }
       break;
     case '-':
-      if (!turbo && next == '-') {
+      if (syntax.dashDashComments && next == '-') {
         // A line comment; at the start of a line it is written 2 columns in.
         if (cursor.scanPos == 1) {
           PushIndent(stack, BlockLevel, 2, cursor.scanPos);
@@ -82,6 +82,7 @@ void DispatchChar(Run& run, unsigned char c) {
       break;
     case '$': {
       // A directive: the line is written at indentation 1, the rest is not scanned.
+      if (!syntax.dollarDirectives) break;
       std::int64_t saved = stack.indentation;
       stack.indentation = 1;
       WritePendingLine(run);
@@ -94,24 +95,51 @@ void DispatchChar(Run& run, unsigned char c) {
   }
 }
 
-// From `pos` on, passes over plain characters and over words that cannot be
-// keywords (see ClassifyWord); returns the position of the next active
-// character or possible keyword, or a position after the line's text. The
-// zero byte after the sentinel stops the pass at the latest.
-std::int64_t PassOverInert(const Run& run, std::int64_t pos) {
-  const auto* text = reinterpret_cast<const unsigned char*>(run.reader.line.data());
-  const KeywordTable& table = run.keywords;
-  for (;;) {
-    unsigned char c = text[pos];
-    std::uint8_t kind = kScanClass[c];
-    if (kind == PlainChar) {
-      ++pos;
-      continue;
+// The scan of the dialects other than Free Pascal: every source line is
+// read, walked from stop to stop and written once, right after the first
+// step that may change something. Plain characters and words that cannot
+// be keywords change nothing: the pass goes over them at once, and the
+// pending line, if the first of them was the line's first step, is written
+// before the next step.
+void ScanLinesOf(Run& run, const SyntaxTable& syntax) {
+  ScanCursor& cursor = run.cursor;
+  const LineReader& reader = run.reader;
+  InertPass<> pass(syntax, run.keywords);
+  while (!EndOfInput(run)) {
+    ReadNextLine(run);
+    std::uint64_t line = reader.linesRead;
+    pass.StartLine(reader.line.data());
+    cursor.scanPos = 1;
+    cursor.currentChar = reader.At(1);
+    while (cursor.scanPos <= reader.lineLength) {
+      if (reader.linesRead != line) {
+        // A skip went on to later lines.
+        line = reader.linesRead;
+        pass.StartLine(reader.line.data());
+      }
+      const TextStop stop = pass.Next(cursor.scanPos);
+      if (stop.pos != cursor.scanPos) {
+        WritePendingLine(run);
+        if (stop.pos > reader.lineLength) {
+          cursor.scanPos = reader.lineLength + 1;
+          cursor.currentChar = ' ';
+          break;
+        }
+        cursor.scanPos = stop.pos;
+      }
+      const unsigned char c = static_cast<unsigned char>(reader.line.data()[stop.pos]);
+      if (stop.wordEnd != 0) {
+        cursor.currentChar = Fold(c);
+        HandleCandidateWord(run, stop.wordEnd);
+      } else {
+        cursor.currentChar = c;
+        DispatchChar(run, syntax, c);
+        ++cursor.scanPos;
+        cursor.currentChar = reader.At(cursor.scanPos);
+      }
+      WritePendingLine(run);
     }
-    if (kind != WordStart) return pos;
-    const WordScan word = ClassifyWord(table, run.reader.line.data(), pos);
-    if (word.kind == WordKind::Candidate) return pos;
-    pos = word.end;
+    WritePendingLine(run);
   }
 }
 
@@ -185,7 +213,7 @@ void ScanSource(Run& run) {
     ScanObjFpcSource(run);
     return;
   }
-  ScanLines(run, PassOverInert, DispatchChar);
+  ScanLinesOf(run, SyntaxTableOf(run.settings.dialect));
 }
 
 }  // namespace nivelo
