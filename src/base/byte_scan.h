@@ -24,17 +24,20 @@ template <bool formFeedToo>
 inline const char* FindLineEndOf(const char* begin, const char* end) {
   const char* p = begin;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i ctrlZ = _mm_set1_epi8(kCtrlZ);
-  const __m128i formFeed = _mm_set1_epi8(formFeedToo ? '\f' : '\n');
+  // The control bytes but tabs are found at once; which of them end the
+  // line is told byte by byte, as they are few.
+  const __m128i lastControl = _mm_set1_epi8(31);
+  const __m128i tab = _mm_set1_epi8('\t');
   while (end - p >= 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
-                               _mm_or_si128(_mm_cmpeq_epi8(bytes, ctrlZ),
-                                            _mm_cmpeq_epi8(bytes, formFeed)));
-    int mask = _mm_movemask_epi8(hit);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl), bytes);
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), control)));
+    for (; mask != 0; mask &= mask - 1) {
+      const char c = p[__builtin_ctz(mask)];
+      if (c == '\r' || c == '\n' || c == kCtrlZ || (formFeedToo && c == '\f'))
+        return p + __builtin_ctz(mask);
+    }
     p += 16;
   }
 #endif
@@ -266,7 +269,12 @@ constexpr std::size_t kChunkSlack = 16;
 /// both buffers need kChunkSlack bytes of room after them; short copies of a
 /// line's worth cost a few instructions instead of a library call.
 inline void CopyInChunks(char* to, const char* from, std::size_t size) {
-  for (std::size_t i = 0; i < size; i += 16) std::memcpy(to + i, from + i, 16);
+  std::size_t i = 0;
+  for (; i + 16 < size; i += 32) {
+    std::memcpy(to + i, from + i, 16);
+    std::memcpy(to + i + 16, from + i + 16, 16);
+  }
+  if (i < size) std::memcpy(to + i, from + i, 16);
 }
 
 /// Makes the ASCII letters of p[0, count) upper case (or lower case), for a

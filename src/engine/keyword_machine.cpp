@@ -220,8 +220,18 @@ void HandleWord(Run& run) {
 }
 
 void HandleCandidateWord(Run& run, std::int64_t end) {
-  const KeywordEntry* found = LookUpWord(run, run.cursor.scanPos, end);
-  if (found != nullptr) ActOnKeyword(run, *found);
+  ScanCursor& cursor = run.cursor;
+  KeywordMachine& machine = run.machine;
+  const char* line = run.reader.line.data();
+  const std::int64_t start = cursor.scanPos;
+  cursor.scanPos = end;
+  cursor.currentChar = Fold(static_cast<unsigned char>(line[end]));
+  MakeUpperKey(line + start, static_cast<std::size_t>(end - start), machine.word, kKeyLength);
+  // No rule of these dialects reads the row a word that is no keyword leaves.
+  const int row = FindKeyword(run.keywords, machine.word);
+  if (row == 0) return;  // an identifier changes nothing
+  machine.keywordRow = row;
+  ActOnKeyword(run, run.keywords.rows[static_cast<std::size_t>(row)]);
 }
 
 }  // namespace nivelo

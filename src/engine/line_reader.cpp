@@ -85,7 +85,7 @@ void OpenLineReader(LineReader& reader, ByteSource& source, bool direct) {
   reader.direct = direct && source.InMemory(reader.unread);
 }
 
-bool AtEndOfText(LineReader& reader) {
+bool AtEndOfTextReading(LineReader& reader) {
   if (!FillBlock(reader)) return true;
   if (reader.blockData[reader.blockPos] == kCtrlZ) reader.textEnded = true;
   return reader.textEnded;

@@ -95,8 +95,19 @@ struct LineReader {
 /// into the reader's buffer; the source must not be read otherwise then.
 void OpenLineReader(LineReader& reader, ByteSource& source, bool direct = false);
 
+/// AtEndOfText when a new block is to be read.
+bool AtEndOfTextReading(LineReader& reader);
+
 /// True when the text has ended: the physical end, or a Ctrl-Z next.
-bool AtEndOfText(LineReader& reader);
+inline bool AtEndOfText(LineReader& reader) {
+  // Most of the time the next byte is in the block already.
+  if (reader.blockPos < reader.blockEnd && !reader.textEnded) {
+    if (reader.blockData[reader.blockPos] != kCtrlZ) return false;
+    reader.textEnded = true;
+    return true;
+  }
+  return AtEndOfTextReading(reader);
+}
 
 /// Reads the next raw line, without its line end, into `out`.
 void ReadRawLine(LineReader& reader, std::string& out);

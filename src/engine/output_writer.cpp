@@ -219,8 +219,38 @@ void AppendLineEnd(Run& run) {
   run.writer.block.Commit(static_cast<std::size_t>(PutLineEnd(run, out) - out));
 }
 
+namespace {
+
+// True when the run's lines are written plainly (see plainLines).
+bool WritesPlainLines(const Run& run) {
+  const Settings& settings = run.settings;
+  return !settings.xrayOn && !settings.numbersOn && !settings.marksOn && !run.held.active &&
+         !settings.NoIndentation();
+}
+
+}  // namespace
+
+void WritePlainLine(Run& run) {
+  OutputWriter& writer = run.writer;
+  run.cursor.linePending = false;
+  run.cursor.writtenIndentation = run.stack.indentation;
+  const std::int64_t length = run.reader.lineLength;
+  const std::int64_t indentation =
+      length > 0 && run.stack.indentation > 0 ? WrittenIndentation(run.stack.indentation) : 0;
+  const auto margin = static_cast<std::size_t>(1 + indentation);
+  char* const begin = writer.block.Reserve(RoomFor(margin, static_cast<std::size_t>(length)));
+  CopyInChunks(begin, writer.blanks.data(), margin);
+  FinishOutputLine(run, begin, begin + margin, run.reader.line.data() + 1,
+                   static_cast<std::size_t>(length));
+}
+
 void WriteOutputLine(Run& run) {
   OutputWriter& writer = run.writer;
+  if (writer.plainLines == 0) writer.plainLines = WritesPlainLines(run) ? 1 : -1;
+  if (writer.plainLines > 0 && !run.reader.lineLeftAlone) {
+    WritePlainLine(run);
+    return;
+  }
   const Settings& settings = run.settings;
   run.cursor.linePending = false;
   run.cursor.writtenIndentation = run.stack.indentation;

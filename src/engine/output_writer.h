@@ -39,6 +39,10 @@ struct OutputWriter {
   std::int64_t digitsOf = -1;   ///< The number `numberText` shows; -1: none yet.
   /// The text copied after the final END did not end with a line end.
   bool copyLeftOpen = false;
+  /// Whether the lines are written plainly: margin, indentation, text and
+  /// line end, nothing before or between them (no X-ray prefix, number,
+  /// marks, held lines, and INDENT ON); 0 until the first line tells.
+  std::int8_t plainLines = 0;
 };
 
 /// Attaches the writer to its sink.
@@ -64,6 +68,11 @@ void AppendNumber(OutputWriter& writer, std::int64_t value, int width);
 
 /// Writes the current line as one output line and clears `linePending`.
 void WriteOutputLine(Run& run);
+
+/// WriteOutputLine for a line written plainly (see plainLines), not left
+/// alone: the margin blank and the indentation columns are one run of
+/// blanks.
+void WritePlainLine(Run& run);
 
 /// Appends the run's line end (CR LF, or LF for an LF source).
 void AppendLineEnd(Run& run);

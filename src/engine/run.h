@@ -50,7 +50,11 @@ struct Run {
 /// Writes the current line now, unless it has been written already: the
 /// step after which a line's indentation can no longer change.
 inline void WritePendingLine(Run& run) {
-  if (run.cursor.linePending) WriteOutputLine(run);
+  if (!run.cursor.linePending) return;
+  if (run.writer.plainLines > 0 && !run.reader.lineLeftAlone)
+    WritePlainLine(run);
+  else
+    WriteOutputLine(run);
 }
 
 }  // namespace nivelo

@@ -66,10 +66,13 @@ class InertPass {
         const unsigned after = ~masks_.word & 0xffffu & ~((2u << i) - 1);
         const std::int64_t end =
             after != 0 ? base_ + __builtin_ctz(after) : FindWordEnd(line_ + next) - line_;
-        // A word longer than a keyword is none, whatever it begins with.
+        // A word longer than a keyword is none, whatever it begins with;
+        // every keyword begins with two letters.
         const std::int64_t length = end - at;
-        if (length <= kKeyLength &&
-            MayBeKeyword(table_, Fold(text[at]), Fold(text[at + 1]), length))
+        const bool secondLetter =
+            i < 15 ? (masks_.letter >> (i + 1) & 1u) != 0 : IsLetter(Fold(text[at + 1]));
+        if (length <= kKeyLength && secondLetter &&
+            LetterPairMayBeKeyword(table_, text[at], text[at + 1], length))
           return {at, end};
         if (end >= next) {
           next = end;

@@ -410,6 +410,19 @@ void FinishKeywordTable(KeywordTable& table, ByteSink* listing) {
     unsigned b = static_cast<unsigned char>(name[1]) - 'A';
     if (a < 26 && b < 26) table.prefixLengths[a][b] |= static_cast<std::uint16_t>(1u << length);
   }
+  table.letterPairLengths = {};
+  for (unsigned a = 0; a < 26; ++a)
+    for (unsigned b = 0; b < 26; ++b)
+      table.letterPairLengths[(a + 1) << 5 | (b + 1)] = table.prefixLengths[a][b];
+}
+
+int FindKeyword(const KeywordTable& table, const char* word) {
+  for (unsigned slot = HashSlot(word); table.hashSlots[slot] != 0;
+       slot = (slot + 1) % table.hashSlots.size()) {
+    const int candidate = table.hashSlots[slot];
+    if (std::memcmp(word, table.rows[candidate].name, kKeyLength) == 0) return candidate;
+  }
+  return 0;
 }
 
 bool LookupKeyword(const KeywordTable& table, const char* word, int& row) {

@@ -55,6 +55,9 @@ struct KeywordTable {
   /// For each pair of first letters, bit n is set when a keyword of n
   /// characters begins with them; made by FinishKeywordTable.
   std::array<std::array<std::uint16_t, 26>, 26> prefixLengths{};
+  /// The same by the low five bits of the two letters as they stand, either
+  /// case (see LetterPairMayBeKeyword).
+  std::array<std::uint16_t, 32 * 32> letterPairLengths{};
   /// Row numbers by a hash of their names, 0 for a free slot; made by
   /// FinishKeywordTable, so that a lookup that finds its word needs no search.
   std::array<std::uint8_t, 256> hashSlots{};
@@ -94,8 +97,19 @@ inline bool MayBeKeyword(const KeywordTable& table, unsigned char first, unsigne
   return a < 26 && b < 26 && length < 16 && (table.prefixLengths[a][b] >> length & 1u) != 0;
 }
 
+/// MayBeKeyword for a word whose first two bytes `first` and `second` are
+/// both letters, of either case, and whose `length` is at most 14.
+inline bool LetterPairMayBeKeyword(const KeywordTable& table, unsigned char first,
+                                   unsigned char second, std::int64_t length) {
+  return (table.letterPairLengths[(first & 31u) << 5 | (second & 31u)] >> length & 1u) != 0;
+}
+
 /// Looks up a 14-character upper-case key; `row` is left on the last row probed.
 bool LookupKeyword(const KeywordTable& table, const char* word, int& row);
+
+/// The row of a 14-character upper-case key, or 0 when it is no keyword:
+/// LookupKeyword for a caller that needs no row for a word that is none.
+int FindKeyword(const KeywordTable& table, const char* word);
 
 /// Compares a key of 14 characters with a row's name: <0, 0 or >0.
 int CompareWithName(const char* word, const KeywordEntry& entry);
