@@ -103,6 +103,29 @@ inline const char* SkipBlanksAndTabs(const char* begin, const char* end) {
   return p;
 }
 
+/// SkipBlanksAndTabs for bytes with room after them: it reads sixteen
+/// bytes at a time to the end and up to 15 bytes past it, which must be
+/// readable.
+inline const char* SkipBlanksAndTabsWithRoom(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  for (const char* p = begin; p < end; p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    auto other = ~static_cast<unsigned>(_mm_movemask_epi8(
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(bytes, tab)))) &
+                 0xffffu;
+    if (other != 0) {
+      const char* found = p + __builtin_ctz(other);
+      return found < end ? found : end;
+    }
+  }
+  return end;
+#else
+  return SkipBlanksAndTabs(begin, end);
+#endif
+}
+
 /// The first byte in [begin, end) that equals `a` or `b`, or `end` when
 /// there is none.
 inline const char* FindEitherByte(const char* begin, const char* end, char a, char b) {
@@ -120,6 +143,27 @@ inline const char* FindEitherByte(const char* begin, const char* end, char a, ch
 #endif
   while (p < end && *p != a && *p != b) ++p;
   return p;
+}
+
+/// FindEitherByte for bytes with room after them: it reads sixteen bytes at
+/// a time to the end and up to 15 bytes past it, which must be readable.
+inline const char* FindEitherByteWithRoom(const char* begin, const char* end, char a, char b) {
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(a);
+  const __m128i second = _mm_set1_epi8(b);
+  for (const char* p = begin; p < end; p += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
+    if (mask != 0) {
+      const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
+      return found < end ? found : end;
+    }
+  }
+  return end;
+#else
+  return FindEitherByte(begin, end, a, b);
+#endif
 }
 
 /// The last byte in [begin, end) that equals `c`, or nullptr when there is

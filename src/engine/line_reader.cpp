@@ -307,7 +307,10 @@ void ReadNextLine(Run& run) {
   }
   std::size_t start = 0;
   if (!run.settings.KeepsOwnIndent())
-    start = static_cast<std::size_t>(SkipBlanksAndTabs(text, text + size) - text);
+    // The block has room after every line in it for the reads in chunks.
+    start = static_cast<std::size_t>(
+        (inBlock ? SkipBlanksAndTabsWithRoom(text, text + size) : SkipBlanksAndTabs(text, text + size)) -
+        text);
   if (run.settings.dialect == Dialect::ObjFpc) {
     // Blanks alone are as wide as they are many, the usual case.
     reader.sourceWidth = !run.settings.KeepsOwnIndent() && start < (1u << 30) &&

@@ -176,7 +176,8 @@ void SkipTo(Run& run, unsigned char delimiter) {
       const char* text = reader.line.data();
       const char* last = text + reader.lineLength;
       const char* found =
-          FindEitherByte(text + cursor.scanPos + 1, last + 1, static_cast<char>(wanted), other);
+          FindEitherByteWithRoom(text + cursor.scanPos + 1, last + 1, static_cast<char>(wanted),
+                                 other);
       if (found > last) {
         cursor.scanPos = reader.lineLength;
         cursor.currentChar = static_cast<unsigned char>(*last);
