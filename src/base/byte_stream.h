@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,22 @@ class ByteSource {
   }
 };
 
+/// A block of bytes that can change hands.
+struct OwnedBlock {
+  std::unique_ptr<char[]> bytes;  ///< The storage.
+  std::size_t capacity = 0;       ///< Its size.
+};
+
 /// A sink of bytes written block by block.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   /// Writes all `size` bytes or throws a ProgramStop.
   virtual void Write(const char* data, std::size_t size) = 0;
+  /// Writes the first `size` bytes of `block` as Write does. A sink that
+  /// would copy them may take the block itself instead, and leave a block
+  /// of its own of at least the same capacity in its place.
+  virtual void WriteBlock(OwnedBlock& block, std::size_t size) { Write(block.bytes.get(), size); }
 };
 
 /// A source over bytes held in memory.

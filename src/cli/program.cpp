@@ -28,6 +28,7 @@
 #include "config/start_up.h"
 #include "cli/batch_run.h"
 #include "cli/held_back_output.h"
+#include "cli/writer_thread.h"
 #include "base/program_stop.h"
 #include "engine/reindent.h"
 #include "help/help_viewer.h"
@@ -105,9 +106,15 @@ int RunOne(const std::vector<std::string>& words, const ExtensionFlags& flags,
   // editor's buffer fits in).
   HeldBackOutput heldBack(standardOutput, kHeldBackOutput);
   ByteSource& in = inFile ? static_cast<ByteSource&>(*inFile) : standardInput;
-  ByteSink& out = outFile ? static_cast<ByteSink&>(*outFile) : heldBack;
+  // A long output file is written by a thread of its own while the run goes
+  // on (standard output not: its text and the messages beside it on
+  // standard error keep their order).
+  std::optional<WriterThreadSink> toFile;
+  if (outFile) toFile.emplace(*outFile);
+  ByteSink& out = toFile ? static_cast<ByteSink&>(*toFile) : heldBack;
   // The candidate styles of a Free Pascal source are tried side by side.
   RunReindent(plan.settings, in, out, console, std::min(Workers(flags), 8u));
+  if (toFile) toFile->Finish();
   // The input stays open until the output is in place, to be looked at
   // once more when it is the same file.
   if (outFile) outFile->Commit();

@@ -12,22 +12,22 @@ constexpr std::size_t kBlockSize = 1 << 16;
 
 void OutputBlock::Open(ByteSink& sink) {
   sink_ = &sink;
-  bytes_.reset(new char[kBlockSize]);
-  capacity_ = kBlockSize;
+  block_.bytes.reset(new char[kBlockSize]);
+  block_.capacity = kBlockSize;
   used_ = 0;
 }
 
 void OutputBlock::Flush() {
   if (used_ == 0) return;
-  sink_->Write(bytes_.get(), used_);
+  sink_->WriteBlock(block_, used_);
   used_ = 0;
 }
 
 void OutputBlock::MakeRoom(std::size_t size) {
   Flush();
-  if (capacity_ < size) {
-    bytes_.reset(new char[size]);
-    capacity_ = size;
+  if (block_.capacity < size) {
+    block_.bytes.reset(new char[size]);
+    block_.capacity = size;
   }
 }
 

@@ -25,8 +25,8 @@ class OutputBlock {
   /// them; the caller writes them and commits what it wrote. A long line may
   /// grow the block; it never shrinks.
   char* Reserve(std::size_t size) {
-    if (capacity_ - used_ < size + kSpareBytes) MakeRoom(size + kSpareBytes);
-    return bytes_.get() + used_;
+    if (block_.capacity - used_ < size + kSpareBytes) MakeRoom(size + kSpareBytes);
+    return block_.bytes.get() + used_;
   }
 
   /// Takes `size` bytes written at the last reservation into the output.
@@ -53,10 +53,10 @@ class OutputBlock {
 
   ByteSink* sink_ = nullptr;          ///< Where the finished blocks go.
   /// Output in [0, used_); not cleared first, so that a small output
-  /// touches only the part of it that it fills.
-  std::unique_ptr<char[]> bytes_;
-  std::size_t capacity_ = 0;          ///< The size of `bytes_`.
-  std::size_t used_ = 0;              ///< Bytes of `bytes_` in use.
+  /// touches only the part of it that it fills. The sink may take it and
+  /// leave another in its place.
+  OwnedBlock block_;
+  std::size_t used_ = 0;              ///< Bytes of `block_` in use.
 };
 
 }  // namespace nivelo
