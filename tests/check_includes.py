@@ -94,7 +94,6 @@ KNOWN_MUTUAL = {
     ("engine/keyword_machine", "engine/run"),
     ("engine/line_reader", "engine/run"),
     ("engine/output_writer", "engine/run"),
-    ("engine/scan_lines", "engine/scan_loop"),
     ("keywords/keyword_listing", "keywords/keyword_table"),
 }
 
