@@ -116,6 +116,9 @@ bool DeclarationsOnly(const LineClassification& classes) {
 // at a time.
 unsigned CandidateThreads(unsigned threads, std::size_t textSize,
                           const LineClassification& classes) {
+  // A small text is done before a thread would have started.
+  constexpr std::size_t kSmallText = std::size_t{64} << 10;
+  if (textSize < kSmallText) return 1;
   constexpr std::size_t kRunBuffers = std::size_t{160} << 10;  // input and output blocks and the rest
   constexpr std::size_t kHeldRun = 64;  // a scorer's record of held lines, at most, with room
   std::size_t perRun =

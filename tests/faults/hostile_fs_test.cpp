@@ -523,13 +523,15 @@ TEST(HostileTree, ALowLimitOnOpenFilesStillRunsTheWholeBatch) {
 TEST(HostileTree, FewerThreadsThanAskedForStillReindentEveryFile) {
   // A Free Pascal unit in a style of its own but for one line, so that its
   // candidate styles are tried side by side; and a system that starts none, or only some, of
-  // the threads asked for.
+  // the threads asked for. The text after the END. makes each file large
+  // enough to be worth threads, alone and in the batch.
   const std::string unit =
       "unit u;\n\ninterface\n\ntype\n   TFoo = class\n   private\n      FX: Integer;\n"
       "   public\n      procedure Run;\n   end;\n\nimplementation\n\n"
       "procedure TFoo.Run;\nvar\n   i: Integer;\nbegin\n   for i := 0 to 3 do\n   begin\n"
       "      if i > 1 then\n         FX := i\n      else\n FX := 0;\n   end;\nend;\n\n"
-      "end.\n";
+      "end.\n" +
+      std::string(std::size_t{70} << 10, 'x') + "\n";
   ScratchDir plain;
   WriteBytes(plain / "u.pas", unit);
   const std::vector<std::string> single = {NIVELO_BINARY, "/PASCAL:OBJFPC", "u.pas", "-"};
