@@ -5,11 +5,13 @@
 
 #include "base/program_stop.h"
 #include "support/memory_file_system.h"
+#include "support/stop_text.h"
 
 namespace nivelo {
 namespace {
 
 using testing::MemoryFileSystem;
+using testing::StopText;
 
 // The settings that the named options `words` make over the built-in
 // defaults.
@@ -20,17 +22,6 @@ Settings SettingsFor(const std::vector<std::string>& words) {
   SettingsLayer layer;
   StopOn(LayerFromOptions(options, layer));
   return MergeLayers({&BuiltInLayer(), &layer});
-}
-
-// The text of the stop that `action` ends with, or "" when it ends normally.
-template <typename Action>
-std::string StopText(Action action) {
-  try {
-    action();
-  } catch (const ProgramStop& stop) {
-    return stop.text;
-  }
-  return {};
 }
 
 TEST(ProgramTables, EveryOptionIsSelectedByItsFirstLetter) {

@@ -8,22 +8,13 @@
 
 #include "base/program_stop.h"
 #include "support/memory_file_system.h"
+#include "support/stop_text.h"
 
 namespace nivelo {
 namespace {
 
 using testing::MemoryFileSystem;
-
-// The text of the stop that `action` ends with, or "" when it ends normally.
-template <typename Action>
-std::string StopText(Action action) {
-  try {
-    action();
-  } catch (const ProgramStop& stop) {
-    return stop.text;
-  }
-  return {};
-}
+using testing::StopText;
 
 TEST(DeriveOutputName, KeepsDirectoryAndBaseName) {
   struct Case {
